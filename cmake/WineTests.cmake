@@ -1,0 +1,72 @@
+# Helpers for tests that run under Wine through CMAKE_CROSSCOMPILING_EMULATOR.
+#
+# Test programs land in tests/bin unless they need DLLs beside them (fake
+# vendor libraries): those get a folder of their own, see copy_beside().
+
+set(TEST_BIN_DIR ${CMAKE_BINARY_DIR}/tests/bin)
+set(DEFAULT_TEST_TIMEOUT 60)
+
+# add_wine_test(NAME name COMMAND target [args...]
+#               [TIMEOUT seconds] [ENVIRONMENT VAR=value...] [LABELS ...]
+#               [VULKAN_VALIDATION])
+# VULKAN_VALIDATION runs the program under the Khronos validation layer and
+# fails the test on any validation error it prints.
+function(add_wine_test)
+  cmake_parse_arguments(T "VULKAN_VALIDATION" "NAME;TIMEOUT" "COMMAND;ENVIRONMENT;LABELS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT ${DEFAULT_TEST_TIMEOUT})
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${T_COMMAND})
+  set(env ${T_ENVIRONMENT})
+  if(T_VULKAN_VALIDATION)
+    list(APPEND env VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation)
+    set_tests_properties(${T_NAME} PROPERTIES FAIL_REGULAR_EXPRESSION "Validation Error")
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  if(env)
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}")
+  endif()
+  if(T_LABELS)
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()
+
+# add_gtest_program(name SOURCES ... [LIBS ...] [OUTPUT_DIR dir]
+#                   [TIMEOUT s] [ENVIRONMENT ...] [LABELS ...] [VULKAN_VALIDATION])
+# One GoogleTest program, registered as one CTest test (one Wine start).
+function(add_gtest_program name)
+  cmake_parse_arguments(T "VULKAN_VALIDATION" "TIMEOUT;OUTPUT_DIR" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE gtest gtest_main gmock project_warnings ${T_LIBS})
+  if(NOT T_OUTPUT_DIR)
+    set(T_OUTPUT_DIR ${TEST_BIN_DIR})
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${T_OUTPUT_DIR})
+  set(validation)
+  if(T_VULKAN_VALIDATION)
+    set(validation VULKAN_VALIDATION)
+  endif()
+  add_wine_test(NAME ${name} COMMAND ${name} --gtest_color=no
+                TIMEOUT ${T_TIMEOUT} ENVIRONMENT ${T_ENVIRONMENT} LABELS ${T_LABELS} ${validation})
+endfunction()
+
+# copy_beside(target dll_target...): copy the DLLs into the target's folder,
+# where LoadLibrary by name finds them first. The DLL targets must have no
+# "lib" prefix.
+function(copy_beside target)
+  get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
+  set(outputs)
+  foreach(dll ${ARGN})
+    get_target_property(outname ${dll} OUTPUT_NAME)
+    if(NOT outname)
+      set(outname ${dll})
+    endif()
+    add_custom_command(OUTPUT ${dir}/${outname}.dll
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${dll}> ${dir}/${outname}.dll
+      DEPENDS ${dll}
+      VERBATIM)
+    list(APPEND outputs ${dir}/${outname}.dll)
+  endforeach()
+  add_custom_target(${target}_beside ALL DEPENDS ${outputs})
+  add_dependencies(${target} ${target}_beside)
+endfunction()

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# Runs a Windows program of the build under Wine: CTest's emulator and the
+# runner behind ./run.sh.
+#
+#   wine-run.sh program.exe [args...]
+#
+# Each run takes one of a few "slots" (a lock file), so that parallel tests
+# never share a Wine prefix or an X display. A slot owns its Wine prefix and
+# its own Xvfb, both created on first use and kept for later runs. Whatever a
+# program leaves running in its prefix is ended after it (and before the next
+# run in the slot, in case a run was killed).
+#
+# Environment:
+#   WINE_STATE_DIR        where slots live (default: <build dir>/wine)
+#   WINE_SLOTS            number of slots (default 4)
+#   WINE_RUN_USE_DISPLAY  1: use $DISPLAY as it is instead of the slot's Xvfb
+#   WINE_RUN_CWD          directory to run the program in
+set -u
+
+if [ $# -lt 1 ]; then
+  echo "usage: wine-run.sh program.exe [args...]" >&2
+  exit 2
+fi
+EXE="$1"; shift
+
+find_build_dir() {
+  local d
+  d="$(cd "$(dirname "$EXE")" 2>/dev/null && pwd)" || d="$PWD"
+  while [ "$d" != "/" ]; do
+    if [ -f "$d/CMakeCache.txt" ]; then echo "$d"; return; fi
+    d="$(dirname "$d")"
+  done
+  echo "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build"
+}
+
+STATE="${WINE_STATE_DIR:-$(find_build_dir)/wine}"
+SLOTS="${WINE_SLOTS:-4}"
+mkdir -p "$STATE"
+
+# --- take a free slot ---------------------------------------------------------
+SLOT=""
+for ((i = 0; i < SLOTS; i++)); do
+  exec 9>"$STATE/slot-$i.lock"
+  if flock -n 9; then SLOT=$i; break; fi
+  exec 9>&-
+done
+if [ -z "$SLOT" ]; then
+  SLOT=$(( $$ % SLOTS ))
+  exec 9>"$STATE/slot-$SLOT.lock"
+  flock 9
+fi
+SLOT_DIR="$STATE/slot-$SLOT"
+mkdir -p "$SLOT_DIR"
+
+# 32-bit programs run through Wine's 32-bit loader, 64-bit ones through wine64
+# (see scripts/arch.sh); the prefix is 64-bit either way.
+pe_machine() {
+  local off
+  off=$(od -An -tu4 -j60 -N4 "$1" 2>/dev/null | tr -d ' ')
+  [ -n "$off" ] && od -An -tx2 -j$((off + 4)) -N2 "$1" 2>/dev/null | tr -d ' '
+}
+WINE=wine
+if [ "$(pe_machine "$EXE")" = 8664 ]; then
+  WINE=/usr/lib/wine/wine64
+  export WINELOADER=$WINE
+fi
+BOOT_WINE=wine
+if [ ! -x /usr/lib/wine/wine ] || ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
+  BOOT_WINE=/usr/lib/wine/wine64
+fi
+
+export WINEPREFIX="$SLOT_DIR/prefix"
+export WINEARCH=win64
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+export WINEDEBUG="${WINEDEBUG:--all}"
+
+# --- the slot's X display -----------------------------------------------------
+start_xvfb() {
+  local pidfile="$SLOT_DIR/xvfb.pid" dispfile="$SLOT_DIR/xvfb.display"
+  if [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null && [ -s "$dispfile" ]; then
+    export DISPLAY=":$(cat "$dispfile")"
+    return
+  fi
+  rm -f "$dispfile"
+  # -displayfd lets Xvfb pick a free display number and tell us which.
+  setsid Xvfb -displayfd 8 -screen 0 1280x1024x24 -nolisten tcp -ac \
+    8>"$dispfile" >/dev/null 2>&1 &
+  echo $! >"$pidfile"
+  for _ in $(seq 100); do
+    [ -s "$dispfile" ] && break
+    sleep 0.05
+  done
+  if [ ! -s "$dispfile" ]; then
+    echo "wine-run: Xvfb did not start (package xvfb)" >&2
+    exit 125
+  fi
+  export DISPLAY=":$(tr -d '\n' <"$dispfile")"
+}
+if [ "${WINE_RUN_USE_DISPLAY:-0}" = 1 ] && [ -n "${DISPLAY:-}" ]; then
+  :
+else
+  start_xvfb
+fi
+
+# --- the slot's Wine prefix ---------------------------------------------------
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  WINELOADER=$BOOT_WINE $BOOT_WINE wineboot -i >/dev/null 2>&1
+  wineserver -w
+fi
+
+# Ends every program of this prefix except Wine's own services.
+end_leftovers() {
+  local f pid cmd
+  for f in $(grep -lzxF "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ 2>/dev/null); do
+    pid="${f#/proc/}"; pid="${pid%/environ}"
+    case "$pid" in "$$"|"$PPID") continue ;; esac
+    cmd="$(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline")" || continue
+    # Only Windows programs (their command line starts with a drive), and
+    # not Wine's own services.
+    case "$cmd" in
+      [A-Za-z]:\\*) ;;
+      *) continue ;;
+    esac
+    case "$cmd" in
+      [Cc]:\\windows\\*) continue ;;
+    esac
+    kill -9 "$pid" 2>/dev/null
+  done
+}
+
+end_leftovers
+if [ -n "${WINE_RUN_CWD:-}" ]; then cd "$WINE_RUN_CWD" || exit 125; fi
+"$WINE" "$EXE" "$@"
+rc=$?
+end_leftovers
+exit $rc

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# ./test.sh [ctest options...]
+# Sets up the machine if needed, builds, and runs every test with CTest.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+"$ROOT/scripts/setup.sh"
+"$ROOT/scripts/build.sh" win32
+
+ARCH="$("$ROOT/scripts/arch.sh")"
+TEST_BUILD="$ROOT/build"
+if [ "$ARCH" = win64 ]; then
+  echo "test.sh: this machine cannot execute 32-bit x86 code; the tests run the"
+  echo "test.sh: x86-64 build of the same sources under wine64 (build/win64)."
+  "$ROOT/scripts/build.sh" win64
+  TEST_BUILD="$ROOT/build/win64"
+  # Checks of the 32-bit deliverables themselves that need no Wine.
+  ctest --test-dir "$ROOT/build" --output-on-failure -L host
+fi
+
+jobs=$(nproc)
+if [ "$jobs" -gt 4 ]; then jobs=4; fi
+set +e
+ctest --test-dir "$TEST_BUILD" --output-on-failure -j "$jobs" "$@"
+rc=$?
+set -e
+"$ROOT/scripts/wine-stop.sh" "$TEST_BUILD"
+exit $rc
