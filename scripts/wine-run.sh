@@ -82,9 +82,10 @@ start_xvfb() {
     return
   fi
   rm -f "$dispfile"
-  # -displayfd lets Xvfb pick a free display number and tell us which.
+  # -displayfd lets Xvfb pick a free display number and tell us which. The
+  # slot lock (fd 9) must not live on in the display server.
   setsid Xvfb -displayfd 8 -screen 0 1280x1024x24 -nolisten tcp -ac \
-    8>"$dispfile" >/dev/null 2>&1 &
+    8>"$dispfile" 9>&- >/dev/null 2>&1 &
   echo $! >"$pidfile"
   for _ in $(seq 100); do
     [ -s "$dispfile" ] && break
