@@ -1,0 +1,609 @@
+// Fake "nvapi.dll": a driver interface that simulates NVIDIA GPUs with known
+// values, for tests that run the library's real loading path.
+//
+// It exports nvapi_QueryInterface (undecorated, see nvapi.def) and answers
+// every identifier of NVAPI_INTERFACE_LIST; to add an identifier, add its row
+// to the list and a Fake_<name> function here (the build fails until the fake
+// answers every row). Every record-taking call checks the version word against
+// the shared definitions (a wrong one gets kIncompatibleStructVersion) and that
+// the caller zero-filled the rest of the record (else kInvalidArgument).
+//
+// The scenario comes from the environment variable FAKE_NVAPI_SCENARIO, read on
+// every call, so one test program can switch between them:
+//   one       (default) one "GeForce GTX 1080" (device 0x1B80), values below
+//   none      the driver initialises but finds no GPU
+//   initfail  the driver's initialise fails
+//   two       two identical GTX 1080 boards (bus 1 and 2; GPU temperature 54, 57)
+//   unknown   one board with device id 0xFFF0 that no database knows, named
+//             "NVIDIA Fakeforce 9000" by the driver; brand 0, memory type 15,
+//             first power policy not the total-power one, no thermal sensor,
+//             no P-state table, no tachometer or cooler settings, no domain-0
+//             voltage, no memory clock, active applications only through the
+//             older query
+//   oldpstate one GTX 1080 whose driver rejects the version-3 P-states 2.0
+//             record (it takes only version 1)
+//   changing  one GTX 1080 whose live readings change on every call
+//   hostile   one GTX 1080 whose driver reports counts larger than every
+//             array of the records (sensors, coolers, P-states, clocks,
+//             voltages, channels, policies, applications)
+//
+// GTX 1080 values: device word 0x1B8010DE, subsystem word 0x37021462, revision
+// 0xA1, bus 1, brand 1, frame buffer 8,388,608 KB, memory type 10, bus width
+// 256 in location 1, memory vendor 10, cores 2560, ROPs 64, TPCs 20 (mask
+// 0xFFFFF), shader pipes 20, VBIOS "86.04.17.00.80"; sensors GPU 54, board 41,
+// memory 62; 2 coolers (levels 40 and 45), tachometer 1650 RPM; clocks in kHz
+// current 1500500/5005000, base 1607000/5005000, boost 1733000/5005000, type 3
+// 1822000/5505000; current P-state 0; P-states 2.0: P0 1607000/5005000/3214000
+// kHz 1050000 uV, P8 139000/405000 kHz (no processor clock) 650000 uV; legacy
+// table the same clocks with 1062 mV and 650 mV; core voltage 1043000 uV;
+// voltage domains {2: 900000, 0: 1031000}; power channel 0 45000 pcm 81000 mW;
+// policy 0 (total power) min 50000/90000, default 100000/180000, max
+// 120000/216000; power target 100000 pcm 180000 mW; usages GPU 37, frame
+// buffer 12, video engine 5; applications 4242 "C:\Games\demo.exe" and 777
+// "spectrine.exe". Driver 44161, branch "r440_00", interface "NVAPI fake 441.61".
+
+#include "nvidia/NvApiDefs.h"
+
+#include <cstring>
+
+using namespace nvapi;
+
+namespace {
+
+// ---- scenarios ------------------------------------------------------------------
+
+struct FakeGpu {
+  uint32_t deviceWord;
+  uint32_t subsystemWord;
+  uint32_t busId;
+  uint32_t brand;
+  const char* name;
+  uint32_t frameBufferKB;
+  uint32_t memoryType;
+  int32_t gpuTemp;
+  bool known;  // false: the "unknown" board with its missing readings
+};
+
+const FakeGpu kGtx1080 = {0x1B8010DEu, 0x37021462u, 1, 1, "GeForce GTX 1080", 8388608, 10, 54, true};
+const FakeGpu kGtx1080Second = {0x1B8010DEu, 0x37021462u, 2, 1, "GeForce GTX 1080", 8388608, 10, 57,
+                                true};
+const FakeGpu kUnknownBoard = {0xFFF010DEu, 0x00000000u, 3, 0, "NVIDIA Fakeforce 9000", 4194304, 15, 0,
+                               false};
+
+enum class Kind { One, None, InitFail, Two, Unknown, OldPstate, Changing, Hostile };
+
+struct Scenario {
+  Kind kind;
+  int gpuCount;
+  const FakeGpu* gpus[2];
+};
+
+Scenario currentScenario() {
+  char value[32] = {};
+  DWORD n = GetEnvironmentVariableA("FAKE_NVAPI_SCENARIO", value, sizeof(value));
+  if (n == 0 || n >= sizeof(value)) return {Kind::One, 1, {&kGtx1080, nullptr}};
+  if (!strcmp(value, "none")) return {Kind::None, 0, {nullptr, nullptr}};
+  if (!strcmp(value, "initfail")) return {Kind::InitFail, 0, {nullptr, nullptr}};
+  if (!strcmp(value, "two")) return {Kind::Two, 2, {&kGtx1080, &kGtx1080Second}};
+  if (!strcmp(value, "unknown")) return {Kind::Unknown, 1, {&kUnknownBoard, nullptr}};
+  if (!strcmp(value, "oldpstate")) return {Kind::OldPstate, 1, {&kGtx1080, nullptr}};
+  if (!strcmp(value, "changing")) return {Kind::Changing, 1, {&kGtx1080, nullptr}};
+  if (!strcmp(value, "hostile")) return {Kind::Hostile, 1, {&kGtx1080, nullptr}};
+  return {Kind::One, 1, {&kGtx1080, nullptr}};
+}
+
+bool gInitialized = false;
+uint32_t gCalls = 0;  // live readings of the "changing" scenario move with it
+
+// The value that changes per call in the "changing" scenario, 0 otherwise.
+uint32_t drift(const Scenario& s) { return s.kind == Kind::Changing ? (++gCalls % 10) + 1 : 0; }
+bool hostile(const Scenario& s) { return s.kind == Kind::Hostile; }
+
+// Handles are addresses inside these arrays; their position is the index.
+char gGpuTags[2];
+char gDisplayTags[2];
+char gLogicalTag;
+
+PhysicalGpuHandle gpuHandle(int i) { return reinterpret_cast<PhysicalGpuHandle>(&gGpuTags[i]); }
+DisplayHandle displayHandle(int i) { return reinterpret_cast<DisplayHandle>(&gDisplayTags[i]); }
+
+// The board behind a handle, or null for a handle this scenario does not have.
+const FakeGpu* gpuOf(const Scenario& s, PhysicalGpuHandle h) {
+  for (int i = 0; i < s.gpuCount; ++i)
+    if (h == gpuHandle(i)) return s.gpus[i];
+  return nullptr;
+}
+
+void copyText(char* dst, const char* src, size_t size) {
+  strncpy(dst, src, size - 1);
+  dst[size - 1] = 0;
+}
+
+// True when every byte of the record from offset `from` on is zero.
+bool zeroFrom(const void* rec, size_t from, size_t size) {
+  const unsigned char* p = static_cast<const unsigned char*>(rec);
+  for (size_t i = from; i < size; ++i)
+    if (p[i]) return false;
+  return true;
+}
+
+// Common checks of a record-taking call on a GPU.
+template <typename T>
+NvStatus checkRecord(const Scenario& s, PhysicalGpuHandle h, const T* rec, uint32_t version,
+                     size_t zeroFromOffset = 4) {
+  if (!gInitialized) return kApiNotInitialized;
+  if (!gpuOf(s, h)) return kInvalidHandle;
+  if (!rec) return kInvalidArgument;
+  if (rec->version != version) return kIncompatibleStructVersion;
+  if (!zeroFrom(rec, zeroFromOffset, versionSize(version))) return kInvalidArgument;
+  return kOk;
+}
+
+#define FAKE_GPU_CALL(out)                            \
+  const Scenario s = currentScenario();               \
+  if (!gInitialized) return kApiNotInitialized;       \
+  const FakeGpu* g = gpuOf(s, gpu);                   \
+  if (!g) return kInvalidHandle;                      \
+  if (!(out)) return kInvalidArgument;
+
+// ---- start-up and enumeration ------------------------------------------------------
+
+NvStatus NVAPI_CALL Fake_Initialize() {
+  gInitialized = currentScenario().kind != Kind::InitFail;
+  return gInitialized ? kOk : kError;
+}
+
+NvStatus NVAPI_CALL Fake_GetInterfaceVersionString(char* text) {
+  if (!text) return kInvalidArgument;
+  copyText(text, "NVAPI fake 441.61", kShortStringSize);
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GetDisplayDriverVersion(DisplayHandle display, DisplayDriverVersion* rec) {
+  if (!gInitialized) return kApiNotInitialized;
+  if (display != nullptr) return kInvalidHandle;  // only the default display is asked
+  if (!rec) return kInvalidArgument;
+  if (rec->version != kDisplayDriverVersionVer) return kIncompatibleStructVersion;
+  if (!zeroFrom(rec, 4, sizeof(*rec))) return kInvalidArgument;
+  const Scenario s = currentScenario();
+  if (s.gpuCount == 0) return kDeviceNotFound;
+  rec->driverVersion = 44161;
+  rec->buildChangeList = 27573071;
+  copyText(rec->buildBranch, "r440_00", kShortStringSize);
+  copyText(rec->adapterName, s.gpus[0]->name, kShortStringSize);
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_SYS_GetDriverAndBranchVersion(uint32_t* version, char* branch) {
+  if (!gInitialized) return kApiNotInitialized;
+  if (!version || !branch) return kInvalidArgument;
+  *version = 44161;
+  copyText(branch, "r440_00-27573071", kShortStringSize);
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_EnumNvidiaDisplayHandle(uint32_t index, DisplayHandle* display) {
+  if (!gInitialized) return kApiNotInitialized;
+  if (!display) return kInvalidArgument;
+  const Scenario s = currentScenario();
+  // The hostile driver claims displays without end: the caller must stop at 128.
+  if (hostile(s)) {
+    *display = displayHandle(0);
+    return kOk;
+  }
+  if (index >= static_cast<uint32_t>(s.gpuCount)) return kEndEnumeration;
+  *display = displayHandle(static_cast<int>(index));
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_EnumLogicalGPUs(LogicalGpuHandle* handles, uint32_t* count) {
+  if (!gInitialized) return kApiNotInitialized;
+  if (!handles || !count) return kInvalidArgument;
+  const Scenario s = currentScenario();
+  *count = s.gpuCount > 0 ? 1 : 0;  // several boards form one SLI group
+  if (*count) handles[0] = reinterpret_cast<LogicalGpuHandle>(&gLogicalTag);
+  return s.gpuCount > 0 ? kOk : kDeviceNotFound;
+}
+
+NvStatus NVAPI_CALL Fake_EnumPhysicalGPUs(PhysicalGpuHandle* handles, uint32_t* count) {
+  if (!gInitialized) return kApiNotInitialized;
+  if (!handles || !count) return kInvalidArgument;
+  const Scenario s = currentScenario();
+  *count = static_cast<uint32_t>(s.gpuCount);
+  for (int i = 0; i < s.gpuCount; ++i) handles[i] = gpuHandle(i);
+  return s.gpuCount > 0 ? kOk : kDeviceNotFound;
+}
+
+NvStatus NVAPI_CALL Fake_SetDisplayOutputs(DisplayHandle display, uint32_t mask, uint32_t value,
+                                           uint32_t flag) {
+  if (!gInitialized) return kApiNotInitialized;
+  return display == nullptr && mask == 0xFFFFFFFFu && value == 0 && flag == 0 ? kOk
+                                                                               : kInvalidArgument;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_GetPhysicalFrameBufferSize(PhysicalGpuHandle gpu, uint32_t* kb) {
+  FAKE_GPU_CALL(kb);
+  *kb = g->frameBufferKB;
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_SetActive(PhysicalGpuHandle gpu, uint32_t value) {
+  FAKE_GPU_CALL(value == 1);
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GetPhysicalGPUsFromDisplay(DisplayHandle display, PhysicalGpuHandle* handles,
+                                                    uint32_t* count) {
+  if (!gInitialized) return kApiNotInitialized;
+  if (!handles || !count) return kInvalidArgument;
+  const Scenario s = currentScenario();
+  for (int i = 0; i < 2; ++i) {
+    if (display == displayHandle(i) && (i < s.gpuCount || hostile(s))) {
+      handles[0] = gpuHandle(i);
+      *count = 1;
+      return kOk;
+    }
+  }
+  return kInvalidHandle;
+}
+
+// ---- static data of a GPU ----------------------------------------------------------
+
+NvStatus NVAPI_CALL Fake_GPU_GetBusId(PhysicalGpuHandle gpu, uint32_t* busId) {
+  FAKE_GPU_CALL(busId);
+  *busId = g->busId;
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_GetPCIIdentifiers(PhysicalGpuHandle gpu, uint32_t* deviceWord,
+                                               uint32_t* subsystemWord, uint32_t* revision,
+                                               uint32_t* extDeviceId) {
+  FAKE_GPU_CALL(deviceWord && subsystemWord && revision && extDeviceId);
+  *deviceWord = g->deviceWord;
+  *subsystemWord = g->subsystemWord;
+  *revision = 0xA1;
+  *extDeviceId = g->deviceWord >> 16;
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_GetBrandType(PhysicalGpuHandle gpu, uint32_t* brand) {
+  FAKE_GPU_CALL(brand);
+  *brand = g->brand;
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_GetCoolerInfo(PhysicalGpuHandle gpu, CoolerInfo* rec) {
+  const Scenario s = currentScenario();
+  NvStatus st = checkRecord(s, gpu, rec, kCoolerInfoVer);
+  if (st != kOk) return st;
+  rec->coolerCount = hostile(s) ? 200 : 2;
+  for (uint32_t c = 0; c < 2; ++c) {
+    uint32_t* w = rec->coolers[c].words;
+    w[0] = c + 1;  // id
+    w[1] = 1;      // has a tachometer
+    w[2] = 30;     // minimum level
+    w[3] = 100;    // maximum level
+  }
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_GetCoolerStatus(PhysicalGpuHandle gpu, CoolerStatus* rec) {
+  const Scenario s = currentScenario();
+  NvStatus st = checkRecord(s, gpu, rec, kCoolerStatusVer);
+  if (st != kOk) return st;
+  uint32_t d = drift(s);
+  rec->coolerCount = hostile(s) ? 99 : 2;
+  for (uint32_t c = 0; c < 2; ++c) {
+    uint32_t* w = rec->coolers[c].words;
+    w[0] = c + 1;
+    w[1] = 1650 + 10 * c + d;  // RPM
+    w[2] = 30;
+    w[3] = 100;
+    w[4] = 40 + 5 * c + d;  // level
+  }
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_GetFullName(PhysicalGpuHandle gpu, char* name) {
+  FAKE_GPU_CALL(name);
+  copyText(name, g->name, kShortStringSize);
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_GetThermalSettings(PhysicalGpuHandle gpu, uint32_t sensorIndex,
+                                                ThermalSettings* rec) {
+  const Scenario s = currentScenario();
+  NvStatus st = checkRecord(s, gpu, rec, kThermalSettingsVer);
+  if (st != kOk) return st;
+  if (sensorIndex != kThermalSensorAll) return kInvalidArgument;
+  const FakeGpu* g = gpuOf(s, gpu);
+  if (!g->known) return kOk;  // no sensor: count 0
+  int32_t d = static_cast<int32_t>(drift(s));
+  rec->count = hostile(s) ? 255 : 3;
+  rec->sensor[0] = {1, 0, 127, g->gpuTemp + d, kThermalTargetGpu};
+  rec->sensor[1] = {1, 0, 127, 41 + d, kThermalTargetBoard};
+  rec->sensor[2] = {0, 0, 127, 62 + d, kThermalTargetMemory};
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_GetMemoryBusWidth(PhysicalGpuHandle gpu, uint32_t* width,
+                                               uint32_t* location) {
+  FAKE_GPU_CALL(width && location);
+  *width = g->known ? 256 : 128;
+  *location = 1;
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_GetMemoryType(PhysicalGpuHandle gpu, uint32_t* type) {
+  FAKE_GPU_CALL(type);
+  *type = g->memoryType;
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_GetGpuCoreCount(PhysicalGpuHandle gpu, uint32_t* n) {
+  FAKE_GPU_CALL(n);
+  *n = g->known ? 2560 : 1024;
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_GetRopCount(PhysicalGpuHandle gpu, uint32_t* n) {
+  FAKE_GPU_CALL(n);
+  *n = g->known ? 64 : 32;
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_GetTpcCount(PhysicalGpuHandle gpu, uint32_t* n) {
+  FAKE_GPU_CALL(n);
+  *n = g->known ? 20 : 8;
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_GetTpcMask(PhysicalGpuHandle gpu, uint32_t* n) {
+  FAKE_GPU_CALL(n);
+  *n = g->known ? 0xFFFFFu : 0xFFu;
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_GetShaderPipeCount(PhysicalGpuHandle gpu, uint32_t* n) {
+  FAKE_GPU_CALL(n);
+  *n = g->known ? 20 : 8;
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_GetVbiosVersionString(PhysicalGpuHandle gpu, char* text) {
+  FAKE_GPU_CALL(text);
+  copyText(text, g->known ? "86.04.17.00.80" : "90.00.01.00.01", kShortStringSize);
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_GetMemoryVendor(PhysicalGpuHandle gpu, uint32_t* vendor) {
+  FAKE_GPU_CALL(vendor);
+  *vendor = g->known ? 10 : 42;
+  return kOk;
+}
+
+// ---- live readings -------------------------------------------------------------------
+
+NvStatus NVAPI_CALL Fake_GPU_GetAllClockFrequencies(PhysicalGpuHandle gpu, ClockFrequencies* rec) {
+  const Scenario s = currentScenario();
+  NvStatus st = checkRecord(s, gpu, rec, kClockFrequenciesVer, 8);
+  if (st != kOk) return st;
+  static const uint32_t kGpuKHz[4] = {1500500, 1607000, 1733000, 1822000};
+  static const uint32_t kMemKHz[4] = {5005000, 5005000, 5005000, 5505000};
+  if (rec->clockType > 3) return kInvalidArgument;
+  const FakeGpu* g = gpuOf(s, gpu);
+  rec->domain[kDomainGraphics] = {1, kGpuKHz[rec->clockType] + drift(s) * 1000};
+  if (g->known) rec->domain[kDomainMemory] = {1, kMemKHz[rec->clockType]};
+  rec->domain[kDomainProcessor] = {1, 3000000};
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_GetCurrentPstate(PhysicalGpuHandle gpu, uint32_t* pstateId) {
+  FAKE_GPU_CALL(pstateId);
+  *pstateId = (s.kind == Kind::Changing && (++gCalls & 1)) ? 8 : 0;
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_GetPstates20(PhysicalGpuHandle gpu, Pstates20* rec) {
+  const Scenario s = currentScenario();
+  if (!rec) return kInvalidArgument;
+  bool v3 = rec->version == kPstates20Ver3;
+  bool v1 = rec->version == kPstates20Ver1;
+  if (!v3 && !v1) return kIncompatibleStructVersion;
+  if (v3 && s.kind == Kind::OldPstate) return kIncompatibleStructVersion;
+  NvStatus st = checkRecord(s, gpu, rec, rec->version);
+  if (st != kOk) return st;
+  if (!gpuOf(s, gpu)->known) return kNoImplementation;
+  rec->pstateCount = hostile(s) ? 40 : 2;
+  rec->clockCount = hostile(s) ? 99 : 3;
+  rec->baseVoltageCount = hostile(s) ? 77 : 1;
+  Pstate20Entry& p0 = rec->pstates[0];
+  p0.pstateId = 0;
+  p0.clocks[0] = {kDomainGraphics, 1, 1, 100000, -200000, 200000, 1607000, 0, 0, 0, 0};
+  p0.clocks[1] = {kDomainMemory, 1, 1, 200000, -500000, 500000, 5005000, 0, 0, 0, 0};
+  p0.clocks[2] = {kDomainProcessor, 0, 0, 0, 0, 0, 3214000, 0, 0, 0, 0};
+  p0.baseVoltages[0] = {0, 1, 1050000, 25000, 0, 100000};
+  Pstate20Entry& p8 = rec->pstates[1];
+  p8.pstateId = 8;
+  p8.clocks[0] = {kDomainGraphics, 0, 0, 0, 0, 0, 139000, 0, 0, 0, 0};
+  p8.clocks[1] = {kDomainMemory, 0, 0, 0, 0, 0, 405000, 0, 0, 0, 0};
+  p8.clocks[2] = {1, 0, 0, 0, 0, 0, 708000, 0, 0, 0, 0};  // a video clock: no processor clock
+  p8.baseVoltages[0] = {0, 0, 650000, 0, 0, 0};
+  if (hostile(s)) {
+    for (int i = 2; i < kMaxPstates; ++i) {
+      rec->pstates[i] = p8;
+      rec->pstates[i].pstateId = static_cast<uint32_t>(i);
+    }
+  }
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_GetPstatesLegacy(PhysicalGpuHandle gpu, LegacyPstates* rec) {
+  const Scenario s = currentScenario();
+  NvStatus st = checkRecord(s, gpu, rec, kLegacyPstatesVer);
+  if (st != kOk) return st;
+  if (!gpuOf(s, gpu)->known) return kNoImplementation;
+  rec->pstateCount = hostile(s) ? 40 : 2;
+  rec->clockCount = hostile(s) ? 99 : 3;
+  rec->voltageCount = hostile(s) ? 77 : 1;
+  LegacyPstateEntry& p0 = rec->pstates[0];
+  p0.pstateId = 0;
+  p0.clocks[0] = {kDomainGraphics, 1, 1607000};
+  p0.clocks[1] = {kDomainMemory, 1, 5005000};
+  p0.clocks[2] = {kDomainProcessor, 1, 3214000};
+  p0.voltages[0] = {0, 1, 1062};
+  LegacyPstateEntry& p8 = rec->pstates[1];
+  p8.pstateId = 8;
+  p8.clocks[0] = {kDomainGraphics, 1, 139000};
+  p8.clocks[1] = {kDomainMemory, 1, 405000};
+  p8.clocks[2] = {1, 1, 708000};
+  p8.voltages[0] = {0, 1, 650};
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_GetCurrentVoltage(PhysicalGpuHandle gpu, CoreVoltage* rec) {
+  const Scenario s = currentScenario();
+  NvStatus st = checkRecord(s, gpu, rec, kCoreVoltageVer);
+  if (st != kOk) return st;
+  rec->status = 0;
+  rec->valueUV = 1043000 + drift(s) * 1000;
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_GetVoltageDomains(PhysicalGpuHandle gpu, VoltageDomains* rec) {
+  const Scenario s = currentScenario();
+  NvStatus st = checkRecord(s, gpu, rec, kVoltageDomainsVer);
+  if (st != kOk) return st;
+  for (auto& e : rec->entries) e = {0xFF, 0};  // unused entries name no domain
+  rec->entries[0] = {2, 900000};
+  if (gpuOf(s, gpu)->known) rec->entries[1] = {0, 1031000};
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_GetTachReading(PhysicalGpuHandle gpu, uint32_t* rpm) {
+  FAKE_GPU_CALL(rpm);
+  if (!g->known) return kNoImplementation;
+  *rpm = 1650 + drift(s);
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_GetCoolerSettings(PhysicalGpuHandle gpu, uint32_t coolerIndex,
+                                               CoolerSettings* rec) {
+  const Scenario s = currentScenario();
+  NvStatus st = checkRecord(s, gpu, rec, kCoolerSettingsVer);
+  if (st != kOk) return st;
+  if (coolerIndex != kCoolerIndexAll) return kInvalidArgument;
+  if (!gpuOf(s, gpu)->known) return kNoImplementation;
+  uint32_t d = drift(s);
+  rec->count = hostile(s) ? 999 : 2;
+  rec->cooler[0].type = kCoolerTypeFan;
+  rec->cooler[0].currentLevel = 40 + d;
+  rec->cooler[1].type = kCoolerTypeFan;
+  rec->cooler[1].currentLevel = 45 + d;
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_GetPowerChannels(PhysicalGpuHandle gpu, PowerChannels* rec) {
+  const Scenario s = currentScenario();
+  NvStatus st = checkRecord(s, gpu, rec, kPowerChannelsVer);
+  if (st != kOk) return st;
+  rec->channelCount = hostile(s) ? 255 : 1;
+  rec->channel[0].perCentMille = 45000 + drift(s) * 100;
+  rec->channel[0].milliWatts = 81000;
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_GetPowerPoliciesInfo(PhysicalGpuHandle gpu, PowerPoliciesInfo* rec) {
+  const Scenario s = currentScenario();
+  NvStatus st = checkRecord(s, gpu, rec, kPowerPoliciesInfoVer);
+  if (st != kOk) return st;
+  rec->valid = 1;
+  rec->policyCount = hostile(s) ? 255 : 1;
+  PowerPolicyInfoEntry& p = rec->policy[0];
+  p.policyId = gpuOf(s, gpu)->known ? kPolicyTotalGpuPower : 1;
+  p.minPerCentMille = 50000;
+  p.minMilliWatts = 90000;
+  p.defaultPerCentMille = 100000;
+  p.defaultMilliWatts = 180000;
+  p.maxPerCentMille = 120000;
+  p.maxMilliWatts = 216000;
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_GetPowerPoliciesStatus(PhysicalGpuHandle gpu, PowerPolicyStatus* rec) {
+  const Scenario s = currentScenario();
+  NvStatus st = checkRecord(s, gpu, rec, kPowerPolicyStatusVer);
+  if (st != kOk) return st;
+  rec->count = hostile(s) ? 255 : 1;
+  rec->entry[0].perCentMille = 100000;
+  rec->entry[0].milliWatts = 180000;
+  return kOk;
+}
+
+// Both application queries: no GPU handle, a zero-filled table of 128 entries
+// each carrying its version word.
+NvStatus fillApps(const Scenario& s, ActiveApp* apps, uint32_t* count) {
+  if (!gInitialized) return kApiNotInitialized;
+  if (!apps || !count) return kInvalidArgument;
+  for (int j = 0; j < kMaxActiveApps; ++j) {
+    if (apps[j].version != kActiveAppVer) return kIncompatibleStructVersion;
+    if (!zeroFrom(&apps[j], 4, sizeof(ActiveApp))) return kInvalidArgument;
+  }
+  apps[0].processId = 4242;
+  copyText(apps[0].processName, "C:\\Games\\demo.exe", sizeof(apps[0].processName));
+  apps[1].processId = 777;
+  copyText(apps[1].processName, "spectrine.exe", sizeof(apps[1].processName));
+  *count = 2;
+  if (hostile(s)) {
+    for (int j = 2; j < kMaxActiveApps; ++j) apps[j].processId = 1000u + static_cast<uint32_t>(j);
+    *count = 500;
+  }
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GetActiveApps(PhysicalGpuHandle gpu, uint32_t filter, ActiveApp* apps,
+                                       uint32_t* count) {
+  const Scenario s = currentScenario();
+  if (gpu != nullptr || filter != kActiveAppFilter) return kInvalidArgument;
+  if (s.kind == Kind::Unknown) return kNoImplementation;
+  return fillApps(s, apps, count);
+}
+
+NvStatus NVAPI_CALL Fake_GetActiveAppsLegacy(PhysicalGpuHandle gpu, ActiveApp* apps, uint32_t* count) {
+  const Scenario s = currentScenario();
+  if (gpu != nullptr) return kInvalidArgument;
+  NvStatus st = fillApps(s, apps, count);
+  if (st == kOk && s.kind == Kind::Unknown) {
+    apps[1] = ActiveApp{kActiveAppVer, 0, {}};
+    *count = 1;
+  }
+  return st;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_GetUsages(PhysicalGpuHandle gpu, Usages* rec) {
+  const Scenario s = currentScenario();
+  NvStatus st = checkRecord(s, gpu, rec, kUsagesVer);
+  if (st != kOk) return st;
+  uint32_t d = drift(s);
+  rec->usage[0] = 1;  // the usages are valid
+  rec->usage[kUsageGpu] = 37 + d;
+  rec->usage[kUsageFrameBuffer] = 12;
+  rec->usage[kUsageVideoEngine] = 5;
+  return kOk;
+}
+
+}  // namespace
+
+// ---- the export ------------------------------------------------------------------------
+
+extern "C" __declspec(dllexport) void* NVAPI_CALL nvapi_QueryInterface(uint32_t id) {
+  switch (id) {
+#define FAKE_ANSWER(name, idValue, params, args) \
+  case idValue:                                  \
+    return reinterpret_cast<void*>(static_cast<PFN_##name>(&Fake_##name));
+    NVAPI_INTERFACE_LIST(FAKE_ANSWER)
+#undef FAKE_ANSWER
+    default:
+      return nullptr;
+  }
+}
