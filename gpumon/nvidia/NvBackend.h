@@ -1,28 +1,40 @@
 #pragma once
 // State of the NVIDIA back-end kept in HardwareCaps::mNv. The back-end's
-// operations are HardwareCaps::NVAPI_* (declared in HardwareCaps.h) and are
-// defined under gpumon/nvidia/.
+// operations are HardwareCaps::NVAPI_* (declared in HardwareCaps.h):
+//   NvBackendInit.cpp  start-up, enumeration and the static data of each GPU
+//   NvBackendLive.cpp  live readings (clocks, P-states, voltages, fans,
+//                      usages, temperatures, power, applications)
+// Both reach the driver through the loader layer nvidia/NvApi.h.
 #include <cstdint>
+
+#include "nvidia/NvApiDefs.h"
 
 #include <windows.h>
 
 struct NvCapsData {
-  enum { MaxDisplays = 128, MaxGpus = 64 };
-  void* displayHandles[MaxDisplays];
+  enum { MaxDisplays = nvapi::kMaxDisplayHandles, MaxGpus = nvapi::kMaxGpuHandles };
+  nvapi::DisplayHandle displayHandles[MaxDisplays];
   int32_t displayCount;
-  void* physicalGpuHandles[MaxGpus];
-  int32_t physicalGpuCount;
-  void* logicalGpuHandles[MaxGpus];
-  int32_t logicalGpuCount;
+  nvapi::PhysicalGpuHandle physicalGpuHandles[MaxGpus];
+  int32_t physicalGpuCount;  // the NVIDIA physical GPU count
+  nvapi::LogicalGpuHandle logicalGpuHandles[MaxGpus];
+  int32_t logicalGpuCount;   // SLI groups
   uint32_t physicalFrameBufferKB[MaxGpus];
   char adapterName[64];
   char buildBranch[128];
   uint32_t driverVersion;        // times 100 (44161 for 441.61)
 
-  // Legacy control panel ("nvcpl.dll")
+  // Legacy control panel ("nvcpl.dll"), kept loaded until NVIDIA_Release.
   HMODULE controlPanelModule;
   bool controlPanelRead;
   char controlPanelDriverText[256];
   int32_t controlPanelVideoMemoryMB;
   int32_t controlPanelGpuCount;  // at least 1
 };
+
+// Text of an NVAPI memory vendor code ("unknown" for codes without a name).
+const char* nvMemoryVendorName(uint32_t code);
+// Text of an NVAPI brand code (empty for codes without a name).
+const char* nvBrandName(uint32_t code);
+// Text of an NVAPI memory type code (empty for codes without a name).
+const char* nvMemoryTypeName(uint32_t code);

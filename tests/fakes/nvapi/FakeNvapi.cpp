@@ -14,6 +14,7 @@
 //   none      the driver initialises but finds no GPU
 //   initfail  the driver's initialise fails
 //   two       two identical GTX 1080 boards (bus 1 and 2; GPU temperature 54, 57)
+//   three     three identical GTX 1080 boards (bus 1, 2 and 4; 54, 57, 60)
 //   unknown   one board with device id 0xFFF0 that no database knows, named
 //             "NVIDIA Fakeforce 9000" by the driver; brand 0, memory type 15,
 //             first power policy not the total-power one, no thermal sensor,
@@ -67,29 +68,33 @@ struct FakeGpu {
 const FakeGpu kGtx1080 = {0x1B8010DEu, 0x37021462u, 1, 1, "GeForce GTX 1080", 8388608, 10, 54, true};
 const FakeGpu kGtx1080Second = {0x1B8010DEu, 0x37021462u, 2, 1, "GeForce GTX 1080", 8388608, 10, 57,
                                 true};
+const FakeGpu kGtx1080Third = {0x1B8010DEu, 0x37021462u, 4, 1, "GeForce GTX 1080", 8388608, 10, 60,
+                               true};
 const FakeGpu kUnknownBoard = {0xFFF010DEu, 0x00000000u, 3, 0, "NVIDIA Fakeforce 9000", 4194304, 15, 0,
                                false};
 
-enum class Kind { One, None, InitFail, Two, Unknown, OldPstate, Changing, Hostile };
+enum class Kind { One, None, InitFail, Two, Three, Unknown, OldPstate, Changing, Hostile };
 
 struct Scenario {
   Kind kind;
   int gpuCount;
-  const FakeGpu* gpus[2];
+  const FakeGpu* gpus[3];
 };
 
 Scenario currentScenario() {
   char value[32] = {};
   DWORD n = GetEnvironmentVariableA("FAKE_NVAPI_SCENARIO", value, sizeof(value));
-  if (n == 0 || n >= sizeof(value)) return {Kind::One, 1, {&kGtx1080, nullptr}};
-  if (!strcmp(value, "none")) return {Kind::None, 0, {nullptr, nullptr}};
-  if (!strcmp(value, "initfail")) return {Kind::InitFail, 0, {nullptr, nullptr}};
+  if (n == 0 || n >= sizeof(value)) return {Kind::One, 1, {&kGtx1080}};
+  if (!strcmp(value, "none")) return {Kind::None, 0, {}};
+  if (!strcmp(value, "initfail")) return {Kind::InitFail, 0, {}};
   if (!strcmp(value, "two")) return {Kind::Two, 2, {&kGtx1080, &kGtx1080Second}};
-  if (!strcmp(value, "unknown")) return {Kind::Unknown, 1, {&kUnknownBoard, nullptr}};
-  if (!strcmp(value, "oldpstate")) return {Kind::OldPstate, 1, {&kGtx1080, nullptr}};
-  if (!strcmp(value, "changing")) return {Kind::Changing, 1, {&kGtx1080, nullptr}};
-  if (!strcmp(value, "hostile")) return {Kind::Hostile, 1, {&kGtx1080, nullptr}};
-  return {Kind::One, 1, {&kGtx1080, nullptr}};
+  if (!strcmp(value, "three"))
+    return {Kind::Three, 3, {&kGtx1080, &kGtx1080Second, &kGtx1080Third}};
+  if (!strcmp(value, "unknown")) return {Kind::Unknown, 1, {&kUnknownBoard}};
+  if (!strcmp(value, "oldpstate")) return {Kind::OldPstate, 1, {&kGtx1080}};
+  if (!strcmp(value, "changing")) return {Kind::Changing, 1, {&kGtx1080}};
+  if (!strcmp(value, "hostile")) return {Kind::Hostile, 1, {&kGtx1080}};
+  return {Kind::One, 1, {&kGtx1080}};
 }
 
 bool gInitialized = false;
@@ -100,8 +105,9 @@ uint32_t drift(const Scenario& s) { return s.kind == Kind::Changing ? (++gCalls 
 bool hostile(const Scenario& s) { return s.kind == Kind::Hostile; }
 
 // Handles are addresses inside these arrays; their position is the index.
-char gGpuTags[2];
-char gDisplayTags[2];
+constexpr int kMaxFakeGpus = 3;
+char gGpuTags[kMaxFakeGpus];
+char gDisplayTags[kMaxFakeGpus];
 char gLogicalTag;
 
 PhysicalGpuHandle gpuHandle(int i) { return reinterpret_cast<PhysicalGpuHandle>(&gGpuTags[i]); }
@@ -237,7 +243,7 @@ NvStatus NVAPI_CALL Fake_GetPhysicalGPUsFromDisplay(DisplayHandle display, Physi
   if (!gInitialized) return kApiNotInitialized;
   if (!handles || !count) return kInvalidArgument;
   const Scenario s = currentScenario();
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < kMaxFakeGpus; ++i) {
     if (display == displayHandle(i) && (i < s.gpuCount || hostile(s))) {
       handles[0] = gpuHandle(i);
       *count = 1;
@@ -430,9 +436,15 @@ NvStatus NVAPI_CALL Fake_GPU_GetPstates20(PhysicalGpuHandle gpu, Pstates20* rec)
   p8.clocks[2] = {1, 0, 0, 0, 0, 0, 708000, 0, 0, 0, 0};  // a video clock: no processor clock
   p8.baseVoltages[0] = {0, 0, 650000, 0, 0, 0};
   if (hostile(s)) {
-    for (int i = 2; i < kMaxPstates; ++i) {
-      rec->pstates[i] = p8;
-      rec->pstates[i].pstateId = static_cast<uint32_t>(i);
+    // Entries past the real ones name domains nobody reads.
+    for (int i = 0; i < kMaxPstates; ++i) {
+      if (i >= 2) {
+        rec->pstates[i] = p8;
+        rec->pstates[i].pstateId = static_cast<uint32_t>(i);
+      }
+      for (int c = 3; c < kMaxPstate20Clocks; ++c) rec->pstates[i].clocks[c].domainId = 99;
+      for (int v = 1; v < kMaxPstate20BaseVoltages; ++v)
+        rec->pstates[i].baseVoltages[v].domainId = 99;
     }
   }
   return kOk;
@@ -458,6 +470,12 @@ NvStatus NVAPI_CALL Fake_GPU_GetPstatesLegacy(PhysicalGpuHandle gpu, LegacyPstat
   p8.clocks[1] = {kDomainMemory, 1, 405000};
   p8.clocks[2] = {1, 1, 708000};
   p8.voltages[0] = {0, 1, 650};
+  if (hostile(s)) {
+    for (int i = 0; i < kMaxPstates; ++i) {
+      for (int c = 3; c < kMaxLegacyClocks; ++c) rec->pstates[i].clocks[c].domainId = 99;
+      for (int v = 1; v < kMaxLegacyVoltages; ++v) rec->pstates[i].voltages[v].domainId = 99;
+    }
+  }
   return kOk;
 }
 
