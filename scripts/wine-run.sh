@@ -105,7 +105,7 @@ fi
 
 # --- the slot's Wine prefix ---------------------------------------------------
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  WINELOADER=$BOOT_WINE $BOOT_WINE wineboot -i >/dev/null 2>&1
+  WINELOADER=$BOOT_WINE $BOOT_WINE wineboot -i >/dev/null 2>&1 9>&-
   wineserver -w
 fi
 
@@ -131,7 +131,8 @@ end_leftovers() {
 
 end_leftovers
 if [ -n "${WINE_RUN_CWD:-}" ]; then cd "$WINE_RUN_CWD" || exit 125; fi
-"$WINE" "$EXE" "$@"
+# Programs and the Wine server they start must not hold the slot lock.
+"$WINE" "$EXE" "$@" 9>&-
 rc=$?
 end_leftovers
 exit $rc
