@@ -1,0 +1,226 @@
+#include "VersionCheck.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#ifndef UPDATECHECK_HOST
+#define UPDATECHECK_HOST "www.brennick.example"
+#endif
+
+namespace updatecheck {
+
+namespace {
+
+constexpr unsigned kDefaultTimeoutMs = 5000;
+
+std::atomic<unsigned> gTestPort{0};
+std::atomic<unsigned> gTimeoutMs{kDefaultTimeoutMs};
+
+// The loopback port a test asked for, by call or by environment; 0 for none.
+unsigned short testPort() {
+  unsigned port = gTestPort.load();
+  if (port) return static_cast<unsigned short>(port);
+  char text[16] = {};
+  DWORD n = GetEnvironmentVariableA("UPDATECHECK_TEST_PORT", text, sizeof(text));
+  if (n == 0 || n >= sizeof(text)) return 0;
+  char* end = nullptr;
+  unsigned long value = strtoul(text, &end, 10);
+  if (*end != '\0' || value == 0 || value > 65535) return 0;
+  return static_cast<unsigned short>(value);
+}
+
+ULONGLONG now() { return GetTickCount64(); }
+
+DWORD remainingMs(ULONGLONG deadline) {
+  ULONGLONG t = now();
+  return t >= deadline ? 0 : static_cast<DWORD>(deadline - t);
+}
+
+// Waits until the socket is readable (forWrite false) or connected (true).
+// True when it is, false on time-out or error.
+bool waitSocket(SOCKET s, bool forWrite, DWORD ms) {
+  fd_set set, except;
+  FD_ZERO(&set);
+  FD_ZERO(&except);
+  FD_SET(s, &set);
+  FD_SET(s, &except);
+  timeval tv;
+  tv.tv_sec = static_cast<long>(ms / 1000);
+  tv.tv_usec = static_cast<long>((ms % 1000) * 1000);
+  int r = select(0, forWrite ? nullptr : &set, forWrite ? &set : nullptr, &except, &tv);
+  return r > 0 && FD_ISSET(s, &set) && !FD_ISSET(s, &except);
+}
+
+// Connects with a time limit; the socket ends up blocking again.
+bool connectWithin(SOCKET s, const sockaddr* addr, int addrLen, DWORD ms) {
+  u_long nonBlocking = 1;
+  if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0) return false;
+  if (connect(s, addr, addrLen) != 0) {
+    if (WSAGetLastError() != WSAEWOULDBLOCK) return false;
+    if (!waitSocket(s, true, ms)) return false;
+    int err = 0;
+    int len = sizeof(err);
+    if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len) != 0 || err != 0)
+      return false;
+  }
+  u_long blocking = 0;
+  return ioctlsocket(s, FIONBIO, &blocking) == 0;
+}
+
+bool sendAll(SOCKET s, const char* data, size_t length) {
+  while (length > 0) {
+    int n = send(s, data, static_cast<int>(length), 0);
+    if (n == SOCKET_ERROR || n == 0) return false;
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Whether enough of the reply is in to stop reading: the first bracket is
+// closed, or the headers announced a body length that has fully arrived.
+bool replyComplete(const char* buf, size_t length) {
+  const char* open = static_cast<const char*>(memchr(buf, '[', length));
+  if (open && memchr(open, ']', length - static_cast<size_t>(open - buf))) return true;
+  const char* headerEnd = nullptr;
+  for (size_t i = 0; i + 3 < length; ++i)
+    if (memcmp(buf + i, "\r\n\r\n", 4) == 0) {
+      headerEnd = buf + i + 4;
+      break;
+    }
+  if (!headerEnd) return false;
+  for (const char* p = buf; p < headerEnd; ++p) {
+    if ((p == buf || p[-1] == '\n') && _strnicmp(p, "Content-Length:", 15) == 0) {
+      unsigned long body = strtoul(p + 15, nullptr, 10);
+      return static_cast<size_t>(headerEnd - buf) + body <= length;
+    }
+  }
+  return false;
+}
+
+// One decimal component of 0 to 255 at *p; advances p.
+bool readComponent(const char*& p, const char* end, int& value) {
+  const char* start = p;
+  long v = 0;
+  while (p < end && *p >= '0' && *p <= '9') {
+    v = v * 10 + (*p - '0');
+    if (v > 255) return false;
+    ++p;
+  }
+  if (p == start) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+} // namespace
+
+const char* updateHost() { return UPDATECHECK_HOST; }
+
+std::string webPageAddress(int page) {
+  char text[256];
+  snprintf(text, sizeof(text), "http://%s/redirect.php?id=%d", updateHost(), page);
+  return text;
+}
+
+std::string buildRequest(const ProgramIdentity& program, const char* host) {
+  // Formatted into a zero-filled 512-byte buffer and sent with its length.
+  char buf[512] = {};
+  const int* v = program.version;
+  snprintf(buf, sizeof(buf),
+           "GET /%s/version.php HTTP/1.1\r\n"
+           "Host: %s\r\n"
+           "User-Agent: %s_v%d.%d.%d.%d\r\n"
+           "Referer: %s_v%d.%d.%d.%d\r\n"
+           "\r\n",
+           program.pathWord, host, program.agentWord, v[0], v[1], v[2], v[3], program.agentWord,
+           v[0], v[1], v[2], v[3]);
+  return buf;
+}
+
+uint32_t packVersion(const int version[4]) {
+  uint32_t packed = 0;
+  for (int i = 0; i < 4; ++i) packed = (packed << 8) | static_cast<uint32_t>(version[i] & 0xFF);
+  return packed;
+}
+
+bool parseBracketedVersion(const char* reply, size_t length, int version[4]) {
+  const char* end = reply + length;
+  const char* p = static_cast<const char*>(memchr(reply, '[', length));
+  if (!p) return false;
+  ++p;
+  int v[4];
+  for (int i = 0; i < 4; ++i) {
+    if (!readComponent(p, end, v[i])) return false;
+    char expected = i < 3 ? '.' : ']';
+    if (p >= end || *p != expected) return false;
+    ++p;
+  }
+  memcpy(version, v, sizeof(v));
+  return true;
+}
+
+int evaluateReply(const char* reply, size_t length, const ProgramIdentity& program,
+                  int onlineVersion[4]) {
+  int v[4];
+  if (length == 0 || !parseBracketedVersion(reply, length, v)) return kCheckFailed;
+  memcpy(onlineVersion, v, sizeof(v));
+  return packVersion(v) > packVersion(program.version) ? kNewerOnline : kNotNewer;
+}
+
+int checkOnline(const ProgramIdentity& program, int onlineVersion[4]) {
+  const unsigned short port = testPort();
+  const char* connectHost = port ? "127.0.0.1" : updateHost();
+  char service[8];
+  snprintf(service, sizeof(service), "%u", port ? unsigned(port) : 80u);
+  const DWORD timeoutMs = gTimeoutMs.load();
+
+  WSADATA wsa;
+  if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return kCheckFailed;
+
+  int result = kCheckFailed;
+  addrinfo hints = {};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  addrinfo* addresses = nullptr;
+  if (getaddrinfo(connectHost, service, &hints, &addresses) == 0 && addresses) {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    if (s != INVALID_SOCKET) {
+      if (connectWithin(s, addresses->ai_addr, static_cast<int>(addresses->ai_addrlen),
+                        timeoutMs)) {
+        std::string request = buildRequest(program, updateHost());
+        if (sendAll(s, request.data(), request.size())) {
+          char reply[kMaxReplyBytes + 1] = {};
+          size_t received = 0;
+          const ULONGLONG deadline = now() + timeoutMs;
+          while (received < kMaxReplyBytes) {
+            DWORD left = remainingMs(deadline);
+            if (left == 0 || !waitSocket(s, false, left)) break;
+            int n = recv(s, reply + received, static_cast<int>(kMaxReplyBytes - received), 0);
+            if (n <= 0) break; // closed by the peer, or an error
+            received += static_cast<size_t>(n);
+            if (replyComplete(reply, received)) break;
+          }
+          result = evaluateReply(reply, received, program, onlineVersion);
+        }
+      }
+      closesocket(s);
+    }
+  }
+  if (addresses) freeaddrinfo(addresses);
+  WSACleanup();
+  return result;
+}
+
+void setTestEndpoint(unsigned short port, unsigned timeoutMs) {
+  gTestPort = port;
+  gTimeoutMs = timeoutMs ? timeoutMs : kDefaultTimeoutMs;
+}
+
+} // namespace updatecheck
