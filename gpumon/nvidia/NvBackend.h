@@ -24,6 +24,11 @@ struct NvCapsData {
   char buildBranch[128];
   uint32_t driverVersion;        // times 100 (44161 for 441.61)
 
+  // Diagnostic of the last start-up: the driver's initialise status
+  // (nvapi::kLibraryNotFound without "nvapi.dll") and its interface version.
+  int32_t initStatus;
+  char interfaceVersion[64];
+
   // Legacy control panel ("nvcpl.dll"), kept loaded until NVIDIA_Release.
   HMODULE controlPanelModule;
   bool controlPanelRead;

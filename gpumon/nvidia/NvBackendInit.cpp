@@ -138,12 +138,18 @@ void HardwareCaps::NVAPI_Init() {
   nv.buildBranch[0] = '\0';
   nv.driverVersion = 0;
 
-  // 2. Without a usable driver the library has no NVIDIA record.
-  if (initializeDriver() != kOk) return;
+  nv.interfaceVersion[0] = '\0';
 
-  // 3. Interface version, logged only.
+  // 2. Without a usable driver the library has no NVIDIA record.
+  nv.initStatus = initializeDriver();
+  if (nv.initStatus != kOk) return;
+
+  // 3. Interface version, logged and kept for diagnostics.
   ShortString text = {};
-  if (GetInterfaceVersionString(text) == kOk) gPlxLog.print("NVAPI version: %s", text);
+  if (GetInterfaceVersionString(text) == kOk) {
+    copyDriverText(nv.interfaceVersion, sizeof(nv.interfaceVersion), text, sizeof(text));
+    gPlxLog.print("NVAPI version: %s", nv.interfaceVersion);
+  }
 
   // 4. Display-driver version of the default display.
   DisplayDriverVersion ddv = {};
@@ -222,7 +228,7 @@ void HardwareCaps::NVAPI_Init() {
     uint32_t brand = 0;
     copyText(gpu->brand, GPU_GetBrandType(handle, &brand) == kOk ? nvBrandName(brand) : "");
 
-    static CoolerInfo coolerInfo;  // 1.5 KB records, filled on this thread only
+    CoolerInfo coolerInfo;
     memset(&coolerInfo, 0, sizeof(coolerInfo));
     coolerInfo.version = kCoolerInfoVer;
     if (GPU_GetCoolerInfo(handle, &coolerInfo) == kOk) {
@@ -346,7 +352,7 @@ bool HardwareCaps::NVIDIA_ControlPanelData_Read() {
   auto getDisplayInfo = reinterpret_cast<nvcpl::PFN_NvGetDisplayInfo>(
       reinterpret_cast<void*>(GetProcAddress(nv.controlPanelModule, "NvGetDisplayInfo")));
   if (getDisplayInfo) {
-    static nvcpl::DisplayInfo info;
+    nvcpl::DisplayInfo info;
     memset(&info, 0, sizeof(info));
     info.size = sizeof(info);
     info.word1 = -1;

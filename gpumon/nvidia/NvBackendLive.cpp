@@ -103,20 +103,12 @@ void putPstate(const PstateValues& v, int* pstateId, float* gpuMHz, float* memor
   put(voltageV, v.voltageV);
 }
 
-// The P-state tables are large; each reader fills one of these on its own
-// (callers never run NVIDIA readers on two threads at once).
-Pstates20& pstates20Record(uint32_t version) {
-  static Pstates20 record;
-  memset(&record, 0, sizeof(record));
-  record.version = version;
-  return record;
-}
-
-LegacyPstates& legacyPstatesRecord() {
-  static LegacyPstates record;
-  memset(&record, 0, sizeof(record));
-  record.version = kLegacyPstatesVer;
-  return record;
+// A zero-filled record carrying its version word. The P-state tables are 7 to
+// 9 KB: they live on the caller's stack for the call only.
+template <typename T>
+void prepare(T* record, uint32_t version) {
+  memset(static_cast<void*>(record), 0, sizeof(*record));
+  record->version = version;
 }
 
 // Position of the P-state with the given id in a table, or -1.
@@ -133,9 +125,8 @@ int findPstate(const Table& t, uint32_t id) {
 namespace nvbackend {
 
 bool readCoolerStatus(GpuInfo* gpu) {
-  static CoolerStatus status;
-  memset(&status, 0, sizeof(status));
-  status.version = kCoolerStatusVer;
+  CoolerStatus status;
+  prepare(&status, kCoolerStatusVer);
   if (GPU_GetCoolerStatus(handleOf(gpu), &status) != kOk) return false;
   static_assert(sizeof(gpu->fanCoolerStatus) == sizeof(status.coolers), "cooler status entries");
   memcpy(gpu->fanCoolerStatus, status.coolers, sizeof(gpu->fanCoolerStatus));
@@ -181,7 +172,8 @@ bool HardwareCaps::NVAPI_GetCurPerformanceState20(int i, int* pstateId, float* g
   PhysicalGpuHandle handle = mNv.physicalGpuHandles[i];
   uint32_t current = 0;
   if (GPU_GetCurrentPstate(handle, &current) != kOk) return false;
-  Pstates20& t = pstates20Record(kPstates20Ver3);
+  Pstates20 t;
+  prepare(&t, kPstates20Ver3);
   int p = GPU_GetPstates20(handle, &t) == kOk ? findPstate(t, current) : -1;
   if (p < 0) {
     put(pstateId, -1);
@@ -205,7 +197,8 @@ bool HardwareCaps::NVAPI_GetCurPerformanceState(int i, int* pstateId, float* gpu
   PhysicalGpuHandle handle = mNv.physicalGpuHandles[i];
   uint32_t current = 0;
   if (GPU_GetCurrentPstate(handle, &current) != kOk) return false;
-  LegacyPstates& t = legacyPstatesRecord();
+  LegacyPstates t;
+  prepare(&t, kLegacyPstatesVer);
   int p = GPU_GetPstatesLegacy(handle, &t) == kOk ? findPstate(t, current) : -1;
   if (p < 0) {
     put(pstateId, -1);
@@ -221,7 +214,8 @@ bool HardwareCaps::NVAPI_GetPerformanceState(int i, int n, int* pstateId, float*
                                              float* memoryMHz, float* processorMHz,
                                              float* voltageV) {
   if (i < 0 || i >= mNv.physicalGpuCount || n < 0) return false;
-  LegacyPstates& t = legacyPstatesRecord();
+  LegacyPstates t;
+  prepare(&t, kLegacyPstatesVer);
   if (GPU_GetPstatesLegacy(mNv.physicalGpuHandles[i], &t) != kOk) return false;
   if (n >= clampCount(t.pstateCount, kMaxPstates)) return false;
   PstateValues v;
@@ -233,10 +227,13 @@ bool HardwareCaps::NVAPI_GetPerformanceState(int i, int n, int* pstateId, float*
 bool HardwareCaps::NVAPI_GpuInfo_GetAllPerformanceStates(GpuInfo* gpu) {
   if (!isNvidia(gpu)) return false;
   PhysicalGpuHandle handle = handleOf(gpu);
-  Pstates20* t20 = &pstates20Record(kPstates20Ver3);
+  Pstates20 table;
+  Pstates20* t20 = &table;
+  prepare(t20, kPstates20Ver3);
   NvStatus st = GPU_GetPstates20(handle, t20);
   if (st == kIncompatibleStructVersion) {
-    t20 = &pstates20Record(kPstates20Ver1);
+    // An older driver knows only version 1, the record without its last part.
+    prepare(t20, kPstates20Ver1);
     st = GPU_GetPstates20(handle, t20);
   }
   if (st == kOk && t20->pstateCount >= 1) {
@@ -249,7 +246,8 @@ bool HardwareCaps::NVAPI_GpuInfo_GetAllPerformanceStates(GpuInfo* gpu) {
     }
     return true;
   }
-  LegacyPstates& legacy = legacyPstatesRecord();
+  LegacyPstates legacy;
+  prepare(&legacy, kLegacyPstatesVer);
   if (GPU_GetPstatesLegacy(handle, &legacy) == kOk && legacy.pstateCount >= 1) {
     int n = clampCount(legacy.pstateCount, kMaxPstates);
     gpu->resetPstates(n);
@@ -299,9 +297,8 @@ bool HardwareCaps::NVAPI_GpuInfo_ReadFanSpeed(GpuInfo* gpu) {
     gpu->fanRpm = static_cast<float>(rpm);
     read = true;
   }
-  static CoolerSettings settings;
-  memset(&settings, 0, sizeof(settings));
-  settings.version = kCoolerSettingsVer;
+  CoolerSettings settings;
+  prepare(&settings, kCoolerSettingsVer);
   if (GPU_GetCoolerSettings(handle, kCoolerIndexAll, &settings) == kOk) {
     int n = clampCount(settings.count, kMaxCoolerSettings);
     for (int k = 0; k < n; ++k) {
@@ -332,8 +329,7 @@ bool HardwareCaps::NVAPI_GpuInfo_ReadUsages(GpuInfo* gpu) {
     cachedEntry = reinterpret_cast<PFN_GPU_GetUsages>(entry);
   }
   Usages u;
-  memset(&u, 0, sizeof(u));
-  u.version = kUsagesVer;
+  prepare(&u, kUsagesVer);
   if (cachedEntry(handleOf(gpu), &u) != kOk) return false;
   gpu->gpuUsagePercent = static_cast<float>(u.usage[kUsageGpu]);
   gpu->frameBufferUsagePercent = static_cast<float>(u.usage[kUsageFrameBuffer]);
@@ -374,9 +370,8 @@ bool HardwareCaps::NVAPI_GetPowerPolicyLimits(int i, float* minPercent, int* min
                                               float* maxPercent, int* maxMilliwatts,
                                               float* defaultPercent, int* defaultMilliwatts) {
   if (i < 0 || i >= mNv.physicalGpuCount) return false;
-  static PowerPoliciesInfo info;
-  memset(&info, 0, sizeof(info));
-  info.version = kPowerPoliciesInfoVer;
+  PowerPoliciesInfo info;
+  prepare(&info, kPowerPoliciesInfoVer);
   if (GPU_GetPowerPoliciesInfo(mNv.physicalGpuHandles[i], &info) != kOk) return false;
   int n = clampCount(info.policyCount, kMaxPowerPolicies);
   for (int k = 0; k < n; ++k) {
@@ -401,9 +396,8 @@ bool HardwareCaps::NVAPI_GetPowerPolicyLimits(int i, float* minPercent, int* min
 
 bool HardwareCaps::NVAPI_GetPowerPolicyStatus(int i, float* percentOfTdp, int* milliwatts) {
   if (i < 0 || i >= mNv.physicalGpuCount) return false;
-  static PowerPolicyStatus status;
-  memset(&status, 0, sizeof(status));
-  status.version = kPowerPolicyStatusVer;
+  PowerPolicyStatus status;
+  prepare(&status, kPowerPolicyStatusVer);
   if (GPU_GetPowerPoliciesStatus(mNv.physicalGpuHandles[i], &status) != kOk) return false;
   int n = clampCount(status.count, kMaxPowerPolicies);
   if (n == 0) return false;

@@ -104,6 +104,7 @@ TEST(NvBackendStart, StaticDataOfAKnownBoard) {
   EXPECT_EQ(plx->getNvidiaDriverVersion(), 44161u);
   EXPECT_STREQ(plx->getNvidiaDriverBranch(), "r440_00");
   EXPECT_STREQ(plx->getGpuBiosVersion(0), "86.04.17.00.80");
+  EXPECT_STREQ(plx.caps().mNv.interfaceVersion, "NVAPI fake 441.61");
   EXPECT_EQ(plx->getGpuMemorySize(0), 8192);
   EXPECT_EQ(plx.caps().NVAPI_GetPhysicalFrameBufferSize(0), 8388608u);
   EXPECT_EQ(plx.caps().NVAPI_GetPhysicalFrameBufferSize(1), 0u);
@@ -157,6 +158,9 @@ TEST(NvBackendStart, UnknownBoardIsNamedByTheDriver) {
   EXPECT_EQ(plx->getGpuMemorySize(0), 4096);
   EXPECT_FALSE(plx->isGpuTemperatureAvailable(0)) << "no sensor reports a GPU temperature";
   EXPECT_EQ(plx->getGpuNumPerformanceStates(0), 0) << "the driver has no P-state table";
+  EXPECT_STREQ(plx->getGpuDriverVersion(0), "R0.00") << "no driver-and-branch number";
+  EXPECT_EQ(plx->getNvidiaDriverVersion(), 0u);
+  EXPECT_STREQ(plx->getNvidiaDriverBranch(), "r440_00") << "from the display-driver version";
 }
 
 TEST(NvBackendStart, DriverWithoutGpusOrFailingStartGivesNoNvidiaRecord) {
@@ -168,6 +172,7 @@ TEST(NvBackendStart, DriverWithoutGpusOrFailingStartGivesNoNvidiaRecord) {
     EXPECT_EQ(plx->getNumGpus(), 1u) << "the Wine adapter is still listed";
     EXPECT_EQ(plx.caps().NVAPI_GetNumPhysicalGpus(), 0);
     EXPECT_EQ(plx.caps().NVAPI_GetNumLogicalGpus(), 0);
+    EXPECT_EQ(plx.caps().mNv.initStatus == nvapi::kOk, strcmp(scenario, "none") == 0);
     EXPECT_FALSE(plx.caps().NVAPI_GetClockFrequencies(0, 0, nullptr, nullptr));
   }
 }

@@ -18,6 +18,7 @@ TEST(NvNoDriver, NoLibraryMeansNoNvidiaRecordAndNoFailure) {
   EXPECT_EQ(plx->getNvidiaDriverVersion(), 0u);
   EXPECT_STREQ(plx->getNvidiaDriverBranch(), "");
   EXPECT_EQ(gGlobals.mNvapiModule, nullptr);
+  EXPECT_EQ(caps->mNv.initStatus, nvapi::kLibraryNotFound);
   ASSERT_GE(plx->getNumGpus(), 1u) << "the Wine adapter";
   for (unsigned i = 0; i < plx->getNumGpus(); ++i) {
     EXPECT_EQ(getGpuRecord(i)->kind, GpuBackendOther);

@@ -19,8 +19,9 @@
 //             "NVIDIA Fakeforce 9000" by the driver; brand 0, memory type 15,
 //             first power policy not the total-power one, no thermal sensor,
 //             no P-state table, no tachometer or cooler settings, no domain-0
-//             voltage, no memory clock, active applications only through the
-//             older query
+//             voltage, no memory clock, no driver-and-branch version (the
+//             display-driver version still answers), active applications
+//             only through the older query
 //   oldpstate one GTX 1080 whose driver rejects the version-3 P-states 2.0
 //             record (it takes only version 1)
 //   changing  one GTX 1080 whose live readings change on every call
@@ -183,6 +184,7 @@ NvStatus NVAPI_CALL Fake_GetDisplayDriverVersion(DisplayHandle display, DisplayD
 NvStatus NVAPI_CALL Fake_SYS_GetDriverAndBranchVersion(uint32_t* version, char* branch) {
   if (!gInitialized) return kApiNotInitialized;
   if (!version || !branch) return kInvalidArgument;
+  if (currentScenario().kind == Kind::Unknown) return kNoImplementation;
   *version = 44161;
   copyText(branch, "r440_00-27573071", kShortStringSize);
   return kOk;
