@@ -47,6 +47,17 @@ TEST_F(NvApiLayer, ResolvesEachIdentifierOnceAndAnswersMissingOnes) {
   EXPECT_NE(queryInterfaceDirect(kId_GPU_GetUsages), nullptr);
 }
 
+TEST_F(NvApiLayer, TheFakeDriverAnswersEveryIdentifierOfTheList) {
+  ASSERT_NE(loadLibrary(), nullptr);
+#define EXPECT_ANSWERED(name, id, params, args) \
+  EXPECT_NE(queryInterfaceDirect(id), nullptr) << #name;
+  NVAPI_INTERFACE_LIST(EXPECT_ANSWERED)
+#undef EXPECT_ANSWERED
+  EXPECT_EQ(versionNumber(kPstates20Ver3), 3u);
+  EXPECT_EQ(versionSize(kPstates20Ver3), 7416u);
+  EXPECT_EQ(kThermalSettingsVer, 0x00010044u);
+}
+
 // Every record is checked by the driver against its version word; the shared
 // definitions give the words the driver accepts.
 TEST_F(NvApiLayer, DriverRefusesWrongVersionWordsAndUnclearedRecords) {

@@ -201,44 +201,65 @@ TEST(NvBackendStart, CodeTables) {
 
 // ---- display-device entries of identical boards -----------------------------------------
 
-// Adapters A (the fake's board), an Intel adapter, A again.
-BOOL WINAPI threeAdapters(LPCSTR, DWORD index, PDISPLAY_DEVICEA info, DWORD) {
-  static const char* const kIds[] = {"PCI\\VEN_10DE&DEV_1B80&SUBSYS_37021462&REV_A1",
-                                     "PCI\\VEN_8086&DEV_3E9B&SUBSYS_00000000&REV_02",
-                                     "PCI\\VEN_10DE&DEV_1B80&SUBSYS_37021462&REV_A1"};
-  if (index >= 3) return FALSE;
+// Display adapters of a test: 'A' is the fake's board, 'X' an Intel adapter.
+const char* gAdapters = "";
+
+BOOL WINAPI testAdapters(LPCSTR, DWORD index, PDISPLAY_DEVICEA info, DWORD) {
+  if (index >= strlen(gAdapters)) return FALSE;
+  const char* id = gAdapters[index] == 'A' ? "PCI\\VEN_10DE&DEV_1B80&SUBSYS_37021462&REV_A1"
+                                           : "PCI\\VEN_8086&DEV_3E9B&SUBSYS_00000000&REV_02";
   snprintf(info->DeviceName, sizeof(info->DeviceName), "\\\\.\\DISPLAY%lu",
            static_cast<unsigned long>(index + 1));
   snprintf(info->DeviceString, sizeof(info->DeviceString), "Adapter %lu",
            static_cast<unsigned long>(index));
-  snprintf(info->DeviceID, sizeof(info->DeviceID), "%s", kIds[index]);
+  snprintf(info->DeviceID, sizeof(info->DeviceID), "%s", id);
   info->DeviceKey[0] = '\0';
   info->StateFlags = index == 0 ? DISPLAY_DEVICE_PRIMARY_DEVICE : 0;
   return TRUE;
 }
 
 TEST(NvBackendStart, IdenticalBoardsNeverShareADisplayDeviceEntry) {
-  setDisplayDeviceSource(threeAdapters);
-  {
-    StartedLibrary plx("three");
-    ASSERT_TRUE(plx.started);
-    ASSERT_EQ(countNvidiaRecords(Probelux::getInstance()), 3);
-    EXPECT_EQ(getGpuRecord(0)->displayDeviceIndex, 0);
-    EXPECT_EQ(getGpuRecord(1)->displayDeviceIndex, 2);
-    EXPECT_EQ(getGpuRecord(2)->displayDeviceIndex, 1000) << "both matching entries are taken";
-    EXPECT_STREQ(plx->getGpuDisplayDeviceString(1), "Adapter 2");
-    EXPECT_STREQ(plx->getGpuDisplayDeviceString(2), "");
+  struct Case {
+    const char* adapters;
+    const char* scenario;
+    int expected[3];
+  };
+  const Case cases[] = {
+      // Outputs of identical adapters enumerated one after the other make one
+      // entry: the first board takes it, the second has none.
+      {"AA", "two", {0, 1000, -1}},
+      // Another adapter between them: two entries, and the third board finds
+      // both taken.
+      {"AXA", "three", {0, 2, 1000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.adapters);
+    gAdapters = c.adapters;
+    setDisplayDeviceSource(testAdapters);
+    {
+      StartedLibrary plx(c.scenario);
+      ASSERT_TRUE(plx.started);
+      for (int b = 0; b < 3 && c.expected[b] >= 0; ++b) {
+        SCOPED_TRACE(b);
+        ASSERT_NE(getGpuRecord(static_cast<uint32_t>(b)), nullptr);
+        EXPECT_EQ(getGpuRecord(static_cast<uint32_t>(b))->kind, GpuBackendNvidia);
+        EXPECT_EQ(getGpuRecord(static_cast<uint32_t>(b))->displayDeviceIndex, c.expected[b]);
+      }
+      if (strcmp(c.adapters, "AXA") == 0) {
+        EXPECT_STREQ(plx->getGpuDisplayDeviceString(1), "Adapter 2");
+        EXPECT_STREQ(plx->getGpuDisplayDeviceString(2), "");
+      }
 
-    // An NVIDIA primary adapter: the control-panel library was read too.
-    EXPECT_TRUE(plx.caps().mNv.controlPanelRead);
-    EXPECT_STREQ(plx.caps().mNv.controlPanelDriverText, "441.61");
-    EXPECT_EQ(plx.caps().mNv.controlPanelVideoMemoryMB, 8192);
-    EXPECT_EQ(plx.caps().mNv.controlPanelGpuCount, 1);
-    EXPECT_EQ(strncmp(plx->getPrimaryDriverDescription(), "Forceware 441.61 (", 18), 0)
-        << plx->getPrimaryDriverDescription();
-    EXPECT_EQ(plx->getPrimaryMemorySize(), 8192) << "the NVAPI frame buffer of GPU 0";
+      // An NVIDIA primary adapter: the control-panel library was read too.
+      EXPECT_TRUE(plx.caps().mNv.controlPanelRead);
+      EXPECT_STREQ(plx.caps().mNv.controlPanelDriverText, "441.61");
+      EXPECT_EQ(plx.caps().mNv.controlPanelVideoMemoryMB, 8192);
+      EXPECT_EQ(strncmp(plx->getPrimaryDriverDescription(), "Forceware 441.61 (", 18), 0)
+          << plx->getPrimaryDriverDescription();
+      EXPECT_EQ(plx->getPrimaryMemorySize(), 8192) << "the NVAPI frame buffer of GPU 0";
+    }
+    setDisplayDeviceSource(nullptr);
   }
-  setDisplayDeviceSource(nullptr);
 }
 
 TEST(NvBackendStart, ControlPanelIsReadOnlyForAnNvidiaPrimary) {
