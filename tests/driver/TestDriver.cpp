@@ -270,13 +270,18 @@ std::string className(HWND wnd) {
 
 std::string windowText(HWND wnd) {
   // WM_GETTEXT is marshalled between processes, GetWindowText is not for
-  // controls of another process.
+  // controls of another process. A program busy starting up answers late, so
+  // wait for it rather than give up as for a hung window.
   DWORD_PTR len = 0;
-  if (!SendMessageTimeoutA(wnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &len)) return "";
+  if (!SendMessageTimeoutA(wnd, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 20000, &len)) {
+    char caption[512] = {};
+    GetWindowTextA(wnd, caption, sizeof(caption));
+    return caption;
+  }
   std::vector<char> buf(len + 2, '\0');
   DWORD_PTR got = 0;
   SendMessageTimeoutA(wnd, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()),
-                      SMTO_ABORTIFHUNG, 5000, &got);
+                      SMTO_NORMAL, 20000, &got);
   return std::string(buf.data());
 }
 
