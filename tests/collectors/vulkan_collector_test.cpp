@@ -101,7 +101,7 @@ TEST(VulkanCollector, CollectsOnceAndFreesTheLoader) {
   EXPECT_TRUE(isVulkanInfoReady());
   const VulkanInfo *info = getVulkanInfo();
   EXPECT_EQ(nullptr, info->library);
-  EXPECT_EQ(VK_NULL_HANDLE, info->instance);
+  EXPECT_TRUE(info->instance == VK_NULL_HANDLE);
   EXPECT_EQ(nullptr, GetModuleHandleA("vulkan-1.dll")) << "the loader must be freed";
   ASSERT_GE(getVulkanDeviceCount(), 1);
   EXPECT_TRUE(testLogHas("Vulkan - # devices: " + std::to_string(getVulkanDeviceCount())));
@@ -116,7 +116,7 @@ TEST(VulkanCollector, CollectsOnceAndFreesTheLoader) {
 
 TEST(VulkanCollector, InstanceExtensionsAndLayersMatchTheLoader) {
   DirectVulkan vk;
-  ASSERT_NE(VK_NULL_HANDLE, vk.instance);
+  ASSERT_TRUE(vk.instance != VK_NULL_HANDLE);
   const VulkanInfo *info = getVulkanInfo();
   ASSERT_EQ(vk.instanceExtensions.size(), info->instanceExtensions.size());
   for (size_t i = 0; i < vk.instanceExtensions.size(); ++i) {
@@ -137,7 +137,7 @@ TEST(VulkanCollector, InstanceExtensionsAndLayersMatchTheLoader) {
 
 TEST(VulkanCollector, DevicesMatchWhatVulkanAnswers) {
   DirectVulkan vk;
-  ASSERT_NE(VK_NULL_HANDLE, vk.instance);
+  ASSERT_TRUE(vk.instance != VK_NULL_HANDLE);
   const VulkanInfo *info = getVulkanInfo();
   ASSERT_EQ(vk.gpus.size(), info->devices.size());
   auto getProperties = vk.call<PFN_vkGetPhysicalDeviceProperties>("vkGetPhysicalDeviceProperties");
