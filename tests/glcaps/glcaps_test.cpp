@@ -130,6 +130,15 @@ TEST_F(GLContext, RunsTheVersionTheEnvironmentAsksFor) {
   EXPECT_STRNE(caps().mGlslVersion, "n.a.");
 }
 
+TEST_F(GLContext, VendorCodeFromGlVendorOnlyWithoutDisplayDevice) {
+  // The fixture's HardwareCaps has no primary display device: llvmpipe's
+  // vendor ("Mesa" or "VMware") names none of the four GPU makers.
+  EXPECT_EQ(caps().mPrimaryVendor, PrimaryVendorOther);
+  caps().mPrimaryVendor = PrimaryVendorIntel;  // as discovery would have set it
+  EXPECT_TRUE(rw_->initOpenGLRendererData());
+  EXPECT_EQ(caps().mPrimaryVendor, PrimaryVendorIntel);
+}
+
 TEST_F(GLContext, ExtensionListCountsGlAndWglNames) {
   HardwareCaps& c = caps();
   const std::vector<std::string> names = listNames(c.mExtensionNames);

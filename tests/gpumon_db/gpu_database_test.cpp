@@ -308,3 +308,64 @@ TEST(GpuDatabaseIntegrity, Navi10RowsInOrder) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// HardwareCaps::parsePnpDeviceId fills only the record's ids that are still 0
+
+#include "HardwareCaps.h"
+
+namespace {
+
+TEST(GpuDatabasePnp, FillsOnlyEmptyRecordFields) {
+  HardwareCaps caps;
+  GpuInfo gpu;
+  gpu.pciVendorId = 0;
+  gpu.pciDeviceId = 0;
+  gpu.pciSubsystemVendorId = 0x1458;  // read by a vendor back-end already
+  gpu.pciSubsystemDeviceId = 0;
+  gpu.pciRevisionId = 0;
+  gpu.revisionText[0] = '\0';
+  const int row = caps.parsePnpDeviceId("PCI\\VEN_1002&DEV_731F&SUBSYS_19031028&REV_C1", &gpu);
+  EXPECT_STREQ(GpuDatabase::getFullName(0x1002, row), "AMD Radeon RX 5700 XT");
+  EXPECT_EQ(gpu.pciVendorId, 0x1002);
+  EXPECT_EQ(gpu.pciDeviceId, 0x731F);
+  EXPECT_EQ(gpu.pciSubsystemDeviceId, 0x1903);
+  EXPECT_EQ(gpu.pciSubsystemVendorId, 0x1458);
+  EXPECT_EQ(gpu.pciRevisionId, 0xC1);
+  EXPECT_STREQ(gpu.revisionText, "C1");
+
+  // A second id changes nothing that is set.
+  EXPECT_GE(caps.parsePnpDeviceId("PCI\\VEN_10DE&DEV_1B80&SUBSYS_33611462&REV_A1", &gpu), 0);
+  EXPECT_EQ(gpu.pciVendorId, 0x1002);
+  EXPECT_EQ(gpu.pciRevisionId, 0xC1);
+  EXPECT_STREQ(gpu.revisionText, "C1");
+
+  EXPECT_EQ(caps.parsePnpDeviceId(nullptr, &gpu), -1);
+  EXPECT_EQ(caps.parsePnpDeviceId("PCI\\VEN_1039&DEV_6330", nullptr), -1);
+  EXPECT_GE(caps.parsePnpDeviceId("PCI\\VEN_8086&DEV_3E9B", nullptr), 0);
+}
+
+TEST(GpuDatabaseLookup, PrimaryAdapterVariants) {
+  HardwareCaps caps;
+  caps.mPrimaryVendorId = 0x1002;
+  caps.mPrimaryDeviceIdValue = 0x68F9;
+  caps.mPrimarySubsystemDeviceId = 0x2126;
+  const int row = caps.findPrimaryDatabaseRow();
+  ASSERT_GE(row, 0);
+  EXPECT_STREQ(caps.getPrimaryDbFullName(row), "ATI Radeon HD 6350");
+  // Numbers as stored: a Cedar row gives no TMU or ROP counts.
+  EXPECT_EQ(caps.getPrimaryDbShaderCores(row), GpuDatabase::getRow(0x1002, row)->shaderCores);
+  caps.mPrimaryVendorId = 0x10DE;
+  caps.mPrimaryDeviceIdValue = 0x1E04;
+  const int tu102 = caps.findPrimaryDatabaseRow();
+  EXPECT_STREQ(caps.getPrimaryDbFullName(tu102), "NVIDIA GeForce RTX 2080 Ti");
+  EXPECT_STREQ(caps.getPrimaryDbCodename(tu102), "TU102");
+  EXPECT_EQ(caps.getPrimaryDbTdp(tu102), 250);
+  EXPECT_EQ(caps.getPrimaryDbShaderCores(tu102), 4352);
+  EXPECT_EQ(caps.getPrimaryDbVertexPipes(tu102), 0);
+  caps.mPrimaryVendorId = -1;
+  caps.mPrimaryDeviceIdValue = -1;
+  EXPECT_EQ(caps.findPrimaryDatabaseRow(), -1);
+}
+
+}  // namespace
