@@ -194,7 +194,7 @@ def full_of(maker, model):
     return model if model.startswith(maker) else maker + " " + model
 
 
-PRE_UNIFIED = re.compile(r"^(NV[1-4]|G7[0-9]|C51|C61|MCP6|R[1-5][0-9]{2}|RV[1-5][0-9]{2}|RS[1-4]|RC|"
+PRE_UNIFIED = re.compile(r"^(NV[1-4]|G7[0-9]|C51|C61|C73\b|MCP6|R[1-5][0-9]{2}|RV[1-5][0-9]{2}|RS[1-4]|RC|"
                          r"M[1-9][0-9]?\b|Savage|Trio|ViRGE|Vision|86c|Aurora|Plato|Chrome|Delta|"
                          r"Matrix|ProSavage|SuperSavage)")
 

@@ -311,10 +311,35 @@ TEST_F(GLContext, MultiValueAnd64BitLimits) {
   GLint64 t = 0;
   glGetInteger64v(GL_MAX_SERVER_WAIT_TIMEOUT, &t);
   EXPECT_EQ(timeout->value64, t);
+  const GLCapsEntry* asCore = find("GL_MAX_SERVER_WAIT_TIMEOUT", "GL_VERSION_3_2");
+  ASSERT_NE(asCore, nullptr);
+  EXPECT_EQ(asCore->kind, GLCapsInt);
   const GLCapsEntry* aniso = find("GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT", "GL_EXT_texture_filter_anisotropic");
   ASSERT_NE(aniso, nullptr);
   EXPECT_EQ(aniso->kind, GLCapsFloat);
   EXPECT_FLOAT_EQ(aniso->valueFloat, caps().mMaxAnisotropy);
+}
+
+TEST_F(GLContext, EntriesNeedingAMissingEntryPointAreLeftOut) {
+  const int before = static_cast<int>(caps().mGLCapsList.getCount());
+  PFNGLGETINTEGERI_VPROC savedIndexed = glGetIntegeri_v;
+  PFNGLGETINTEGER64VPROC saved64 = glGetInteger64v;
+  __glewGetIntegeri_v = nullptr;
+  __glewGetInteger64v = nullptr;
+  ASSERT_TRUE(buildOpenGLCapsTable(caps()));
+  __glewGetIntegeri_v = savedIndexed;
+  __glewGetInteger64v = saved64;
+  int kind3or64 = 0;
+  for (const GLCapsEntry* e : entries()) {
+    if (e->kind == GLCapsInt3 || e->kind == GLCapsInt64) ++kind3or64;
+  }
+  EXPECT_EQ(kind3or64, 0);
+  EXPECT_EQ(find("GL_MAX_COMPUTE_WORK_GROUP_SIZE", "GL_ARB_compute_shader"), nullptr);
+  EXPECT_EQ(find("GL_MAX_SERVER_WAIT_TIMEOUT", "GL_ARB_sync"), nullptr);
+  EXPECT_NE(find("GL_MAX_SERVER_WAIT_TIMEOUT", "GL_VERSION_3_2"), nullptr);
+  // Rebuilding replaces the table rather than adding to it.
+  ASSERT_TRUE(buildOpenGLCapsTable(caps()));
+  EXPECT_EQ(static_cast<int>(caps().mGLCapsList.getCount()), before);
 }
 
 // ---------------------------------------------------------------------------
