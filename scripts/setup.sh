@@ -17,7 +17,7 @@ PACKAGES=(
   libvulkan1:i386 mesa-vulkan-drivers:i386 ocl-icd-libopencl1:i386
   libvulkan-dev libstb-dev glslang-tools libxml2-utils
   mesa-utils:i386 vulkan-tools:i386 clinfo:i386 vulkan-validationlayers:i386
-  googletest x11-utils xz-utils opencl-c-headers file pci.ids
+  googletest x11-utils xz-utils opencl-c-headers file pci.ids python3
 )
 # Where the kernel cannot run 32-bit x86 code, the tests run a 64-bit build
 # of the same sources under wine64 (scripts/arch.sh), with 64-bit drivers.
