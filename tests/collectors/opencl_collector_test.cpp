@@ -339,6 +339,18 @@ TEST_F(OpenCLCollectorRuntime, DetailDialogListsTheDevice) {
   DestroyWindow(dialog);
 }
 
+// The template is part of the program itself, beside the main dialog's.
+TEST(OpenCLDetailDialog, TemplateIsInSpectrine) {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string program(path);
+  program = program.substr(0, program.find_last_of("\\/") + 1) + "..\\..\\bin\\spectrine.exe";
+  HMODULE spectrine = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(nullptr, spectrine) << program;
+  EXPECT_NE(nullptr, FindResourceA(spectrine, MAKEINTRESOURCEA(IDD_OPENCL_DETAILS), RT_DIALOG));
+  FreeLibrary(spectrine);
+}
+
 // ---- pure functions ---------------------------------------------------------------
 
 TEST(OpenCLCollectorText, ExtensionSplit) {
