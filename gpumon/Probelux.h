@@ -197,6 +197,28 @@ public:
   bool getGpuPowerTuneInfo(int i, int* current, int* tdpLimit, int* minimum, int* maximum);
   bool getGpuAsicPower(int i, float* socW, float* asicW);
 
+#ifdef PROBELUX_MONITOR_BUILD
+  // ---- monitor build only (ProbeluxMonitor.cpp) ----
+  bool getGpuClockOffsets(int i, float* gpuOffsetMHz, float* memoryOffsetMHz, float* voltageOffsetV);
+  const char* getGpuReleaseVersion(int i);
+  const char* getGpuDriverDate(int i);
+  // Slot k (0..3) of the performance-limit reasons; label gets at most 127
+  // characters (buffer of 128).
+  bool getGpuPerfLimitReason(int i, int k, int* value, char* label128);
+  bool updateGpuLimitingPolicies(int i);
+  bool getGpuUsageDetails(int i, int* dedicatedKB, int* availableKB, float* memoryUsagePercent);
+  int getNumMonitorableGpus();
+  int getGpuNvTpcCount(int i);
+  int getGpuNvTpcMask(int i);
+  int getGpuNvSpCount(int i);
+  int getGpuNvSmCount(int i);
+  bool getGpuAmdTemperatures(int i, float* gpuTemp, float* hotspotTemp, float* memoryTemp);
+  int getNvxDedicatedVideoMemory();  // KB, live GL
+  int getNvxEvictedMemory();         // KB, live GL
+  int getNvxEvictionCount();         // live GL
+  bool isNvxGpuMemoryInfoSupported();
+#endif
+
 private:
   Probelux() = default;
 };
