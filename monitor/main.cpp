@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "LibraryLock.h"
@@ -353,7 +354,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int showCm
 
   const int gpus = static_cast<int>(plx()->getNumGpus());
   SIZE size = windowSize(gpus, gDetailedView != 0, false);
-  HWND wnd = CreateWindowExW(0, className, L"Orvanta", WS_OVERLAPPEDWINDOW | WS_VSCROLL,
+  // The caption is final from the start, so that nothing ever sees a window
+  // without its version.
+  wchar_t caption[64];
+  swprintf(caption, 64, L"Brennick Orvanta v%d.%d.%d.%d", ORVANTA_VERSION_MAJOR,
+           ORVANTA_VERSION_MINOR, ORVANTA_VERSION_BUILD, ORVANTA_VERSION_REVISION);
+  HWND wnd = CreateWindowExW(0, className, caption, WS_OVERLAPPEDWINDOW | WS_VSCROLL,
                              CW_USEDEFAULT, CW_USEDEFAULT, size.cx, size.cy, nullptr, nullptr,
                              instance, nullptr);
   if (!wnd) return 0;
