@@ -1,10 +1,20 @@
-// The two exports through which the core library creates and destroys the
-// renderer.
+// The library's exports: the core library creates the renderer with
+// vorc_plugin_create and destroys it with vorc_plugin_destroy.
+
+#include <windows.h>
+
+#include "VulkanPLugin.h"
 
 extern "C" {
 
-void* vorc_plugin_create() { return nullptr; }
+__declspec(dllexport) vorc::Renderer* vorc_plugin_create() { return new VulkanPLugin(); }
 
-int vorc_plugin_destroy(void* renderer) { return renderer ? 1 : 0; }
-
+__declspec(dllexport) int vorc_plugin_destroy(vorc::Renderer* renderer) {
+  if (!renderer) return 0;
+  delete renderer;
+  return 1;
 }
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+
+} // extern "C"

@@ -1,5 +1,24 @@
 #pragma once
-// vorc_x32: the scene engine's core library.
+// vorc_x32: the scene engine's core library. It loads renderer plug-ins and
+// drives them through vorc::Renderer; it also exports Dear ImGui, whose
+// context belongs to the core library.
+//
+// Index:
+//   LogMgr          the global log (plug-ins without a renderer at hand)
+//   utils, mat4     resource ids and the matrix type
+//   Plugin          registration values, flags, trace functions
+//   RendererGpu     one GPU as the core library sees it
+//   RenderWindow    one host window a renderer draws into
+//   GpuRenderTarget render targets managed by the core library
+//   Renderer        the renderer interface (slots from renderer_slots.h)
+//   imgui_*         the render-draw-lists hook around ImGui::Render
+
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vorc/renderer_slots.h"
 
 #ifdef VORC_BUILD
 #define VORC_API __declspec(dllexport)
@@ -7,8 +26,257 @@
 #define VORC_API __declspec(dllimport)
 #endif
 
+struct ImDrawData;
+
 namespace vorc {
 
 VORC_API const char* get_version();
+
+// ---------------------------------------------------------------------------
+// Log
+
+enum LogLevel { LOG_INFO = 0, LOG_WARNING = 1, LOG_ERROR = 2, LOG_DEBUG = 3 };
+
+// Receives every finished log line (without a trailing newline).
+typedef void(__cdecl* LogSink)(int level, const char* line, void* user);
+
+class VORC_API LogMgr {
+public:
+  static LogMgr* get();
+
+  void tracef(const char* fmt, ...);
+  void tracef_warning(const char* fmt, ...);
+  void tracef_error(const char* fmt, ...);
+  void tracef_debug(const char* fmt, ...);
+  void vtrace(int level, const char* fmt, va_list args);
+
+  // A null sink restores the default (the debugger output).
+  void set_sink(LogSink sink, void* user);
+
+private:
+  LogMgr() = default;
+  LogSink m_sink = nullptr;
+  void* m_sinkUser = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Small helpers
+
+namespace utils {
+// A fresh resource id: positive, never given twice in one process.
+VORC_API int gen_id();
+} // namespace utils
+
+struct VORC_API mat4 {
+  float m[16]; // column-major
+  void identity();
+  bool is_identity() const;
+};
+
+// ---------------------------------------------------------------------------
+// Plugin: what every plug-in registers with the core library.
+
+class VORC_API Plugin {
+public:
+  Plugin();
+  virtual ~Plugin();
+
+  virtual void tracef(const char* fmt, ...);
+  virtual void tracef_warning(const char* fmt, ...);
+  virtual void tracef_error(const char* fmt, ...);
+  virtual void tracef_debug(const char* fmt, ...);
+
+  // Base steps: overrides run them first (initialize) and last (terminate).
+  virtual bool initialize();
+  virtual bool terminate();
+
+  void set_type(int type) { m_type = type; }
+  void set_name(const char* name) { m_name = name ? name : ""; }
+  void set_description(const char* text) { m_description = text ? text : ""; }
+  void set_author(const char* text) { m_author = text ? text : ""; }
+  void set_build_info(const char* text) { m_buildInfo = text ? text : ""; }
+  void set_version(int major, int minor, int patch);
+
+  int get_type() const { return m_type; }
+  const char* get_name() const { return m_name.c_str(); }
+  const char* get_description() const { return m_description.c_str(); }
+  const char* get_author() const { return m_author.c_str(); }
+  const char* get_build_info() const { return m_buildInfo.c_str(); }
+  void get_version(int* major, int* minor, int* patch) const;
+
+  bool is_initialized() const { return m_initialized; }
+  void set_initialized(bool on) { m_initialized = on; }
+  bool is_verbose() const { return m_verbose; }
+  void set_verbose(bool on) { m_verbose = on; }
+
+private:
+  int m_type = 0;
+  std::string m_name, m_description, m_author, m_buildInfo;
+  int m_version[3] = {0, 0, 0};
+  bool m_initialized = false;
+  bool m_verbose = false;
+};
+
+// ---------------------------------------------------------------------------
+// GPUs and windows
+
+class VORC_API RendererGpu {
+public:
+  RendererGpu();
+  virtual ~RendererGpu();
+
+  int get_id() const { return m_id; }
+  int get_gpu_index() const { return m_gpuIndex; }
+  void set_gpu_index(int index) { m_gpuIndex = index; }
+  // The renderer's own description of this GPU; the core never reads it.
+  void* get_renderer_data() const { return m_rendererData; }
+  void set_renderer_data(void* data) { m_rendererData = data; }
+
+private:
+  int m_id;
+  int m_gpuIndex = -1;
+  void* m_rendererData = nullptr;
+};
+
+// What the host tells the core library about one of its windows.
+struct RenderWindowDesc {
+  void* native_window = nullptr; // HWND
+  int width = 0;                 // client size in pixels
+  int height = 0;
+  int vsync = 1;             // 1: wait for vertical blank when presenting
+  int allow_immediate = 0;   // non-zero: tearing present modes are allowed
+};
+
+class VORC_API RenderWindow {
+public:
+  RenderWindow();
+  virtual ~RenderWindow();
+
+  void update_size(int width, int height);
+  bool is_size_valid() const { return m_width > 0 && m_height > 0; }
+  int get_width() const { return m_width; }
+  int get_height() const { return m_height; }
+
+  RenderWindowDesc desc;          // copy of the host's description
+  void* renderer_data = nullptr;  // the renderer's per-window record
+  bool surface_created = false;
+  void* dc = nullptr;             // HDC
+  void* hwnd = nullptr;           // HWND
+
+private:
+  int m_width = 0;
+  int m_height = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Render targets: allocated and listed by the core library, filled by the
+// renderer's gpu_render_target_initialize_2d.
+
+class VORC_API GpuRenderTarget {
+public:
+  GpuRenderTarget();
+  virtual ~GpuRenderTarget();
+
+  int get_id() const { return m_id; }
+
+  int kind = 0; // RT_KIND_* below
+  int width = 0, height = 0, layers = 1;
+  int pixel_format = 0;
+  int num_color_attachments = 0;
+  bool has_depth = false;
+  void* renderer_data = nullptr;
+
+private:
+  int m_id;
+};
+
+enum RenderTargetKind {
+  RT_KIND_2D = 1, RT_KIND_RB, RT_KIND_RECT, RT_KIND_CUBE, RT_KIND_DEPTH_2D,
+  RT_KIND_DEPTH_RECT, RT_KIND_2D_ARRAY
+};
+
+// Records the later renderer operations exchange; their layouts belong to the
+// operations that use them.
+class GpuCommandList;
+class GpuPipelineStateData;
+class GpuProgramData;
+class TextureSampler;
+class TextureData;
+class GpuBuffer;
+class GeometryCore;
+struct MeshRange;
+
+enum VORC_API3D {
+  API3D_NONE = 0, API3D_OPENGL = 1, API3D_OPENGL_ES = 2, API3D_DIRECT3D11 = 3,
+  API3D_DIRECT3D12 = 4, API3D_VULKAN = 5
+};
+
+enum PluginType { PLUGIN_TYPE_GENERIC = 0, PLUGIN_TYPE_RENDERER = 1 };
+
+// Render states read by get_render_state_1i.
+enum RenderState { RS_API_TYPE = 1, RS_NUM_GPUS = 2, RS_NUM_RENDER_TARGETS = 3 };
+
+// ---------------------------------------------------------------------------
+// Renderer: the interface a renderer plug-in implements.
+
+#define VORC_VOID
+#define VORC_UNSUP_TYPE_T bool
+#define VORC_UNSUP_TYPE_F bool
+#define VORC_UNSUP_TYPE_0 int
+#define VORC_UNSUP_TYPE_D float
+#define VORC_UNSUP_TYPE_V void
+#define VORC_UNSUP_VALUE_T true
+#define VORC_UNSUP_VALUE_F false
+#define VORC_UNSUP_VALUE_0 0
+#define VORC_UNSUP_VALUE_D 0.0f
+#define VORC_UNSUP_VALUE_V
+
+class VORC_API Renderer : public Plugin {
+public:
+  Renderer();
+  ~Renderer() override;
+
+#define VORC_DECLARE_OP(ret, name, params, fail) \
+  virtual ret name params { return fail; }
+#define VORC_DECLARE_CORE(ret, name, params) virtual ret name params;
+#define VORC_DECLARE_UNSUP(kind, n) virtual VORC_UNSUP_TYPE_##kind reserved_##n() = 0;
+  VORC_RENDERER_SLOTS(VORC_DECLARE_OP, VORC_DECLARE_CORE, VORC_DECLARE_UNSUP)
+#undef VORC_DECLARE_OP
+#undef VORC_DECLARE_CORE
+#undef VORC_DECLARE_UNSUP
+
+  void set_api_name(const char* name) { m_apiName = name ? name : ""; }
+  void set_api_type(int type) { m_apiType = type; }
+  const char* get_api_name() const { return m_apiName.c_str(); }
+  int get_api_type() const { return m_apiType; }
+
+  void set_current_render_window(RenderWindow* window) { m_currentWindow = window; }
+  RenderWindow* get_current_render_window() const { return m_currentWindow; }
+
+private:
+  GpuRenderTarget* create_render_target(RendererGpu* gpu, int kind, int width, int height,
+                                        int layers, int format, int numColor, bool depth);
+
+  std::string m_apiName;
+  int m_apiType = API3D_NONE;
+  RenderWindow* m_currentWindow = nullptr;
+  std::vector<GpuRenderTarget*> m_renderTargets;
+  GpuRenderTarget* m_currentRenderTarget = nullptr;
+};
+
+// Every slot of the table, as counted from the list.
+constexpr int kRendererSlotCount =
+    VORC_RENDERER_SLOT_OPS + VORC_RENDERER_SLOT_CORE + VORC_RENDERER_SLOT_UNSUPPORTED;
+
+// ---------------------------------------------------------------------------
+// ImGui: the draw-data hook. The core library calls ImGui::Render and then
+// hands the draw data to the renderer that registered the hook.
+
+typedef void(__cdecl* ImGuiRenderDrawListsFn)(ImDrawData* drawData);
+
+VORC_API void imgui_set_render_draw_lists_fn(ImGuiRenderDrawListsFn fn);
+VORC_API ImGuiRenderDrawListsFn imgui_get_render_draw_lists_fn();
+// ImGui::Render, then the hook (when set) with ImGui::GetDrawData().
+VORC_API void imgui_render();
 
 } // namespace vorc
