@@ -131,12 +131,22 @@ TEST_F(PluginHost, TerminateWithoutInitializeDoesNothing) {
 
 class PluginOnDriver : public PluginHost {
 protected:
+  // One host reading for all the tests: creating instances under the
+  // validation layer is slow.
+  static void SetUpTestSuite() { sHost = new HostVulkan(); }
+  static void TearDownTestSuite() {
+    delete sHost;
+    sHost = nullptr;
+  }
   void SetUp() override {
     PluginHost::SetUp();
     ASSERT_TRUE(host.ok()) << "no Vulkan driver for the host";
   }
-  HostVulkan host;
+  static HostVulkan* sHost;
+  const HostVulkan& host = *sHost;
 };
+
+HostVulkan* PluginOnDriver::sHost = nullptr;
 
 TEST_F(PluginOnDriver, InitializeTwiceMakesOneInstance) {
   LogCapture log;
