@@ -76,9 +76,9 @@
 class VulkanEntryPoints {
 public:
   enum Level { LEVEL_GLOBAL = 0, LEVEL_INSTANCE = 1, LEVEL_DEVICE = 2 };
-  static const int kGlobalCount = 4;
-  static const int kInstanceCount = 22;
-  static const int kDeviceCount = 80;
+  static constexpr int kGlobalCount = 4;
+  static constexpr int kInstanceCount = 22;
+  static constexpr int kDeviceCount = 80;
 
   VulkanEntryPoints() { clear(); }
 
