@@ -333,6 +333,10 @@ std::string openCLDeviceTypeText(uint64_t type) {
 
 void detectOpenCL(OpenCLInventory &inventory, const OpenCLScanOptions &options,
                   CollectorLogSink log) {
+  // One collection per release: a second one would take a second reference
+  // to the library and overwrite records the demos may be reading.
+  if (inventory.platformCount != 0)
+    return;
   // The first load only proves the library is there; the second one is the
   // reference held until releaseOpenCL.
   HMODULE library = LoadLibraryA("OpenCL.dll");

@@ -93,7 +93,8 @@ struct OpenCLScanOptions {
   bool readPlatformExtensions = true; // off with "/disable_cl_platform_extensions_reading"
 };
 
-// Scans the platforms and devices into an empty inventory.
+// Scans the platforms and devices into an empty inventory; does nothing
+// while the inventory still holds platforms (release first).
 void detectOpenCL(OpenCLInventory &inventory, const OpenCLScanOptions &options,
                   CollectorLogSink log);
 

@@ -102,6 +102,17 @@ TEST_F(OpenCLFakeRuntime, VendorAttributeBlocks) {
   EXPECT_EQ(lines.end(), std::find(lines.begin(), lines.end(), "- CL_NV_DEVICE_WARP_SIZE: 0"));
 }
 
+TEST_F(OpenCLFakeRuntime, SecondScanWaitsForTheRelease) {
+  scan(nullptr);
+  ASSERT_EQ(1, inventory.platformCount);
+  const OpenCLDeviceInfo *first = &inventory.platforms[0].devices[0];
+  scan("no_platforms");
+  EXPECT_EQ(1, inventory.platformCount);
+  EXPECT_EQ(first, &inventory.platforms[0].devices[0]);
+  EXPECT_TRUE(releaseOpenCL(inventory));
+  EXPECT_TRUE(onlyTestHoldsLibrary());
+}
+
 TEST_F(OpenCLFakeRuntime, FailedNvidiaBusIdStaysMinusOne) {
   scan("nv_bus_fails");
   ASSERT_EQ(1, inventory.platformCount);
