@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <windows.h>
+
+#include <GL/gl.h>
+
 #include "Probelux.h"
 
 static void printGpu(Probelux* plx, int i) {
@@ -41,6 +45,16 @@ static void printAll(Probelux* plx) {
   printf("OpenGL vendor: %s\n", plx->getOpenGLVendor());
   printf("OpenGL renderer: %s\n", plx->getOpenGLRenderer());
   printf("GLSL: %s\n", plx->getGlslVersion());
+  // The library's context is current on this thread: show how it was made.
+  if (plx->getOpenGLMajorVersion() >= 3) {
+    GLint flags = 0, profile = 0;
+    glGetIntegerv(0x821E, &flags);    // GL_CONTEXT_FLAGS
+    glGetIntegerv(0x9126, &profile);  // GL_CONTEXT_PROFILE_MASK
+    printf("OpenGL context: flags %d%s, profile %s\n", flags, (flags & 2) ? " (debug)" : "",
+           (profile & 2) ? "compatibility" : (profile & 1) ? "core" : "none");
+  } else {
+    printf("OpenGL context: legacy\n");
+  }
   printf("OpenGL extensions: %u\n", plx->getNumOpenGLExtensions());
   printf("Display mode: %dx%d %d bpp %d Hz\n", plx->getDisplayWidth(), plx->getDisplayHeight(),
          plx->getDisplayBitsPerPixel(), plx->getDisplayFrequency());
