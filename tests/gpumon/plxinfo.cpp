@@ -50,10 +50,12 @@ static void printAll(Probelux* plx) {
     GLint flags = 0, profile = 0;
     glGetIntegerv(0x821E, &flags);    // GL_CONTEXT_FLAGS
     glGetIntegerv(0x9126, &profile);  // GL_CONTEXT_PROFILE_MASK
-    printf("OpenGL context: flags %d%s, profile %s\n", flags, (flags & 2) ? " (debug)" : "",
+    printf("OpenGL context: %d.%d flags %d%s, profile %s\n", plx->getOpenGLMajorVersion(),
+           plx->getOpenGLMinorVersion(), flags, (flags & 2) ? " (debug)" : "",
            (profile & 2) ? "compatibility" : (profile & 1) ? "core" : "none");
   } else {
-    printf("OpenGL context: legacy\n");
+    printf("OpenGL context: %d.%d legacy\n", plx->getOpenGLMajorVersion(),
+           plx->getOpenGLMinorVersion());
   }
   printf("OpenGL extensions: %u\n", plx->getNumOpenGLExtensions());
   printf("Display mode: %dx%d %d bpp %d Hz\n", plx->getDisplayWidth(), plx->getDisplayHeight(),
