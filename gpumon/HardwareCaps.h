@@ -135,6 +135,7 @@ public:
                                       float* voltageV);
   bool ADL_ReadPowerTune(GpuInfo* gpu);
   bool AMD_Display_Library_ReadPerfLevels(GpuInfo* gpu, int currentLevels);
+  int ADL_ReadOverdrive8CurrentSettings(int adapterIndex, AdlOd8CurrentSetting* settings);
 
   // ---- data ----
   uint8_t mGLFeatures[GLFeatureFlagCount];

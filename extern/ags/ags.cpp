@@ -1,4 +1,5 @@
-// AGS kit: one device per GPU, found through the ADL adapters. ADL lists one
+// AGS kit: one device per GPU, found through the ADL adapters (ADL2 calls when
+// the library has them, else the first-generation ones). ADL lists one
 // adapter per output, so the adapters of one GPU (same bus number) are folded
 // into one device that keeps the first adapter's index.
 
@@ -17,6 +18,9 @@ constexpr int kMaxAdapters = 256;  // bound for the driver's adapter count
 
 struct AdlForAgs {
   HMODULE lib = nullptr;
+  // ADL2 when the library has it, else the first-generation calls.
+  bool adl2 = false;
+  bool adl1Created = false;
   AdlContext context = nullptr;
   AdlFn_ADL2_Main_Control_Create create = nullptr;
   AdlFn_ADL2_Main_Control_Destroy destroy = nullptr;
@@ -24,6 +28,17 @@ struct AdlForAgs {
   AdlFn_ADL2_Adapter_AdapterInfo_Get adapterInfo = nullptr;
   AdlFn_ADL2_Adapter_Graphic_Core_Info_Get coreInfo = nullptr;
   AdlFn_ADL2_Adapter_ObservedClockInfo_Get clockInfo = nullptr;
+  AdlFn_ADL_Main_Control_Create create1 = nullptr;
+  AdlFn_ADL_Main_Control_Destroy destroy1 = nullptr;
+  AdlFn_ADL_Adapter_NumberOfAdapters_Get numberOfAdapters1 = nullptr;
+  AdlFn_ADL_Adapter_AdapterInfo_Get adapterInfo1 = nullptr;
+
+  int adapterCount(int* count) const {
+    return adl2 ? numberOfAdapters(context, count) : numberOfAdapters1(count);
+  }
+  int adapters(AdlAdapterInfo* info, int bytes) const {
+    return adl2 ? adapterInfo(context, info, bytes) : adapterInfo1(info, bytes);
+  }
 };
 
 }  // namespace
@@ -92,9 +107,12 @@ int revisionOf(const char* text) {
 }
 
 void releaseAdl(AdlForAgs& adl) {
-  if (adl.context && adl.destroy) adl.destroy(adl.context);
-  adl.context = nullptr;
-  if (adl.lib) FreeLibrary(adl.lib);
+  if (adl.context && adl.destroy)
+    adl.destroy(adl.context);
+  if (adl.adl1Created && adl.destroy1)
+    adl.destroy1();
+  if (adl.lib)
+    FreeLibrary(adl.lib);
   adl = AdlForAgs{};
 }
 
@@ -108,27 +126,41 @@ void releaseContext(AGSContext* ctx) {
 
 AGSReturnCode openAdl(AdlForAgs& adl) {
   adl.lib = LoadLibraryA("atiadlxx.dll");
-  if (!adl.lib) adl.lib = LoadLibraryA("atiadlxy.dll");
-  if (!adl.lib) return AGS_MISSING_ADL;
+  if (!adl.lib)
+    adl.lib = LoadLibraryA("atiadlxy.dll");
+  if (!adl.lib)
+    return AGS_MISSING_ADL;
   fetch(adl.lib, adl.create, "ADL2_Main_Control_Create");
   fetch(adl.lib, adl.destroy, "ADL2_Main_Control_Destroy");
   fetch(adl.lib, adl.numberOfAdapters, "ADL2_Adapter_NumberOfAdapters_Get");
   fetch(adl.lib, adl.adapterInfo, "ADL2_Adapter_AdapterInfo_Get");
   fetch(adl.lib, adl.coreInfo, "ADL2_Adapter_Graphic_Core_Info_Get");
   fetch(adl.lib, adl.clockInfo, "ADL2_Adapter_ObservedClockInfo_Get");
-  if (!adl.create || !adl.destroy || !adl.numberOfAdapters || !adl.adapterInfo)
-    return AGS_ADL_FAILURE;
-  if (adl.create(agsAdlAlloc, 1, &adl.context) != ADL_OK || !adl.context) {
+  if (adl.create && adl.destroy && adl.numberOfAdapters && adl.adapterInfo) {
+    if (adl.create(agsAdlAlloc, 1, &adl.context) == ADL_OK && adl.context) {
+      adl.adl2 = true;
+      return AGS_SUCCESS;
+    }
     adl.context = nullptr;
-    return AGS_ADL_FAILURE;
   }
+  // Older drivers, or an ADL2 that does not start: the first-generation calls
+  // list the same adapters.
+  fetch(adl.lib, adl.create1, "ADL_Main_Control_Create");
+  fetch(adl.lib, adl.destroy1, "ADL_Main_Control_Destroy");
+  fetch(adl.lib, adl.numberOfAdapters1, "ADL_Adapter_NumberOfAdapters_Get");
+  fetch(adl.lib, adl.adapterInfo1, "ADL_Adapter_AdapterInfo_Get");
+  if (!adl.create1 || !adl.destroy1 || !adl.numberOfAdapters1 || !adl.adapterInfo1)
+    return AGS_ADL_FAILURE;
+  if (adl.create1(agsAdlAlloc, 1) != ADL_OK)
+    return AGS_ADL_FAILURE;
+  adl.adl1Created = true;
   return AGS_SUCCESS;
 }
 
 AGSReturnCode enumerateDevices(AGSContext* ctx) {
   AdlForAgs& adl = ctx->adl;
   int count = 0;
-  if (adl.numberOfAdapters(adl.context, &count) != ADL_OK) return AGS_ADL_FAILURE;
+  if (adl.adapterCount(&count) != ADL_OK) return AGS_ADL_FAILURE;
   if (count <= 0) return AGS_SUCCESS;
   if (count > kMaxAdapters) count = kMaxAdapters;
 
@@ -136,7 +168,7 @@ AGSReturnCode enumerateDevices(AGSContext* ctx) {
   AdlAdapterInfo* info = static_cast<AdlAdapterInfo*>(ctxAlloc(ctx->config, bytes));
   if (!info) return AGS_OUT_OF_MEMORY;
   for (int i = 0; i < count; ++i) info[i].size = sizeof(AdlAdapterInfo);
-  if (adl.adapterInfo(adl.context, info, static_cast<int>(bytes)) != ADL_OK) {
+  if (adl.adapters(info, static_cast<int>(bytes)) != ADL_OK) {
     ctxFree(ctx->config, info);
     return AGS_ADL_FAILURE;
   }
@@ -186,14 +218,14 @@ AGSReturnCode enumerateDevices(AGSContext* ctx) {
     dev.adapterExists = a.exist;
     dev.adlAdapterIndex = a.adapterIndex;
 
-    if (adl.coreInfo) {
+    if (adl.adl2 && adl.coreInfo) {
       AdlGraphicCoreInfo core = {};
       if (adl.coreInfo(adl.context, a.adapterIndex, &core) == ADL_OK) {
         dev.numComputeUnits = core.numComputeUnits > 0 ? core.numComputeUnits : 0;
         dev.numROPs = core.numRops > 0 ? core.numRops : 0;
       }
     }
-    if (adl.clockInfo) {
+    if (adl.adl2 && adl.clockInfo) {
       int core = 0, memory = 0;
       if (adl.clockInfo(adl.context, a.adapterIndex, &core, &memory) == ADL_OK) {
         dev.coreClock = core > 0 ? core : 0;

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+struct AdlOd8CurrentSetting;  // AdlTypes.h
+
 struct AmdCapsData {
   HMODULE adlModule;             // "atiadlxx.dll" or "atiadlxy.dll"; null = not loaded
   void* adapterInfo;             // ADL adapter records, 1,572 bytes each

@@ -135,13 +135,31 @@ TEST_F(AgsKit, CustomAllocatorReceivesEveryBlockBack) {
   EXPECT_EQ(ctx, nullptr);
 }
 
-TEST_F(AgsKit, FailsCleanlyWithoutAnAdl2Context) {
+TEST_F(AgsKit, FallsBackToFirstGenerationCallsWithoutAdl2) {
   ScopedEnv noAdl2("FAKE_ADL_NO_ADL2", "1");
+  AGSContext* ctx = nullptr;
+  AGSGPUInfo info = {};
+  ASSERT_EQ(agsInit(&ctx, nullptr, &info), AGS_SUCCESS);
+  ASSERT_EQ(info.numDevices, 3);
+  EXPECT_EQ(info.devices[0].deviceId, 0x67DF);
+  EXPECT_EQ(info.devices[0].adlAdapterIndex, 0);
+  EXPECT_EQ(info.devices[0].numROPs, 0);    // those need ADL2
+  EXPECT_EQ(info.devices[0].coreClock, 0);
+  EXPECT_EQ(fake.counters().mainCreate, 1);
+  EXPECT_EQ(agsDeInit(ctx), AGS_SUCCESS);
+  EXPECT_EQ(fake.counters().mainDestroy, 1);
+  EXPECT_EQ(fake.counters().adl2Live, 0);
+}
+
+TEST_F(AgsKit, FailsCleanlyWhenNeitherGenerationStarts) {
+  ScopedEnv noAdl2("FAKE_ADL_NO_ADL2", "1");
+  ScopedEnv fail("FAKE_ADL_FAIL", "ADL_Main_Control_Create");
   AGSContext* ctx = reinterpret_cast<AGSContext*>(1);
   AGSGPUInfo info = {};
   EXPECT_EQ(agsInit(&ctx, nullptr, &info), AGS_ADL_FAILURE);
   EXPECT_EQ(ctx, nullptr);
   EXPECT_EQ(info.numDevices, 0);
+  EXPECT_EQ(fake.counters().mainDestroy, 0);
   EXPECT_EQ(fake.counters().adl2Live, 0);
 }
 
