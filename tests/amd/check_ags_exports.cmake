@@ -1,0 +1,15 @@
+# Checks that each program exports the AGS kit's four entry points under
+# their undecorated names. -DOBJDUMP=... -DFILES=a.exe,b.exe
+string(REPLACE "," ";" files "${FILES}")
+foreach(file ${files})
+  execute_process(COMMAND ${OBJDUMP} -p ${file} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} -p ${file} failed")
+  endif()
+  foreach(name agsInit agsDeInit agsCheckDriverVersion agsSetDisplayMode)
+    if(NOT out MATCHES "\\] ${name}\n")
+      message(FATAL_ERROR "${file} does not export ${name}")
+    endif()
+  endforeach()
+endforeach()
+message(STATUS "AGS entry points exported by ${FILES}")
