@@ -1,0 +1,210 @@
+// The report writers and files on their own: escaping, well-formed XML when a
+// buffer runs full, text line ends, export file names, file writers.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "Report.h"
+#include "ReportWriter.h"
+#include "TestDriver.h"
+#include "XmlCheck.h"
+
+namespace {
+
+std::string wrap(const ReportBuffer& body) {
+  return std::string("<?xml version=\"1.0\"?>\n<spectrine>") + body.text() + "\n</spectrine>";
+}
+
+// A report-shaped document: nested sections, attributes, list items, a
+// section left by an early return.
+void writeSample(ReportWriter& w, int repeats) {
+  for (int r = 0; r < repeats; ++r) {
+    w.heading("Section");
+    ReportSection outer(w, "graphics_cards");
+    w.value("- Mode: 1x1", "cur_display_mode", "1x1");
+    for (int g = 0; g < 3; ++g) {
+      ReportSection gpu(w, "gpu");
+      w.value("  - Name: A & B <\"x\">", "name", "A & B <\"x\">");
+      w.valuef("bus_id", "%d", g);
+      {
+        ReportSection ps(w, "pstate");
+        w.valuef("gpu_clock", "%d", 1500 + g);
+        if (g == 1) continue;  // early exit of the inner scope
+        w.valuef("mem_clock", "%d", 5000);
+      }
+      ReportSection list(w, "extensions");
+      for (int e = 0; e < 4; ++e) w.element("li", "GL_ARB_<ext>&");
+    }
+  }
+}
+
+TEST(ReportXmlWriter, EscapesEveryValueAndKeepsNamesValid) {
+  ReportBuffer body;
+  {
+    XmlReportWriter xml(body);
+    ReportSection s(xml, "gpu");
+    xml.attribute("name", "Tom & Jerry <GTX> \"Ti\" 'pro'");
+    xml.attribute("ctl", std::string("a\x01" "b\tc\nd").c_str());
+    xml.attribute("name", "second");           // a repeat gets its own name
+    xml.attribute("1bad key", "v");            // not a name: made into one
+    xml.element("li", "x<y&z>");
+  }
+  xmlcheck::Element root;
+  std::string error;
+  ASSERT_TRUE(xmlcheck::parse(wrap(body), &root, &error)) << error << "\n" << body.text();
+  const xmlcheck::Element* gpu = root.child("gpu");
+  ASSERT_NE(gpu, nullptr);
+  EXPECT_EQ(gpu->attr("name"), "Tom & Jerry <GTX> \"Ti\" 'pro'");
+  EXPECT_EQ(gpu->attr("ctl"), "a?b\tc\nd");
+  EXPECT_EQ(gpu->attr("name_2"), "second");
+  EXPECT_EQ(gpu->attributes.size(), 4u);
+  ASSERT_NE(gpu->child("li"), nullptr);
+  EXPECT_EQ(gpu->child("li")->text, "x<y&z>");
+}
+
+TEST(ReportXmlWriter, AttributeAfterAChildBecomesAnElement) {
+  ReportBuffer body;
+  {
+    XmlReportWriter xml(body);
+    ReportSection s(xml, "opencl");
+    { ReportSection p(xml, "platform"); }
+    xml.attribute("late", "1");
+  }
+  xmlcheck::Element root;
+  std::string error;
+  ASSERT_TRUE(xmlcheck::parse(wrap(body), &root, &error)) << error;
+  ASSERT_NE(root.child("opencl")->child("late"), nullptr);
+  EXPECT_EQ(root.child("opencl")->child("late")->text, "1");
+}
+
+// Every cut, from a buffer that holds nothing to one that holds everything,
+// still gives a well-formed body.
+TEST(ReportXmlWriter, BodyCutAtAnyBufferSizeStaysWellFormed) {
+  ReportBuffer full;
+  {
+    XmlReportWriter xml(full);
+    writeSample(xml, 2);
+  }
+  const int32_t total = full.length();
+  ASSERT_GT(total, 500);
+  for (int32_t capacity = 1; capacity <= total + 2; capacity += (capacity < 200 ? 1 : 7)) {
+    ReportBuffer body(capacity);
+    bool truncated;
+    {
+      XmlReportWriter xml(body);
+      writeSample(xml, 2);
+      xml.finish();
+      truncated = xml.truncated();
+    }
+    xmlcheck::Element root;
+    std::string error;
+    ASSERT_TRUE(xmlcheck::parse(wrap(body), &root, &error))
+        << "capacity " << capacity << ": " << error << "\n" << body.text();
+    EXPECT_LE(body.length(), capacity - 1);
+    // Room kept for end tags may cut a little early, never late.
+    if (capacity - 1 < total) EXPECT_TRUE(truncated) << capacity;
+    if (!truncated) EXPECT_STREQ(body.text(), full.text()) << capacity;
+  }
+}
+
+TEST(ReportTextWriter, LinesEndInCrLfForDisplayAndLfForFiles) {
+  ReportBuffer display, file;
+  TextReportWriter text(display, file);
+  text.heading("System / CPU");
+  text.line("- CPU Name: two\r\nlines");
+  text.line("");
+  EXPECT_STREQ(display.text(),
+               "===================================[ System / CPU ]\r\n- CPU Name: two  lines\r\n\r\n");
+  EXPECT_STREQ(file.text(),
+               "===================================[ System / CPU ]\n- CPU Name: two  lines\n\n");
+}
+
+TEST(ReportTextWriter, TextLongerThanTheBufferIsCutAtItsEnd) {
+  ReportBuffer display(16), file(16);
+  TextReportWriter text(display, file);
+  text.line("0123456789");
+  text.line("abcdefghij");
+  EXPECT_EQ(display.length(), 15);
+  EXPECT_STREQ(display.text(), "0123456789\r\nabc");
+  EXPECT_STREQ(file.text(), "0123456789\nabcd");
+}
+
+TEST(ReportExport, FileNames) {
+  SYSTEMTIME t = {};
+  t.wYear = 2020; t.wMonth = 3; t.wDay = 5; t.wHour = 14; t.wMinute = 7; t.wSecond = 9;
+  struct Case {
+    bool xml, txt, stamp;
+    const char* given;
+    const char* wantXml;
+    const char* wantTxt;
+  } cases[] = {
+      {true, true, false, nullptr, "./_report.xml", "./_report.txt"},
+      {true, false, true, nullptr, "./_report_20200305.140709.xml", "./_report_20200305.140709.txt"},
+      {true, true, true, "", "./_report_20200305.140709.xml", "./_report_20200305.140709.txt"},
+      // One export: the given name as it stands.
+      {false, true, false, "C:\\out\\r.xml", "C:\\out\\r.xml", "C:\\out\\r.xml"},
+      // Both: each keeps its own file.
+      {true, true, false, "C:\\out\\r.xml", "C:\\out\\r.xml", "C:\\out\\r.txt"},
+      {true, true, false, "C:\\out\\r.TXT", "C:\\out\\r.xml", "C:\\out\\r.TXT"},
+      {true, true, false, "C:\\out.d\\report", "C:\\out.d\\report", "C:\\out.d\\report.txt"},
+      {true, true, true, "x.rep", "x.rep", "x.txt"},
+  };
+  for (const Case& c : cases) {
+    ReportExportOptions options;
+    options.exportXml = c.xml;
+    options.exportTxt = c.txt;
+    options.appendTimestamp = c.stamp;
+    options.reportPath = c.given;
+    ReportExportPaths paths;
+    makeReportExportPaths(options, t, &paths);
+    EXPECT_STREQ(paths.xml, c.wantXml) << (c.given ? c.given : "(none)");
+    EXPECT_STREQ(paths.txt, c.wantTxt) << (c.given ? c.given : "(none)");
+  }
+}
+
+TEST(ReportFiles, WrittenInTextModeAndFailuresReported) {
+  testdrv::TempDir dir("report_files");
+  ReportBuffers buffers;
+  {
+    TextReportWriter text(buffers.displayText, buffers.fileText);
+    XmlReportWriter xml(buffers.xmlBody);
+    ReportTee both(text, xml);
+    writeSample(both, 1);
+  }
+  buffers.built = true;
+  const std::string txt = dir.file("r.txt"), xmlPath = dir.file("r.xml");
+  ASSERT_TRUE(writeTxtReportFrom(buffers, txt.c_str()));
+  ASSERT_TRUE(writeXmlReportFrom(buffers, xmlPath.c_str()));
+  const std::string text = testdrv::readFile(txt);
+  EXPECT_EQ(text, buffers.displayText.text());  // the file holds what the dialog shows
+  xmlcheck::Element root;
+  std::string error;
+  const std::string doc = testdrv::readFile(xmlPath);
+  ASSERT_TRUE(xmlcheck::parse(doc, &root, &error)) << error;
+  EXPECT_EQ(root.name, "spectrine");
+  EXPECT_EQ(root.child("graphics_cards")->child("gpu", 2)->attr("name"), "A & B <\"x\">");
+  EXPECT_EQ(doc.rfind("\r\n\r\n</spectrine>"), doc.size() - 16);
+
+  EXPECT_FALSE(writeTxtReportFrom(buffers, dir.file("missing\\r.txt").c_str()));
+  EXPECT_FALSE(writeXmlReportFrom(buffers, dir.file("missing\\r.xml").c_str()));
+  EXPECT_FALSE(writeXmlReportFrom(buffers, nullptr));
+  EXPECT_FALSE(writeTxtReportFrom(buffers, ""));
+}
+
+TEST(ReportFiles, EmptyBodyGivesPrologBannerAndRoot) {
+  testdrv::TempDir dir("report_empty");
+  ReportBuffers buffers;
+  const std::string path = dir.file("e.xml");
+  ASSERT_TRUE(writeXmlReportFrom(buffers, path.c_str()));
+  const std::string doc = testdrv::readFile(path);
+  xmlcheck::Element root;
+  std::string error;
+  ASSERT_TRUE(xmlcheck::parse(doc, &root, &error)) << error;
+  EXPECT_TRUE(root.children.empty());
+  EXPECT_EQ(doc.find("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\r\n"), 0u);
+  EXPECT_NE(doc.find("* Spectrine v1.44.0.0 report\r\n"), std::string::npos);
+}
+
+}  // namespace
