@@ -104,8 +104,12 @@ TEST(ReportXmlWriter, BodyCutAtAnyBufferSizeStaysWellFormed) {
         << "capacity " << capacity << ": " << error << "\n" << body.text();
     EXPECT_LE(body.length(), capacity - 1);
     // Room kept for end tags may cut a little early, never late.
-    if (capacity - 1 < total) EXPECT_TRUE(truncated) << capacity;
-    if (!truncated) EXPECT_STREQ(body.text(), full.text()) << capacity;
+    if (capacity - 1 < total) {
+      EXPECT_TRUE(truncated) << capacity;
+    }
+    if (!truncated) {
+      EXPECT_STREQ(body.text(), full.text()) << capacity;
+    }
   }
 }
 
@@ -205,6 +209,37 @@ TEST(ReportFiles, EmptyBodyGivesPrologBannerAndRoot) {
   EXPECT_TRUE(root.children.empty());
   EXPECT_EQ(doc.find("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\r\n"), 0u);
   EXPECT_NE(doc.find("* Spectrine v1.44.0.0 report\r\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The "Report" dialog shows exactly the text a text export writes, and shows
+// it again the same way when opened a second time.
+TEST(ReportDialog, ShowsTheTextTheFileHolds) {
+  ReportBuffers& report = getReport();
+  if (!report.built) {
+    TextReportWriter text(report.displayText, report.fileText);
+    XmlReportWriter xml(report.xmlBody);
+    ReportTee both(text, xml);
+    writeSample(both, 40);  // more than an edit control takes by default
+    report.built = true;
+  }
+  testdrv::TempDir dir("report_dialog");
+  const std::string path = dir.file("shown.txt");
+  ASSERT_TRUE(writeTxtReport(path.c_str()));
+  const std::string file = testdrv::readFile(path);
+  ASSERT_GT(file.size(), 32768u);
+  for (int pass = 0; pass < 2; ++pass) {
+    HWND dialog = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(141), nullptr,
+                                     reportDialogProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(testdrv::controlText(dialog, 1090), file);
+    EXPECT_NE(GetDlgItem(dialog, 1092), nullptr);
+    EXPECT_NE(GetDlgItem(dialog, 1093), nullptr);
+    DestroyWindow(dialog);
+  }
 }
 
 }  // namespace
