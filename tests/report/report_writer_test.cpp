@@ -223,7 +223,7 @@ TEST(ReportDialog, ShowsTheTextTheFileHolds) {
     TextReportWriter text(report.displayText, report.fileText);
     XmlReportWriter xml(report.xmlBody);
     ReportTee both(text, xml);
-    writeSample(both, 40);  // more than an edit control takes by default
+    writeSample(both, 400);  // more than an edit control takes by default
     report.built = true;
   }
   testdrv::TempDir dir("report_dialog");
