@@ -1,5 +1,7 @@
 #include "halvrend/Halvio.h"
 
+#include <windows.h>
+
 namespace Halvio_nsp {
 
 Halvio* Halvio::getInstance() {
@@ -7,11 +9,22 @@ Halvio* Halvio::getInstance() {
   return &instance;
 }
 
-bool Halvio::startup() {
-  m_started = true;
+bool Halvio::startup(int glMajor, int glMinor, void*) {
+  if (InterlockedCompareExchange(&m_started, 1, 0) != 0) return true;
+  m_glMajor = glMajor;
+  m_glMinor = glMinor;
+  hvTraceMgr::getInstance()->logTrace(HV_TRACE_INFO, "Halvio startup (OpenGL %d.%d) ok", glMajor,
+                                      glMinor);
   return true;
 }
 
-void Halvio::shutdown() { m_started = false; }
+void Halvio::shutdown(void*) {
+  if (InterlockedExchange(&m_started, 0) == 0) return;
+  hvTraceMgr::getInstance()->logTrace(HV_TRACE_INFO, "Halvio shutdown ok");
+}
+
+bool Halvio::isStarted() const { return m_started != 0; }
+int Halvio::getGLMajor() const { return m_glMajor; }
+int Halvio::getGLMinor() const { return m_glMinor; }
 
 } // namespace Halvio_nsp

@@ -1,0 +1,73 @@
+#pragma once
+// The state record of one built-in demo, and stopping and joining the demo
+// threads.
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "DemoTimer.h"
+#include "halvrend/hvUtils.h"
+
+// Fields of the engine demos (each demo uses the ones its own code names).
+struct DemoPerDemoArea {
+  void* objects[16];               // engine objects (meshes, materials, shaders, textures)
+  float values[16];                // per-demo scalars
+  Halvio_nsp::hvVector4 vector{0.0f, 0.0f, 0.0f, 1.0f};
+  Halvio_nsp::hvLinkedList list;
+  Halvio_nsp::hvVector4 arrayA[2];
+  Halvio_nsp::hvVector4 arrayB[2];
+  Halvio_nsp::hvVector4 arrays[5][10000];
+  int instanceBatchSize;           // geometry-instancing demo
+
+  DemoPerDemoArea();
+  // Back to the constructed state (the list emptied, the vector (0, 0, 0, 1)).
+  void reset();
+};
+
+class DemoContext {
+public:
+  DemoContext();
+  ~DemoContext() = default;
+  DemoContext(const DemoContext&) = delete;
+  DemoContext& operator=(const DemoContext&) = delete;
+
+  // Brings every field back to its start state: zero, null or empty, the
+  // timer reset on the calling thread. Only for an idle context.
+  void reset();
+  // True when no demo thread is known: a launcher may use the context. A
+  // thread that was asked to stop but has not ended yet keeps the context
+  // busy; once it has ended its handle is closed here and the context is idle.
+  bool isIdle();
+
+  DemoTimer timer;
+  uint32_t threadId;
+  HANDLE thread;                 // the demo thread; null when none is known
+  int32_t engineId;              // hvKma::genId() of the current launch
+  volatile int32_t stopRequested;
+  volatile int32_t finished;     // the frame loop ended normally
+  HWND hostWindow;
+  int32_t width, height;         // client size of the host window
+  void* renderWindow;            // engine demos
+  void* scene;
+  void* camera;
+  Halvio_nsp::hvFont font;       // overlay font of an engine demo
+  int32_t msaaSamples;           // copied from demoMsaa at launch
+  int32_t scenePrepare;
+  int32_t eraseSuppress;         // the demo draws into the host window
+  DemoFrameStats stats;
+  DemoPerDemoArea perDemo;
+};
+
+// Asks the demo of ctx to stop and waits up to waitMs for its thread. When
+// the thread has ended its handle is closed and the context is idle again;
+// when it has not, the context stays busy (its handle kept) until the thread
+// ends, so no launch can reset it while the thread still uses it. False when
+// ctx is null or has no thread.
+bool stopDemo(DemoContext* ctx, DWORD waitMs = 100);
+
+// Waits until the threads of every context have ended, dispatching this
+// thread's messages meanwhile (a demo thread that is ending sends WM_CLOSE to
+// its host window, which this thread owns). Closes the handles. Returns the
+// number of threads that were still running after timeoutMs (0: all ended).
+int waitForDemoThreads(DemoContext* contexts, int count, DWORD timeoutMs = INFINITE);

@@ -1,0 +1,10 @@
+#include "Pages.h"
+
+// The page's frame; its content joins here.
+INT_PTR CALLBACK gpuPageProc(HWND, UINT msg, WPARAM, LPARAM) {
+  return msg == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+void updateGpuTemperature() {}
+
+void updateGpuLiveValues(HWND, int) {}

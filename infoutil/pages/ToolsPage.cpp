@@ -1,0 +1,7 @@
+#include "Pages.h"
+
+// The page's frame; its content joins here.
+INT_PTR CALLBACK toolsPageProc(HWND, UINT msg, WPARAM, LPARAM) {
+  return msg == WM_INITDIALOG ? TRUE : FALSE;
+}
+

@@ -1,0 +1,146 @@
+// spectrine itself under Wine: start-up to shutdown through its log, the
+// unattended export path, and the main dialog with its seven tab pages.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestDriver.h"
+
+namespace {
+
+// The program with its DLLs in a fresh folder of its own, so its log
+// ("_log.txt" beside the program) belongs to this test alone.
+struct Installed {
+  testdrv::TempDir dir{"spectrine"};
+  std::string exe;
+  Installed() {
+    for (const char* f : {"spectrine.exe", "halvrend.dll", "vors_x32.dll"})
+      EXPECT_TRUE(testdrv::copyFileTo(testdrv::installed(f), dir.path())) << f;
+    exe = dir.file("spectrine.exe");
+  }
+  std::string logPath() const { return dir.file("_log.txt"); }
+};
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Every line has the prefix; numbers run 0, 1, 2, ...; returns the texts.
+std::vector<std::string> checkLog(const std::string& path) {
+  EXPECT_TRUE(testdrv::fileExists(path)) << path;
+  std::vector<std::string> texts;
+  std::regex prefix(R"(^\d\d:\d\d:\d\d \| (\d+) >> (.*)$)");
+  auto lines = splitLines(testdrv::readFile(path));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::smatch m;
+    EXPECT_TRUE(std::regex_match(lines[i], m, prefix)) << lines[i];
+    if (m.empty()) continue;
+    EXPECT_EQ(std::stoul(m[1]), i) << lines[i];
+    texts.push_back(m[2]);
+  }
+  return texts;
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& text) {
+  for (const auto& l : lines)
+    if (l == text) return true;
+  return false;
+}
+
+} // namespace
+
+TEST(SpectrineRun, UnattendedExportGoesThroughStartupAndShutdown) {
+  Installed app;
+  testdrv::RunResult r = testdrv::run(app.exe, "/exp_txt_report /exp_xml_report", app.dir.path(), 60000);
+  ASSERT_TRUE(r.finished) << "no dialog may wait in an export run";
+  EXPECT_EQ(r.exitCode, 0u);
+  auto log = checkLog(app.logPath());
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(log.front(), "Spectrine 1.44.0.0 startup...");
+  EXPECT_EQ(log.back(), "Spectrine shutdown ok.");
+  EXPECT_TRUE(contains(log, "Spectrine 1.44.0.0 shutdown..."));
+  EXPECT_FALSE(contains(log, "Spectrine startup ok.")) << "the main dialog must not open";
+  // The display devices are logged; Wine has one.
+  EXPECT_TRUE(contains(log, "- DEV 0 - DeviceString: Wine Adapter"));
+}
+
+TEST(SpectrineRun, NoLogfileWritesNoLog) {
+  Installed app;
+  testdrv::RunResult r = testdrv::run(app.exe, "/no_logfile /exp_txt_report", app.dir.path(), 60000);
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exitCode, 0u);
+  EXPECT_FALSE(testdrv::fileExists(app.logPath()));
+}
+
+TEST(SpectrineRun, MainDialogShowsSevenTabsAndOnePageAtATime) {
+  Installed app;
+  testdrv::Process p;
+  ASSERT_TRUE(p.start(app.exe, "/no_online_check", app.dir.path()));
+  HWND dlg = testdrv::waitForWindow(p.pid(), "#32770", "Brennick Spectrine 1.44.0.0", 30000);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(testdrv::windowText(dlg), "Brennick Spectrine 1.44.0.0");
+
+  HWND tab = testdrv::findDescendant(dlg, "SysTabControl32");
+  ASSERT_NE(tab, nullptr);
+  struct Page {
+    const char* text;
+    int dialogId;
+  } pages[] = {{"GPU", 130},      {"OpenGL", 131},   {"CUDA", 175},  {"OpenCL", 179},
+               {"Vulkan", 194},   {"3D Demos", 193}, {"Tools", 160}};
+  ASSERT_EQ(testdrv::tabCount(tab), 7);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(testdrv::tabText(tab, i), pages[i].text) << i;
+
+  auto visiblePages = [&] {
+    std::vector<int> ids;
+    for (HWND child : testdrv::children(tab))
+      if (testdrv::className(child) == "#32770" && IsWindowVisible(child)) ids.push_back(GetDlgCtrlID(child));
+    return ids;
+  };
+  // The GPU page shows first.
+  EXPECT_EQ(visiblePages(), std::vector<int>{130});
+  EXPECT_EQ(testdrv::children(tab).size(), 7u) << "each page is created once";
+
+  for (int i : {6, 5, 0, 1, 2, 3, 4, 5, 6}) {
+    SCOPED_TRACE(pages[i].text);
+    ASSERT_TRUE(testdrv::selectTab(tab, i));
+    testdrv::pause(150);
+    EXPECT_EQ(testdrv::tabSelected(tab), i);
+    EXPECT_EQ(visiblePages(), std::vector<int>{pages[i].dialogId});
+    testdrv::Image shot = testdrv::captureWindow(dlg, true);
+    ASSERT_FALSE(shot.empty());
+    EXPECT_GT(shot.distinctColours(), 2u);
+    testdrv::savePng(shot, testdrv::exeDir() + "\\spectrine_tab_" + std::to_string(i) + ".png");
+  }
+  EXPECT_EQ(testdrv::children(tab).size(), 7u);
+
+  // The splash has gone by now; only the main dialog is a visible window.
+  for (HWND w : testdrv::topLevelWindows(p.pid())) {
+    if (IsWindowVisible(w)) {
+      EXPECT_EQ(w, dlg) << testdrv::windowText(w);
+    }
+  }
+
+  PostMessageA(dlg, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(p.wait(30000));
+  EXPECT_EQ(p.exitCode(), 0u);
+
+  auto log = checkLog(app.logPath());
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(log.front(), "Spectrine 1.44.0.0 startup...");
+  EXPECT_TRUE(contains(log, "Spectrine startup ok."));
+  EXPECT_TRUE(contains(log, "Spectrine 1.44.0.0 shutdown..."));
+  EXPECT_EQ(log.back(), "Spectrine shutdown ok.");
+}
