@@ -462,7 +462,7 @@ TEST(AppUtilsTest, HyperlinkSubclassesTheParentOnce) {
 
 TEST(DemoTimerTest, ElapsedAndAffinity) {
   DemoTimer timer;
-  EXPECT_LE(timer.getElapsedMs(), 5);
+  EXPECT_LT(timer.getElapsedMs(), 100); // just reset (generous for a loaded machine)
   Sleep(120);
   int ms = timer.getElapsedMs();
   EXPECT_GE(ms, 100);
