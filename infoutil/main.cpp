@@ -18,6 +18,7 @@
 #include "OpenCLCollector.h"
 #include "OpenCLLoader.h"
 #include "Probelux.h"
+#include "Report.h"
 #include "SpectrineUpdate.h"
 #include "VorlHost.h"
 #include "VulkanCollector.h"
@@ -119,8 +120,12 @@ bool runCommandLineVorlDemo() {
 // XML file first, then the text file. False when a file could not be
 // written.
 bool runUnattendedExport() {
-  // The report files are written here once the report writers are in.
-  return true;
+  ReportExportOptions options;
+  options.exportXml = gAppState.exportXml != 0;
+  options.exportTxt = gAppState.exportTxt != 0;
+  options.reportPath = gAppState.reportPath.c_str();
+  options.appendTimestamp = gAppState.reportAppendTimestamp != 0;
+  return runReportExport(options) == 0;
 }
 
 // Waits for the update-check thread to end by itself, for a short while,
@@ -191,6 +196,7 @@ void shutdown() {
   freeCudaDevices(gAppState.cudaDevices);
   gAppState.cudaDevices = nullptr;
   gAppState.cudaDeviceCount = 0;
+  freeReport();
   releaseAppBuffers();
 
   // Nothing is logged after this; a late line from another thread is dropped.
@@ -258,7 +264,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   hvTraceMgr::getInstance()->disable();
   gAppState.physXVersion = plx->getPhysXVersion();
 
-  // The report is built here, whether or not anything is exported.
+  // The report is built whether or not anything is exported.
+  ReportSources sources;
+  sources.cpuSpeedMhz = gAppState.cpuSpeedMhz;
+  sources.physXVersion = gAppState.physXVersion;
+  sources.cudaDevices = gAppState.cudaDevices;
+  sources.cudaDeviceCount = gAppState.cudaDeviceCount;
+  sources.openCL = &gAppState.openclInventory;
+  sources.developerSection = gAppState.reportDeveloperSection != 0;
+  buildReport(sources);
 
   int exitCode = kExitOk;
   if (exporting()) {
