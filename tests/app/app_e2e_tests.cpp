@@ -77,6 +77,24 @@ TEST(SpectrineRun, UnattendedExportGoesThroughStartupAndShutdown) {
   EXPECT_TRUE(contains(log, "- DEV 0 - DeviceString: Wine Adapter"));
 }
 
+TEST(SpectrineRun, ExportWritesBothFilesAndAFailedExportEndsWithAnError) {
+  Installed app;
+  testdrv::RunResult ok = testdrv::run(
+      app.exe, "/exp_txt_report /exp_xml_report /append_timestamp_to_report=0", app.dir.path(), 60000);
+  ASSERT_TRUE(ok.finished);
+  EXPECT_EQ(ok.exitCode, 0u);
+  EXPECT_TRUE(testdrv::fileExists(app.dir.file("_report.txt")));
+  EXPECT_TRUE(testdrv::fileExists(app.dir.file("_report.xml")));
+
+  testdrv::RunResult bad = testdrv::run(
+      app.exe, "/exp_txt_report /exp_full_filename=\"Z:\\no\\such\\folder\\r.txt\"", app.dir.path(), 60000);
+  ASSERT_TRUE(bad.finished) << "no box may wait in an export run";
+  EXPECT_EQ(bad.exitCode, 2u);
+  auto log = checkLog(app.logPath());
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "Spectrine shutdown ok.");
+}
+
 TEST(SpectrineRun, NoLogfileWritesNoLog) {
   Installed app;
   testdrv::RunResult r = testdrv::run(app.exe, "/no_logfile /exp_txt_report", app.dir.path(), 60000);
