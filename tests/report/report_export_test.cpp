@@ -1,0 +1,328 @@
+// The real spectrine.exe exporting its report unattended, staged alone in a
+// fresh folder (with the fake vendor DLLs beside it where a case needs them),
+// checked against what the runtimes answer this test program directly.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <CL/cl.h>
+#include <GL/gl.h>
+#include <vulkan/vulkan.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "TestDriver.h"
+#include "XmlCheck.h"
+
+namespace {
+
+using testdrv::TempDir;
+
+const DWORD kRunTimeoutMs = 60000;
+
+// spectrine.exe and the DLLs it needs, without any vendor library.
+void stageSpectrine(const TempDir& dir) {
+  const std::string bin = testdrv::installDir();
+  ASSERT_TRUE(testdrv::copyFileTo(bin + "\\spectrine.exe", dir.path()));
+  WIN32_FIND_DATAA fd;
+  HANDLE find = FindFirstFileA((bin + "\\*.dll").c_str(), &fd);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string name = fd.cFileName;
+    if (_strnicmp(name.c_str(), "atiadl", 6) == 0 || _strnicmp(name.c_str(), "nv", 2) == 0) continue;
+    testdrv::copyFileTo(bin + "\\" + name, dir.path());
+  } while (FindNextFileA(find, &fd));
+  FindClose(find);
+}
+
+// Copies a fake library from the fakes' output folder beside the staged program.
+void stageFake(const TempDir& dir, const std::string& fakeDir, const std::string& dll) {
+  ASSERT_TRUE(testdrv::copyFileTo(testdrv::exeDir() + "\\" + fakeDir + "\\" + dll, dir.path()))
+      << fakeDir << "\\" << dll;
+}
+
+testdrv::RunResult runSpectrine(const TempDir& dir, const std::string& args) {
+  return testdrv::run(dir.file("spectrine.exe"), args, dir.path(), kRunTimeoutMs);
+}
+
+xmlcheck::Element parseReport(const std::string& path) {
+  xmlcheck::Element root;
+  std::string error;
+  const std::string text = testdrv::readFile(path);
+  EXPECT_TRUE(xmlcheck::parse(text, &root, &error)) << path << ": " << error;
+  EXPECT_EQ(root.name, "spectrine");
+  return root;
+}
+
+bool hasLine(const std::string& text, const std::string& line) {
+  return text.find("\r\n" + line + "\r\n") != std::string::npos;
+}
+
+// ---- what the runtimes answer this program ----
+
+struct GLFacts {
+  std::string renderer;
+  int maxTextureSize = 0;
+};
+
+GLFacts queryGL() {
+  GLFacts facts;
+  HWND wnd = CreateWindowA("STATIC", "gl", WS_POPUP, 0, 0, 32, 32, nullptr, nullptr, nullptr, nullptr);
+  HDC dc = GetDC(wnd);
+  PIXELFORMATDESCRIPTOR pfd = {};
+  pfd.nSize = sizeof(pfd);
+  pfd.nVersion = 1;
+  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  pfd.iPixelType = PFD_TYPE_RGBA;
+  pfd.cColorBits = 32;
+  pfd.cDepthBits = 24;
+  SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd);
+  HGLRC rc = wglCreateContext(dc);
+  if (rc && wglMakeCurrent(dc, rc)) {
+    const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    facts.renderer = r ? r : "";
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &facts.maxTextureSize);
+    wglMakeCurrent(nullptr, nullptr);
+    wglDeleteContext(rc);
+  }
+  ReleaseDC(wnd, dc);
+  DestroyWindow(wnd);
+  return facts;
+}
+
+struct VkFacts {
+  bool found = false;
+  std::string name;
+  uint32_t maxImageDimension2D = 0;
+  uint32_t maxComputeWorkGroupSize[3] = {};
+};
+
+VkFacts queryVulkan() {
+  VkFacts facts;
+  HMODULE lib = LoadLibraryA("vulkan-1.dll");
+  if (!lib) return facts;
+  auto getProc = reinterpret_cast<PFN_vkGetInstanceProcAddr>(
+      reinterpret_cast<void*>(GetProcAddress(lib, "vkGetInstanceProcAddr")));
+  auto create = reinterpret_cast<PFN_vkCreateInstance>(
+      reinterpret_cast<void*>(getProc(nullptr, "vkCreateInstance")));
+  VkInstanceCreateInfo ci = {};
+  ci.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
+  VkInstance instance = VK_NULL_HANDLE;
+  if (create && create(&ci, nullptr, &instance) == VK_SUCCESS) {
+    auto enumerate = reinterpret_cast<PFN_vkEnumeratePhysicalDevices>(
+        reinterpret_cast<void*>(getProc(instance, "vkEnumeratePhysicalDevices")));
+    auto props = reinterpret_cast<PFN_vkGetPhysicalDeviceProperties>(
+        reinterpret_cast<void*>(getProc(instance, "vkGetPhysicalDeviceProperties")));
+    auto destroy = reinterpret_cast<PFN_vkDestroyInstance>(
+        reinterpret_cast<void*>(getProc(instance, "vkDestroyInstance")));
+    uint32_t count = 1;
+    VkPhysicalDevice device = VK_NULL_HANDLE;
+    VkResult r = enumerate(instance, &count, &device);
+    if ((r == VK_SUCCESS || r == VK_INCOMPLETE) && count > 0) {
+      VkPhysicalDeviceProperties p;
+      props(device, &p);
+      facts.found = true;
+      facts.name = p.deviceName;
+      facts.maxImageDimension2D = p.limits.maxImageDimension2D;
+      std::memcpy(facts.maxComputeWorkGroupSize, p.limits.maxComputeWorkGroupSize,
+                  sizeof(facts.maxComputeWorkGroupSize));
+    }
+    destroy(instance, nullptr);
+  }
+  FreeLibrary(lib);
+  return facts;
+}
+
+struct CLFacts {
+  bool found = false;
+  std::string platform;
+  std::string device;
+  cl_uint computeUnits = 0;
+};
+
+CLFacts queryOpenCL() {
+  CLFacts facts;
+  HMODULE lib = LoadLibraryA("OpenCL.dll");
+  if (!lib) return facts;
+  typedef cl_int(CL_API_CALL * GetPlatforms)(cl_uint, cl_platform_id*, cl_uint*);
+  typedef cl_int(CL_API_CALL * GetPlatformInfo)(cl_platform_id, cl_platform_info, size_t, void*, size_t*);
+  typedef cl_int(CL_API_CALL * GetDevices)(cl_platform_id, cl_device_type, cl_uint, cl_device_id*, cl_uint*);
+  typedef cl_int(CL_API_CALL * GetDeviceInfo)(cl_device_id, cl_device_info, size_t, void*, size_t*);
+  auto getPlatforms = reinterpret_cast<GetPlatforms>(reinterpret_cast<void*>(GetProcAddress(lib, "clGetPlatformIDs")));
+  auto platformInfo = reinterpret_cast<GetPlatformInfo>(reinterpret_cast<void*>(GetProcAddress(lib, "clGetPlatformInfo")));
+  auto getDevices = reinterpret_cast<GetDevices>(reinterpret_cast<void*>(GetProcAddress(lib, "clGetDeviceIDs")));
+  auto deviceInfo = reinterpret_cast<GetDeviceInfo>(reinterpret_cast<void*>(GetProcAddress(lib, "clGetDeviceInfo")));
+  cl_platform_id platform = nullptr;
+  cl_uint n = 0;
+  if (getPlatforms && getPlatforms(1, &platform, &n) == CL_SUCCESS && n > 0) {
+    char text[256] = {};
+    platformInfo(platform, CL_PLATFORM_NAME, sizeof(text) - 1, text, nullptr);
+    facts.platform = text;
+    cl_device_id device = nullptr;
+    if (getDevices(platform, CL_DEVICE_TYPE_ALL, 1, &device, &n) == CL_SUCCESS && n > 0) {
+      char name[256] = {};
+      deviceInfo(device, CL_DEVICE_NAME, sizeof(name) - 1, name, nullptr);
+      deviceInfo(device, CL_DEVICE_MAX_COMPUTE_UNITS, sizeof(facts.computeUnits), &facts.computeUnits, nullptr);
+      facts.device = name;
+      facts.found = true;
+    }
+  }
+  FreeLibrary(lib);
+  return facts;
+}
+
+const xmlcheck::Element* vulkanLimit(const xmlcheck::Element& device, const std::string& name) {
+  const xmlcheck::Element* limits = device.child("device_limits");
+  if (!limits) return nullptr;
+  for (const auto& limit : limits->children)
+    if (limit.attr("name") == name) return &limit;
+  return nullptr;
+}
+
+// ---- cases ----
+// Default export names carry a timestamp; "/append_timestamp_to_report" alone
+// turns it off, which gives the plain "_report.xml" and "_report.txt".
+
+TEST(ReportExportRun, BothExportsAgreeWithTheRuntimes) {
+  TempDir dir("report_both");
+  stageSpectrine(dir);
+  const DWORD start = GetTickCount();
+  testdrv::RunResult run = runSpectrine(dir, "/exp_txt_report /exp_xml_report /append_timestamp_to_report /no_online_check");
+  const DWORD elapsed = GetTickCount() - start;
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  std::printf("unattended export of both reports: %lu ms\n", static_cast<unsigned long>(elapsed));
+
+  ASSERT_TRUE(testdrv::fileExists(dir.file("_report.xml")));
+  ASSERT_TRUE(testdrv::fileExists(dir.file("_report.txt")));
+  const std::string text = testdrv::readFile(dir.file("_report.txt"));
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n') {
+      ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "bare LF at " << i;
+    }
+  EXPECT_EQ(text.find("===================================================\r\nSpectrine v1.44.0.0 report\r\n"), 0u);
+
+  xmlcheck::Element root = parseReport(dir.file("_report.xml"));
+  ASSERT_NE(root.child("system"), nullptr);
+  ASSERT_NE(root.child("system")->child("cpu"), nullptr);
+
+  const GLFacts gl = queryGL();
+  ASSERT_FALSE(gl.renderer.empty());
+  const xmlcheck::Element* caps = root.child("opengl_caps");
+  ASSERT_NE(caps, nullptr);
+  EXPECT_EQ(caps->attr("GL_RENDERER"), gl.renderer);
+  EXPECT_EQ(caps->attr("max_texture_size"), std::to_string(gl.maxTextureSize));
+  EXPECT_TRUE(hasLine(text, "- GL_RENDERER: " + gl.renderer));
+  EXPECT_TRUE(hasLine(text, "- Max Texture Size: " + std::to_string(gl.maxTextureSize) + "x" +
+                                std::to_string(gl.maxTextureSize)));
+  ASSERT_NE(caps->child("gl_core_caps"), nullptr);
+  EXPECT_GT(std::stoi(caps->child("gl_core_caps")->attr("num_caps")), 0);
+
+  const VkFacts vk = queryVulkan();
+  ASSERT_TRUE(vk.found);
+  const xmlcheck::Element* vulkan = root.child("vulkan");
+  ASSERT_NE(vulkan, nullptr);
+  const xmlcheck::Element* device = vulkan->child("physical_devices")->child("device");
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(device->attr("name"), vk.name);
+  const xmlcheck::Element* dim = vulkanLimit(*device, "maxImageDimension2D");
+  ASSERT_NE(dim, nullptr);
+  EXPECT_EQ(dim->attr("x"), std::to_string(vk.maxImageDimension2D));
+  const xmlcheck::Element* wg = vulkanLimit(*device, "maxComputeWorkGroupSize");
+  ASSERT_NE(wg, nullptr);
+  EXPECT_EQ(wg->attr("z"), std::to_string(vk.maxComputeWorkGroupSize[2]));
+  EXPECT_EQ(device->child("device_features")->count("feature"), 55);
+  EXPECT_EQ(device->child("device_limits")->count("limit"), 105);
+  EXPECT_TRUE(hasLine(text, "    - maxImageDimension2D: " + std::to_string(vk.maxImageDimension2D)));
+
+  const CLFacts cl = queryOpenCL();
+  ASSERT_TRUE(cl.found);
+  const xmlcheck::Element* opencl = root.child("opencl");
+  ASSERT_NE(opencl, nullptr);
+  EXPECT_EQ(opencl->child("platform")->attr("CL_PLATFORM_NAME"), cl.platform);
+  ASSERT_NE(opencl->child("device"), nullptr);
+  EXPECT_EQ(opencl->child("device")->attr("CL_DEVICE_NAME"), cl.device);
+  EXPECT_EQ(opencl->child("device")->attr("CL_DEVICE_MAX_COMPUTE_UNITS"), std::to_string(cl.computeUnits));
+  EXPECT_TRUE(hasLine(text, "  - CL_DEVICE_NAME: " + cl.device));
+}
+
+TEST(ReportExportRun, DisabledApisLeaveTheirSectionsOut) {
+  TempDir dir("report_disabled");
+  stageSpectrine(dir);
+  testdrv::RunResult run =
+      runSpectrine(dir, "/exp_xml_report /exp_txt_report /append_timestamp_to_report /disable_cl_support /disable_vulkan_support /no_online_check");
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u);
+  xmlcheck::Element root = parseReport(dir.file("_report.xml"));
+  EXPECT_EQ(root.child("vulkan"), nullptr);
+  EXPECT_EQ(root.child("opencl"), nullptr);
+  EXPECT_NE(root.child("opengl_caps"), nullptr);
+  const std::string text = testdrv::readFile(dir.file("_report.txt"));
+  EXPECT_EQ(text.find("[ Vulkan Capabilities ]"), std::string::npos);
+  EXPECT_EQ(text.find("[ OpenCL Capabilities ]"), std::string::npos);
+}
+
+TEST(ReportExportRun, FileNamesAndFailures) {
+  TempDir dir("report_names");
+  stageSpectrine(dir);
+  // One given name for both exports: each keeps its own file.
+  const std::string given = dir.file("gpu.xml");
+  testdrv::RunResult run = runSpectrine(
+      dir, "/exp_xml_report /exp_txt_report /exp_full_filename=\"" + given + "\" /disable_cl_support /disable_vulkan_support /no_online_check");
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u);
+  parseReport(given);
+  const std::string text = testdrv::readFile(dir.file("gpu.txt"));
+  EXPECT_EQ(text.find("===="), 0u);
+
+  // Timestamped default name.
+  run = runSpectrine(dir, "/exp_xml_report /append_timestamp_to_report=1 /disable_cl_support /disable_vulkan_support /no_online_check");
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u);
+  WIN32_FIND_DATAA fd;
+  HANDLE find = FindFirstFileA(dir.file("_report_????????.??????.xml").c_str(), &fd);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  FindClose(find);
+
+  // A folder that does not exist: nothing written, and the run says so.
+  run = runSpectrine(dir, "/exp_txt_report /exp_full_filename=\"" + dir.file("missing\\r.txt") +
+                              "\" /disable_cl_support /disable_vulkan_support /no_online_check");
+  ASSERT_TRUE(run.finished);
+  EXPECT_NE(run.exitCode, 0u);
+  EXPECT_FALSE(testdrv::fileExists(dir.file("missing\\r.txt")));
+}
+
+TEST(ReportExportRun, NvidiaRowsFromTheFakeDriver) {
+  TempDir dir("report_nvidia");
+  stageSpectrine(dir);
+  stageFake(dir, "fakes", "nvapi.dll");
+  stageFake(dir, "fakes", "nvcpl.dll");
+  SetEnvironmentVariableA("FAKE_NVAPI_SCENARIO", "one");
+  testdrv::RunResult run = runSpectrine(dir, "/exp_xml_report /exp_txt_report /append_timestamp_to_report /disable_cl_support /disable_vulkan_support /no_online_check");
+  SetEnvironmentVariableA("FAKE_NVAPI_SCENARIO", nullptr);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u);
+  xmlcheck::Element root = parseReport(dir.file("_report.xml"));
+  const xmlcheck::Element* cards = root.child("graphics_cards");
+  ASSERT_NE(cards, nullptr);
+  const xmlcheck::Element* gpu = cards->child("gpu");
+  ASSERT_NE(gpu, nullptr);
+  // The name comes from the GPU database for this device id.
+  EXPECT_EQ(gpu->attr("name"), "NVIDIA GeForce GTX 1080");
+  EXPECT_EQ(gpu->attr("vendor_id"), "10DE");
+  EXPECT_EQ(gpu->attr("device_id"), "1B80");
+  const xmlcheck::Element* clocks = gpu->child("gtx600");
+  ASSERT_NE(clocks, nullptr);
+  EXPECT_EQ(clocks->attr("gpu_base_clock"), "1607");
+  EXPECT_EQ(clocks->attr("gpu_boost_clock"), "1733");
+  EXPECT_EQ(clocks->attr("gpu_power_target"), "100");
+  EXPECT_EQ(gpu->count("pstate"), 0);
+  const std::string text = testdrv::readFile(dir.file("_report.txt"));
+  EXPECT_TRUE(hasLine(text, "  - GPU base clock: 1607 MHz"));
+  EXPECT_TRUE(hasLine(text, "  - GPU boost clock: 1733 MHz"));
+  EXPECT_TRUE(hasLine(text, "  - Name: NVIDIA GeForce GTX 1080"));
+}
+
+}  // namespace
