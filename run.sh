@@ -27,13 +27,18 @@ fi
 # Use the desktop's display when there is one, else the slot's own Xvfb.
 if [ -n "${DISPLAY:-}" ]; then export WINE_RUN_USE_DISPLAY=1; fi
 export WINE_RUN_CWD="$PWD"
+stamp="$(mktemp)"
 set +e
 "$ROOT/scripts/wine-run.sh" "$BIN/$program.exe" "$@"
 rc=$?
 set -e
 if [ "${DEFAULT_EXPORT:-0}" = 1 ]; then
-  for f in "$PWD/_report.txt" "$PWD/_report.xml"; do
-    if [ -f "$f" ]; then echo "report: $f"; fi
+  # The default names carry the local date and time: list what this run wrote.
+  found=0
+  for f in "$PWD"/_report*.txt "$PWD"/_report*.xml; do
+    if [ -f "$f" ] && [ "$f" -nt "$stamp" ]; then echo "report: $f"; found=1; fi
   done
+  if [ $found = 0 ]; then echo "run.sh: no report was written" >&2; fi
 fi
+rm -f "$stamp"
 exit $rc

@@ -200,13 +200,13 @@ PRE_UNIFIED = re.compile(r"^(NV[1-4]|G7[0-9]|C51|C61|C73\b|MCP6|R[1-5][0-9]{2}|R
 
 
 def row(dev, codename, key, full, vendor, spec_key=None, gen=100):
-    spec = SPECS.get((vendor, dev, spec_key)) or SPECS.get((vendor, dev, None))
-    if spec is None:
+    figures = SPECS.get((vendor, dev, spec_key)) or SPECS.get((vendor, dev, None))
+    if figures is None:
         if PRE_UNIFIED.match(codename or ""):
-            spec = (0, NA, NA, NA, NA, 0)
+            figures = (0, NA, NA, NA, NA, 0)
         else:
-            spec = (NA, 0, 0, NA, NA, 0)
-    return (dev, codename, key, full, gen) + tuple(spec)
+            figures = (NA, 0, 0, NA, NA, 0)
+    return (dev, codename, key, full, gen) + tuple(figures)
 
 
 def nvidia_rows(devs):

@@ -110,7 +110,7 @@ TEST_F(CudaCollectorTest, ReadsEveryValueAndFreesTheLibrary) {
 // one fake device per row.
 TEST_F(CudaCollectorTest, CoresAndBandwidthForComputeCapabilities) {
   struct Row {
-    const char *spec; // major.minor,multiprocessors,memoryClockKHz,busWidthBits
+    const char *config; // major.minor,multiprocessors,memoryClockKHz,busWidthBits
     int cores, total, bandwidth;
   } rows[] = {
       {"1.0,2,800000,64", 8, 16, 12},       {"1.3,30,1100000,512", 8, 240, 140},
@@ -122,14 +122,14 @@ TEST_F(CudaCollectorTest, CoresAndBandwidthForComputeCapabilities) {
   };
   std::string devices;
   for (const Row &r : rows)
-    devices += std::string(devices.empty() ? "" : ";") + r.spec;
+    devices += std::string(devices.empty() ? "" : ";") + r.config;
   useLibrary("fake_nvcuda");
   SetEnvironmentVariableA("FAKE_NVCUDA_DEVICES", devices.c_str());
   Scan s;
   scan(s);
   ASSERT_EQ(static_cast<int>(sizeof(rows) / sizeof(rows[0])), s.count);
   for (int i = 0; i < s.count; ++i) {
-    SCOPED_TRACE(rows[i].spec);
+    SCOPED_TRACE(rows[i].config);
     EXPECT_EQ(rows[i].cores, s.devices[i].coresPerMultiprocessor);
     EXPECT_EQ(rows[i].total, s.devices[i].totalCores);
     EXPECT_EQ(rows[i].bandwidth, s.devices[i].memoryBandwidth);

@@ -40,10 +40,10 @@ int loadDevices(FakeDevice *devices) {
     std::strcpy(text, "7.5,40,7000000,256");
   int count = 0;
   char *save = nullptr;
-  for (char *spec = strtok_r(text, ";", &save); spec && count < kMaxDevices;
-       spec = strtok_r(nullptr, ";", &save)) {
+  for (char *entry = strtok_r(text, ";", &save); entry && count < kMaxDevices;
+       entry = strtok_r(nullptr, ";", &save)) {
     FakeDevice d = {};
-    if (std::sscanf(spec, "%d.%d,%d,%d,%d", &d.major, &d.minor, &d.multiprocessors,
+    if (std::sscanf(entry, "%d.%d,%d,%d,%d", &d.major, &d.minor, &d.multiprocessors,
                     &d.memoryClock, &d.busWidth) == 5)
       devices[count++] = d;
   }
