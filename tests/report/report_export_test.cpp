@@ -325,4 +325,72 @@ TEST(ReportExportRun, NvidiaRowsFromTheFakeDriver) {
   EXPECT_TRUE(hasLine(text, "  - Name: NVIDIA GeForce GTX 1080"));
 }
 
+// AMD PowerTune rows through the fake display library, one Overdrive
+// generation a row. The report shows each value plus 100 (percent of TDP);
+// a value the driver does not give (-1000) has no row, and no value at all
+// leaves the block out.
+struct PowerTuneCase {
+  const char* overdrive;
+  const char* powerTune; // FAKE_ADL_POWERTUNE
+  const char* limit;     // null: no row
+  const char* minimum;
+  const char* maximum;
+};
+
+const PowerTuneCase kPowerTuneCases[] = {
+    {"5", "1", nullptr, "80", "120"},
+    {"6", "1", nullptr, "50", "150"},
+    {"7", "1", "115", "50", "150"},
+    {"8", "1", nullptr, nullptr, nullptr},
+    {"6", "0", nullptr, nullptr, nullptr},
+};
+
+TEST(ReportExportRun, AmdPowerTuneRowsFromTheFakeDriver) {
+  for (const PowerTuneCase& c : kPowerTuneCases) {
+    SCOPED_TRACE(std::string("Overdrive ") + c.overdrive + ", PowerTune " + c.powerTune);
+    TempDir dir("report_amd");
+    stageSpectrine(dir);
+    stageFake(dir, "fakes", "atiadlxx.dll");
+    SetEnvironmentVariableA("FAKE_ADL_OD", c.overdrive);
+    SetEnvironmentVariableA("FAKE_ADL_POWERTUNE", c.powerTune);
+    testdrv::RunResult run = runSpectrine(
+        dir, "/exp_xml_report /exp_txt_report /append_timestamp_to_report /disable_cl_support /disable_vulkan_support /no_online_check");
+    SetEnvironmentVariableA("FAKE_ADL_OD", nullptr);
+    SetEnvironmentVariableA("FAKE_ADL_POWERTUNE", nullptr);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u);
+
+    xmlcheck::Element root = parseReport(dir.file("_report.xml"));
+    const xmlcheck::Element* cards = root.child("graphics_cards");
+    ASSERT_NE(cards, nullptr);
+    const xmlcheck::Element* gpu = cards->child("gpu");
+    ASSERT_NE(gpu, nullptr);
+    EXPECT_EQ(gpu->attr("vendor_id"), "1002");
+    const xmlcheck::Element* pt = gpu->child("radeon_powertune");
+    const std::string text = testdrv::readFile(dir.file("_report.txt"));
+    if (!c.minimum && !c.limit) {
+      EXPECT_EQ(pt, nullptr);
+      EXPECT_EQ(text.find("Radeon PowerTune info"), std::string::npos);
+      continue;
+    }
+    ASSERT_NE(pt, nullptr);
+    EXPECT_TRUE(hasLine(text, "  - Radeon PowerTune info:"));
+    const struct {
+      const char* key;
+      const char* label;
+      const char* value;
+    } rows[] = {{"limit", "limit", c.limit}, {"min", "min", c.minimum}, {"max", "max", c.maximum}};
+    for (const auto& row : rows) {
+      const std::string line = std::string("    - GPU power ") + row.label + ": ";
+      if (row.value) {
+        EXPECT_EQ(pt->attr(row.key), row.value) << row.key;
+        EXPECT_TRUE(hasLine(text, line + row.value + " % TDP")) << line;
+      } else {
+        EXPECT_EQ(pt->attr(row.key), "<missing>") << row.key;
+        EXPECT_EQ(text.find(line), std::string::npos) << line;
+      }
+    }
+  }
+}
+
 }  // namespace
