@@ -325,6 +325,69 @@ TEST(ReportExportRun, NvidiaRowsFromTheFakeDriver) {
   EXPECT_TRUE(hasLine(text, "  - Name: NVIDIA GeForce GTX 1080"));
 }
 
+// NVIDIA clock rows by what the driver gives. With base clock, boost clock
+// and power target the GPU gets the one clock element; without any of them
+// it lists its P-states instead, from the driver's legacy P-state table
+// (P0 1607/5005 MHz at 1062 mV, P8 139/405 MHz at 650 mV in the fake).
+struct PstateCase {
+  const char* scenario;  // FAKE_NVAPI_SCENARIO
+  bool clockElement;     // <gtx600> and its five text lines
+  std::vector<std::string> textRows;  // the P-state lines, in order
+  std::vector<std::vector<std::string>> xmlRows;  // nv_pstate, gpu_clock, mem_clock, vddc
+};
+
+TEST(ReportExportRun, NvidiaPstateRowsFromTheFakeDriver) {
+  const std::vector<std::string> p0p8Text = {
+      "  - PState 0 - GPU clock: 1607 MHz, memory: 5005 MHz, VDDC: 1.062V",
+      "  - PState 8 - GPU clock: 139 MHz, memory: 405 MHz, VDDC: 0.650V"};
+  const std::vector<std::vector<std::string>> p0p8Xml = {{"0", "1607", "5005", "1.062"},
+                                                         {"8", "139", "405", "0.650"}};
+  const PstateCase cases[] = {
+      {"one", true, {}, {}},               // base, boost and target: no P-state rows
+      {"noboost", false, p0p8Text, p0p8Xml},  // no base or boost clock
+      {"notarget", false, p0p8Text, p0p8Xml}, // clocks but no power target
+  };
+  for (const PstateCase& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    TempDir dir("report_pstates");
+    stageSpectrine(dir);
+    stageFake(dir, "fakes", "nvapi.dll");
+    stageFake(dir, "fakes", "nvcpl.dll");
+    SetEnvironmentVariableA("FAKE_NVAPI_SCENARIO", c.scenario);
+    testdrv::RunResult run = runSpectrine(
+        dir, "/exp_xml_report /exp_txt_report /append_timestamp_to_report /disable_cl_support /disable_vulkan_support /no_online_check");
+    SetEnvironmentVariableA("FAKE_NVAPI_SCENARIO", nullptr);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u);
+
+    xmlcheck::Element root = parseReport(dir.file("_report.xml"));
+    const xmlcheck::Element* cards = root.child("graphics_cards");
+    ASSERT_NE(cards, nullptr);
+    const xmlcheck::Element* gpu = cards->child("gpu");
+    ASSERT_NE(gpu, nullptr);
+    EXPECT_EQ(gpu->attr("vendor_id"), "10DE");
+    EXPECT_EQ(gpu->child("gtx600") != nullptr, c.clockElement);
+    const std::string text = testdrv::readFile(dir.file("_report.txt"));
+    EXPECT_EQ(hasLine(text, "  - GPU base clock: 1607 MHz"), c.clockElement);
+    EXPECT_EQ(hasLine(text, "  - GPU max power target: 120 % TDP"), c.clockElement);
+
+    // The P-state lines, whole and in order, are all the text has of them.
+    std::vector<std::string> lines;
+    for (size_t at = text.find("  - PState "); at != std::string::npos;
+         at = text.find("  - PState ", at + 1))
+      lines.push_back(text.substr(at, text.find("\r\n", at) - at));
+    EXPECT_EQ(lines, c.textRows);
+
+    std::vector<std::vector<std::string>> elements;
+    for (const xmlcheck::Element& e : gpu->children) {
+      if (e.name != "pstate") continue;
+      EXPECT_EQ(e.attributes.size(), 4u);
+      elements.push_back({e.attr("nv_pstate"), e.attr("gpu_clock"), e.attr("mem_clock"), e.attr("vddc")});
+    }
+    EXPECT_EQ(elements, c.xmlRows);
+  }
+}
+
 // AMD PowerTune rows through the fake display library, one Overdrive
 // generation a row. The report shows each value plus 100 (percent of TDP);
 // a value the driver does not give (-1000) has no row, and no value at all

@@ -25,6 +25,9 @@
 //   oldpstate one GTX 1080 whose driver rejects the version-3 P-states 2.0
 //             record (it takes only version 1)
 //   changing  one GTX 1080 whose live readings change on every call
+//   noboost   one GTX 1080 whose driver gives no base or boost clock (clock
+//             types 1 and 2 answer without a graphics domain)
+//   notarget  one GTX 1080 whose driver gives no power-policy status
 //   hostile   one GTX 1080 whose driver reports counts larger than every
 //             array of the records (sensors, coolers, P-states, clocks,
 //             voltages, channels, policies, applications)
@@ -74,7 +77,9 @@ const FakeGpu kGtx1080Third = {0x1B8010DEu, 0x37021462u, 4, 1, "GeForce GTX 1080
 const FakeGpu kUnknownBoard = {0xFFF010DEu, 0x00000000u, 3, 0, "NVIDIA Fakeforce 9000", 4194304, 15, 0,
                                false};
 
-enum class Kind { One, None, InitFail, Two, Three, Unknown, OldPstate, Changing, Hostile };
+enum class Kind {
+  One, None, InitFail, Two, Three, Unknown, OldPstate, Changing, Hostile, NoBoost, NoTarget
+};
 
 struct Scenario {
   Kind kind;
@@ -95,6 +100,8 @@ Scenario currentScenario() {
   if (!strcmp(value, "oldpstate")) return {Kind::OldPstate, 1, {&kGtx1080}};
   if (!strcmp(value, "changing")) return {Kind::Changing, 1, {&kGtx1080}};
   if (!strcmp(value, "hostile")) return {Kind::Hostile, 1, {&kGtx1080}};
+  if (!strcmp(value, "noboost")) return {Kind::NoBoost, 1, {&kGtx1080}};
+  if (!strcmp(value, "notarget")) return {Kind::NoTarget, 1, {&kGtx1080}};
   return {Kind::One, 1, {&kGtx1080}};
 }
 
@@ -400,6 +407,8 @@ NvStatus NVAPI_CALL Fake_GPU_GetAllClockFrequencies(PhysicalGpuHandle gpu, Clock
   static const uint32_t kMemKHz[4] = {5005000, 5005000, 5005000, 5505000};
   if (rec->clockType > 3) return kInvalidArgument;
   const FakeGpu* g = gpuOf(s, gpu);
+  const bool baseOrBoost = rec->clockType == 1 || rec->clockType == 2;
+  if (s.kind == Kind::NoBoost && baseOrBoost) return kOk;  // no domain present
   rec->domain[kDomainGraphics] = {1, kGpuKHz[rec->clockType] + drift(s) * 1000};
   if (g->known) rec->domain[kDomainMemory] = {1, kMemKHz[rec->clockType]};
   rec->domain[kDomainProcessor] = {1, 3000000};
@@ -554,6 +563,7 @@ NvStatus NVAPI_CALL Fake_GPU_GetPowerPoliciesStatus(PhysicalGpuHandle gpu, Power
   const Scenario s = currentScenario();
   NvStatus st = checkRecord(s, gpu, rec, kPowerPolicyStatusVer);
   if (st != kOk) return st;
+  if (s.kind == Kind::NoTarget) return kNoImplementation;
   rec->count = hostile(s) ? 255 : 1;
   rec->entry[0].perCentMille = 100000;
   rec->entry[0].milliWatts = 180000;
