@@ -117,6 +117,16 @@ public:
   int NVAPI_QueryActiveApps(GpuInfo* gpu);
   int NVAPI_GetActiveAppPid(GpuInfo* gpu, int j);
   const char* NVAPI_GetActiveAppName(GpuInfo* gpu, int j);
+  // Monitor readers (NvBackendMonitor.cpp). Clock offsets in MHz and V of
+  // P-state 0; limiting policies into the record's 16 limit slots; driver
+  // memory figures (KB) and the memory usage percent; the raw clock values
+  // (kHz) of one P-state.
+  bool NVAPI_GTX600_GetOffsets(int i, float* gpuOffsetMHz, float* memoryOffsetMHz,
+                               float* voltageOffsetV);
+  bool NVAPI_ReadLimitingPolicies(GpuInfo* gpu);
+  bool NVAPI_ReadDriverMemoryInfo(GpuInfo* gpu);
+  bool NVAPI_GetPstateClocks(int i, int pstateId, float* gpuValue, float* memoryValue,
+                             float* processorValue);
   uint32_t NVAPI_GetDriverVersion() const;
   const char* NVAPI_GetDriverBranch() const;
   void NVIDIA_Release();  // frees "nvcpl.dll"

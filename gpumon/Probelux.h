@@ -207,6 +207,10 @@ public:
   bool getGpuPerfLimitReason(int i, int k, int* value, char* label128);
   bool updateGpuLimitingPolicies(int i);
   bool getGpuUsageDetails(int i, int* dedicatedKB, int* availableKB, float* memoryUsagePercent);
+  // NVIDIA physical GPU i, P-state id p: the driver's raw clock values (kHz)
+  // of the graphics, memory and processor domains; all three outputs required.
+  bool getGpuPerformanceStateClocks(int i, int pstateId, float* gpuValue, float* memoryValue,
+                                    float* processorValue);
   int getNumMonitorableGpus();
   int getGpuNvTpcCount(int i);
   int getGpuNvTpcMask(int i);

@@ -28,12 +28,13 @@ int liveGL(GLenum name) {
 
 } // namespace
 
-bool Probelux::getGpuClockOffsets(int i, float*, float*, float*) {
-  // The offsets come from the NVIDIA P-states 2.0 deltas, which the NVIDIA
-  // back-end does not read yet: no GPU reports offsets.
+bool Probelux::getGpuClockOffsets(int i, float* gpuOffsetMHz, float* memoryOffsetMHz,
+                                  float* voltageOffsetV) {
   GpuInfo* gpu = gpuAt(i);
-  (void)gpu;
-  return false;
+  HardwareCaps* caps = getCurrentHardwareCaps();
+  if (!gpu || !caps || gpu->kind != GpuBackendNvidia) return false;
+  // NVIDIA records come first, so the list index is the physical index.
+  return caps->NVAPI_GTX600_GetOffsets(i, gpuOffsetMHz, memoryOffsetMHz, voltageOffsetV);
 }
 
 const char* Probelux::getGpuReleaseVersion(int i) {
@@ -59,11 +60,10 @@ bool Probelux::getGpuPerfLimitReason(int i, int k, int* value, char* label128) {
 
 bool Probelux::updateGpuLimitingPolicies(int i) {
   GpuInfo* gpu = gpuAt(i);
-  if (!gpu) return false;
-  for (int k = 0; k < GpuPerfLimitSlots; ++k) gpu->perfLimitValues[k] = 0;
-  // The limiting-policy status is NVIDIA only and not read by the NVIDIA
-  // back-end yet; the cleared slots show "no limitation".
-  return false;
+  HardwareCaps* caps = getCurrentHardwareCaps();
+  if (!gpu || !caps) return false;
+  // Clears every slot, then, for NVIDIA, sets those the driver reports.
+  return caps->NVAPI_ReadLimitingPolicies(gpu);
 }
 
 bool Probelux::getGpuUsageDetails(int i, int* dedicatedKB, int* availableKB,
@@ -73,14 +73,22 @@ bool Probelux::getGpuUsageDetails(int i, int* dedicatedKB, int* availableKB,
   if (!gpu || !caps) return false;
   if (gpu->kind == GpuBackendAmd) {
     if (!caps->ADL_ReadGpuUsage(gpu)) return false;
+  } else if (gpu->kind == GpuBackendNvidia) {
+    if (!caps->NVAPI_ReadDriverMemoryInfo(gpu)) return false;
   } else {
-    // NVIDIA driver memory figures are not read by the NVIDIA back-end yet.
     return false;
   }
   put(dedicatedKB, static_cast<int>(gpu->nvDedicatedVideoMemoryKB));
   put(availableKB, static_cast<int>(gpu->nvAvailableVideoMemoryKB));
   put(memoryUsagePercent, gpu->secondUsagePercent);
   return true;
+}
+
+bool Probelux::getGpuPerformanceStateClocks(int i, int pstateId, float* gpuValue,
+                                            float* memoryValue, float* processorValue) {
+  HardwareCaps* caps = getCurrentHardwareCaps();
+  if (!caps || i < 0 || i >= caps->NVAPI_GetNumPhysicalGpus()) return false;
+  return caps->NVAPI_GetPstateClocks(i, pstateId, gpuValue, memoryValue, processorValue);
 }
 
 int Probelux::getNumMonitorableGpus() {

@@ -415,6 +415,75 @@ static_assert(offsetof(Usages, usage) + kUsageGpu * 4 == 12 &&
               "usage words");
 constexpr uint32_t kUsagesVer = versionOf<Usages>(1);
 
+// Performance-limit (perf policy) information (version 1). The word at 8 is
+// handed on, unread, to the status query.
+struct PerfPoliciesInfo {
+  uint32_t version;
+  uint32_t reserved0;
+  uint32_t infoWord;
+  uint32_t reserved1[16];
+};
+static_assert(sizeof(PerfPoliciesInfo) == 76, "perf policies information record");
+static_assert(offsetof(PerfPoliciesInfo, infoWord) == 8, "information word at 8");
+constexpr uint32_t kPerfPoliciesInfoVer = versionOf<PerfPoliciesInfo>(1);
+
+// Performance-limit status (version 1): word 1 carries the information word;
+// bit k of the limit mask is set while the GPU is held back by reason k
+// (0 power, 1 temperature, 2 voltage, 3 over-voltage, 4 utilisation, 5 boost
+// synchronisation; the driver may set higher bits).
+struct PerfPoliciesStatus {
+  uint32_t version;
+  uint32_t infoWord;
+  uint32_t reserved0[2];
+  uint32_t limitMask;
+  uint8_t reserved1[1340];
+};
+static_assert(sizeof(PerfPoliciesStatus) == 1360, "perf policies status record");
+static_assert(offsetof(PerfPoliciesStatus, infoWord) == 4 &&
+                  offsetof(PerfPoliciesStatus, limitMask) == 16,
+              "perf policies status words");
+constexpr uint32_t kPerfPoliciesStatusVer = versionOf<PerfPoliciesStatus>(1);
+
+// Driver memory figures of a display's GPU (version 2), in KB.
+struct MemoryInfo {
+  uint32_t version;
+  uint32_t dedicatedKB;
+  uint32_t availableDedicatedKB;
+  uint32_t systemKB;
+  uint32_t sharedSystemKB;
+  uint32_t currentAvailableDedicatedKB;
+};
+static_assert(sizeof(MemoryInfo) == 24, "memory info record");
+static_assert(offsetof(MemoryInfo, dedicatedKB) == 4 &&
+                  offsetof(MemoryInfo, currentAvailableDedicatedKB) == 20,
+              "memory info words");
+constexpr uint32_t kMemoryInfoVer = versionOf<MemoryInfo>(2);
+
+// Clocks of one P-state (version 2), asked with the word at 16 set to 4:
+// 32 entries of a domain id and a raw value (kHz).
+constexpr int kMaxPstateClockEntries = 32;
+constexpr uint32_t kPstateClocksQuery = 4;
+struct PstateClockEntry {
+  uint32_t domainId;
+  uint32_t reserved0;
+  uint32_t value;
+  uint32_t reserved1[4];
+};
+struct PstateClockTable {
+  uint32_t version;
+  uint32_t reserved0[3];
+  uint32_t query;  // kPstateClocksQuery
+  uint32_t reserved1[2];
+  PstateClockEntry entries[kMaxPstateClockEntries];
+  uint8_t reserved2[9944];
+};
+static_assert(sizeof(PstateClockEntry) == 28 && offsetof(PstateClockEntry, value) == 8,
+              "P-state clock entry");
+static_assert(sizeof(PstateClockTable) == 10868, "P-state clock record");
+static_assert(offsetof(PstateClockTable, query) == 16 && offsetof(PstateClockTable, entries) == 28,
+              "P-state clock words");
+constexpr uint32_t kPstateClockTableVer = versionOf<PstateClockTable>(2);
+
 // ---- interface identifiers and argument lists -------------------------------
 //
 // One row per driver entry: name, identifier, parameter list, argument list.
@@ -488,7 +557,14 @@ constexpr uint32_t kUsagesVer = versionOf<Usages>(1);
     (gpu, filter, apps, count))                                                                  \
   X(GetActiveAppsLegacy, 0x65B1C5F5u, (PhysicalGpuHandle gpu, ActiveApp * apps, uint32_t * count), \
     (gpu, apps, count))                                                                          \
-  X(GPU_GetUsages, 0x189A1FDFu, (PhysicalGpuHandle gpu, Usages * rec), (gpu, rec))
+  X(GPU_GetUsages, 0x189A1FDFu, (PhysicalGpuHandle gpu, Usages * rec), (gpu, rec))            \
+  X(GPU_GetPerfPoliciesInfo, 0x409D9841u, (PhysicalGpuHandle gpu, PerfPoliciesInfo * rec),      \
+    (gpu, rec))                                                                                  \
+  X(GPU_GetPerfPoliciesStatus, 0x3D358A0Cu, (PhysicalGpuHandle gpu, PerfPoliciesStatus * rec),  \
+    (gpu, rec))                                                                                  \
+  X(GPU_GetMemoryInfo, 0x774AA982u, (DisplayHandle display, MemoryInfo * rec), (display, rec))  \
+  X(GPU_GetPstateClocks, 0x1EA54A3Bu,                                                           \
+    (PhysicalGpuHandle gpu, uint32_t pstateId, PstateClockTable * rec), (gpu, pstateId, rec))
 
 // Function types and identifiers: PFN_<name> and kId_<name>.
 #define NVAPI_DECLARE_TYPE(name, id, params, args) \

@@ -4,6 +4,8 @@
 //   NvBackendInit.cpp  start-up, enumeration and the static data of each GPU
 //   NvBackendLive.cpp  live readings (clocks, P-states, voltages, fans,
 //                      usages, temperatures, power, applications)
+//   NvBackendMonitor.cpp  readers only the monitor calls (clock offsets,
+//                      limiting policies, driver memory, P-state clocks)
 // Both reach the driver through the loader layer nvidia/NvApi.h.
 #include <cstdint>
 
@@ -43,3 +45,8 @@ const char* nvMemoryVendorName(uint32_t code);
 const char* nvBrandName(uint32_t code);
 // Text of an NVAPI memory type code (empty for codes without a name).
 const char* nvMemoryTypeName(uint32_t code);
+
+// Name of a performance-limiting policy id: "power", "temperature",
+// "voltage", "overvoltage", "utilization", "boost_sync", and
+// "INVALID PERF POLICY" for any other id.
+const char* getPerfPolicyName(int policyId);

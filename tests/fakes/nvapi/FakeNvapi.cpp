@@ -30,7 +30,12 @@
 //   notarget  one GTX 1080 whose driver gives no power-policy status
 //   hostile   one GTX 1080 whose driver reports counts larger than every
 //             array of the records (sensors, coolers, P-states, clocks,
-//             voltages, channels, policies, applications)
+//             voltages, channels, policies, applications) and every
+//             performance-limit bit
+//   six       six GTX 1080 boards (bus 1 to 6; GPU temperature 54, 57, 60, 63,
+//             0 and 66: the fifth board's GPU sensor reads 0)
+//   bigmemory one GTX 1080 whose driver reports 48 GB of dedicated memory with
+//             45 GB available (x 100 does not fit 32 bits)
 //
 // GTX 1080 values: device word 0x1B8010DE, subsystem word 0x37021462, revision
 // 0xA1, bus 1, brand 1, frame buffer 8,388,608 KB, memory type 10, bus width
@@ -46,6 +51,16 @@
 // 120000/216000; power target 100000 pcm 180000 mW; usages GPU 37, frame
 // buffer 12, video engine 5; applications 4242 "C:\Games\demo.exe" and 777
 // "spectrine.exe". Driver 44161, branch "r440_00", interface "NVAPI fake 441.61".
+//
+// Monitor readers (see "monitor readers" below): perf-limit mask 0x5 (power
+// and voltage); in "changing" it alternates between 0x8002 (temperature and
+// bit 15) and 0x1 (power); in "unknown" the perf-policy queries are missing.
+// Driver memory of display i: dedicated 8,388,608 KB, currently available
+// 6,291,456 KB (25 % used), the other words distinct; "unknown" reports 0 KB
+// dedicated. P-state clocks (raw kHz): P0 graphics 1607000, memory 5005000,
+// processor 3214000; P8 139000 and 405000 without a processor clock; other ids
+// kInvalidArgument. P-states 2.0 deltas of P0: graphics +100000 kHz, memory
+// +200000 kHz, base voltage +25000 uV (offsets 100 MHz, 200 MHz, 0.025 V).
 
 #include "nvidia/NvApiDefs.h"
 
@@ -74,17 +89,27 @@ const FakeGpu kGtx1080Second = {0x1B8010DEu, 0x37021462u, 2, 1, "GeForce GTX 108
                                 true};
 const FakeGpu kGtx1080Third = {0x1B8010DEu, 0x37021462u, 4, 1, "GeForce GTX 1080", 8388608, 10, 60,
                                true};
+const FakeGpu kSixBoards[6] = {
+    {0x1B8010DEu, 0x37021462u, 1, 1, "GeForce GTX 1080", 8388608, 10, 54, true},
+    {0x1B8010DEu, 0x37021462u, 2, 1, "GeForce GTX 1080", 8388608, 10, 57, true},
+    {0x1B8010DEu, 0x37021462u, 3, 1, "GeForce GTX 1080", 8388608, 10, 60, true},
+    {0x1B8010DEu, 0x37021462u, 4, 1, "GeForce GTX 1080", 8388608, 10, 63, true},
+    {0x1B8010DEu, 0x37021462u, 5, 1, "GeForce GTX 1080", 8388608, 10, 0, true},
+    {0x1B8010DEu, 0x37021462u, 6, 1, "GeForce GTX 1080", 8388608, 10, 66, true}};
 const FakeGpu kUnknownBoard = {0xFFF010DEu, 0x00000000u, 3, 0, "NVIDIA Fakeforce 9000", 4194304, 15, 0,
                                false};
 
 enum class Kind {
-  One, None, InitFail, Two, Three, Unknown, OldPstate, Changing, Hostile, NoBoost, NoTarget
+  One, None, InitFail, Two, Three, Unknown, OldPstate, Changing, Hostile, NoBoost, NoTarget, Six,
+  BigMemory
 };
+
+constexpr int kMaxFakeGpus = 6;
 
 struct Scenario {
   Kind kind;
   int gpuCount;
-  const FakeGpu* gpus[3];
+  const FakeGpu* gpus[kMaxFakeGpus];
 };
 
 Scenario currentScenario() {
@@ -102,6 +127,12 @@ Scenario currentScenario() {
   if (!strcmp(value, "hostile")) return {Kind::Hostile, 1, {&kGtx1080}};
   if (!strcmp(value, "noboost")) return {Kind::NoBoost, 1, {&kGtx1080}};
   if (!strcmp(value, "notarget")) return {Kind::NoTarget, 1, {&kGtx1080}};
+  if (!strcmp(value, "six"))
+    return {Kind::Six,
+            6,
+            {&kSixBoards[0], &kSixBoards[1], &kSixBoards[2], &kSixBoards[3], &kSixBoards[4],
+             &kSixBoards[5]}};
+  if (!strcmp(value, "bigmemory")) return {Kind::BigMemory, 1, {&kGtx1080}};
   return {Kind::One, 1, {&kGtx1080}};
 }
 
@@ -113,7 +144,6 @@ uint32_t drift(const Scenario& s) { return s.kind == Kind::Changing ? (++gCalls 
 bool hostile(const Scenario& s) { return s.kind == Kind::Hostile; }
 
 // Handles are addresses inside these arrays; their position is the index.
-constexpr int kMaxFakeGpus = 3;
 char gGpuTags[kMaxFakeGpus];
 char gDisplayTags[kMaxFakeGpus];
 char gLogicalTag;
@@ -619,6 +649,89 @@ NvStatus NVAPI_CALL Fake_GPU_GetUsages(PhysicalGpuHandle gpu, Usages* rec) {
   rec->usage[kUsageGpu] = 37 + d;
   rec->usage[kUsageFrameBuffer] = 12;
   rec->usage[kUsageVideoEngine] = 5;
+  return kOk;
+}
+
+// ---- monitor readers --------------------------------------------------------------------
+
+constexpr uint32_t kFakePerfInfoWord = 0x00030001u;
+uint32_t gPerfCalls = 0;  // the "changing" limit mask alternates with it
+
+NvStatus NVAPI_CALL Fake_GPU_GetPerfPoliciesInfo(PhysicalGpuHandle gpu, PerfPoliciesInfo* rec) {
+  const Scenario s = currentScenario();
+  NvStatus st = checkRecord(s, gpu, rec, kPerfPoliciesInfoVer);
+  if (st != kOk) return st;
+  if (s.kind == Kind::Unknown) return kNoImplementation;
+  rec->infoWord = kFakePerfInfoWord;
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_GetPerfPoliciesStatus(PhysicalGpuHandle gpu, PerfPoliciesStatus* rec) {
+  const Scenario s = currentScenario();
+  // Word 1 must carry the information query's word; the rest is zero.
+  NvStatus st = checkRecord(s, gpu, rec, kPerfPoliciesStatusVer, 8);
+  if (st != kOk) return st;
+  if (s.kind == Kind::Unknown) return kNoImplementation;
+  if (rec->infoWord != kFakePerfInfoWord) return kInvalidArgument;
+  if (hostile(s))
+    rec->limitMask = 0xFFFFFFFFu;
+  else if (s.kind == Kind::Changing)
+    rec->limitMask = (++gPerfCalls & 1) ? 0x8002u : 0x1u;
+  else
+    rec->limitMask = 0x5u;
+  return kOk;
+}
+
+// Asked with a display handle: that of the GPU's own display.
+NvStatus NVAPI_CALL Fake_GPU_GetMemoryInfo(DisplayHandle display, MemoryInfo* rec) {
+  const Scenario s = currentScenario();
+  if (!gInitialized) return kApiNotInitialized;
+  int index = -1;
+  for (int i = 0; i < s.gpuCount; ++i)
+    if (display == displayHandle(i)) index = i;
+  if (index < 0) return kInvalidHandle;
+  if (!rec) return kInvalidArgument;
+  if (rec->version != kMemoryInfoVer) return kIncompatibleStructVersion;
+  if (!zeroFrom(rec, 4, sizeof(*rec))) return kInvalidArgument;
+  if (s.kind == Kind::Unknown) return kOk;  // the driver knows no figure: all 0
+  if (s.kind == Kind::BigMemory) {
+    rec->dedicatedKB = 50331648u;                  // 48 GB
+    rec->availableDedicatedKB = 50000000u;
+    rec->currentAvailableDedicatedKB = 47185920u;  // 45 GB: 6.25 % used
+  } else {
+    rec->dedicatedKB = 8388608u;
+    rec->availableDedicatedKB = 8300000u;
+    rec->currentAvailableDedicatedKB = 6291456u;   // 25 % used
+  }
+  rec->systemKB = 111u;
+  rec->sharedSystemKB = 222u;
+  return kOk;
+}
+
+NvStatus NVAPI_CALL Fake_GPU_GetPstateClocks(PhysicalGpuHandle gpu, uint32_t pstateId,
+                                             PstateClockTable* rec) {
+  const Scenario s = currentScenario();
+  if (!rec) return kInvalidArgument;
+  if (rec->query != kPstateClocksQuery) return kInvalidArgument;
+  rec->query = 0;  // everything but the version and the query word is zero
+  NvStatus st = checkRecord(s, gpu, rec, kPstateClockTableVer);
+  rec->query = kPstateClocksQuery;
+  if (st != kOk) return st;
+  if (!gpuOf(s, gpu)->known) return kNoImplementation;
+  // Entry order: a video clock first, then the clocks the reader keeps.
+  if (pstateId == 0) {
+    rec->entries[0] = {1, 0, 708000, {}};
+    rec->entries[1] = {kDomainGraphics, 0, 1607000, {}};
+    rec->entries[2] = {kDomainMemory, 0, 5005000, {}};
+    rec->entries[3] = {kDomainProcessor, 0, 3214000, {}};
+    rec->entries[4] = {kDomainGraphics, 0, 999, {}};  // past the point where all three are known
+  } else if (pstateId == 8) {
+    rec->entries[0] = {kDomainGraphics, 0, 139000, {}};
+    rec->entries[1] = {kDomainMemory, 0, 405000, {}};
+    rec->entries[2] = {kDomainProcessor, 0, 0, {}};  // no processor clock
+  } else {
+    return kInvalidArgument;
+  }
   return kOk;
 }
 
