@@ -356,6 +356,11 @@ void requestMonitorStop() {
   if (gStopEvent) SetEvent(gStopEvent);
 }
 
+void clearMonitorStop() {
+  if (gStopEvent) ResetEvent(gStopEvent);
+  gMonitorStop = false;
+}
+
 DWORD WINAPI monitorThread(LPVOID) {
   const int n = static_cast<int>(plx()->getNumGpus());
   shMemWriteGpuCount(n);

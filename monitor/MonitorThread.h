@@ -90,6 +90,9 @@ extern std::atomic<bool> gMonitorReady; // set after each complete pass
 void initMonitor();
 // Asks the thread to end now (it waits on this, not on a plain sleep).
 void requestMonitorStop();
+// Takes the stop request back, so that the thread can be started again (the
+// program starts it once; tests start it once per case).
+void clearMonitorStop();
 
 DWORD WINAPI monitorThread(LPVOID);
 

@@ -1,0 +1,306 @@
+// The monitor build's NVIDIA readers and what the monitoring thread makes of
+// them, in this process, with the fake nvapi.dll and nvcpl.dll beside the
+// program. The fake's values are listed at the top of
+// tests/fakes/nvapi/FakeNvapi.cpp.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "GpuInfo.h"
+#include "LibraryLock.h"
+#include "MonitorThread.h"
+#include "Probelux.h"
+#include "ShMem.h"
+
+namespace {
+
+// The library started under one fake-driver scenario, shut down at the end.
+class Started {
+public:
+  explicit Started(const char* scenario) {
+    SetEnvironmentVariableA("FAKE_NVAPI_SCENARIO", scenario);
+    ok = plx()->startupEx(1, 0, 0, 32, 32, 4, 6, true);
+  }
+  ~Started() {
+    plx()->shutdown();
+    SetEnvironmentVariableA("FAKE_NVAPI_SCENARIO", nullptr);
+  }
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+  bool ok = false;
+};
+
+class MonitorReaders : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { initMonitor(); }
+};
+
+// Index of the first record that is no NVIDIA GPU (the Wine adapter).
+int firstOtherGpu() {
+  for (int i = 0; static_cast<unsigned>(i) < plx()->getNumGpus(); ++i)
+    if (!plx()->getGpuClocks(i, 0, nullptr, nullptr)) return i;
+  return -1;
+}
+
+// Runs the monitoring thread until its first complete pass plus `passes`
+// more, calls check with the table under its lock, then stops the thread.
+template <typename Check>
+void withMonitorTable(int passes, Check check) {
+  clearMonitorStop();
+  HANDLE thread = CreateThread(nullptr, 0, monitorThread, nullptr, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  for (int i = 0; i < 200 && !gMonitorReady.load(); ++i) Sleep(50);
+  EXPECT_TRUE(gMonitorReady.load());
+  Sleep(static_cast<DWORD>(passes) * 1100);
+  {
+    RecordsLock lock;
+    if (gGpuRecords) check(gGpuRecords, gGpuRecordCount);
+    else ADD_FAILURE() << "no table";
+  }
+  requestMonitorStop();
+  EXPECT_EQ(WaitForSingleObject(thread, 3000), WAIT_OBJECT_0);
+  CloseHandle(thread);
+  clearMonitorStop();
+}
+
+} // namespace
+
+// ---- the readers through the facade ----------------------------------------------------
+
+TEST_F(MonitorReaders, KnownValuesPerScenario) {
+  struct Case {
+    const char* scenario;
+    int gpu;
+    bool offsets;            // the clock offsets answer
+    float gpuOffset, memOffset, voltOffset;
+    bool memory;             // the driver memory figures answer
+    int dedicatedKB, availableKB;
+    float usagePercent;      // -1.0: never computed
+    int limits[4];           // limit slots 0 to 3
+  };
+  const Case cases[] = {
+      {"one", 0, true, 100.0f, 200.0f, 0.025f, true, 8388608, 6291456, 25.0f, {1, 0, 1, 0}},
+      {"two", 1, true, 100.0f, 200.0f, 0.025f, true, 8388608, 6291456, 25.0f, {1, 0, 1, 0}},
+      // The version-3 P-state table is refused: the version-1 one gives the deltas.
+      {"oldpstate", 0, true, 100.0f, 200.0f, 0.025f, true, 8388608, 6291456, 25.0f, {1, 0, 1, 0}},
+      // 45 GB x 100 passes 32 bits: 100 - 4,718,592,000 / 50,331,648 = 6.25.
+      {"bigmemory", 0, true, 100.0f, 200.0f, 0.025f, true, 50331648, 47185920, 6.25f, {1, 0, 1, 0}},
+      // No P-state table, no policies, 0 KB dedicated (the percent stays as it was).
+      {"unknown", 0, false, -7.0f, -7.0f, -7.0f, true, 0, 0, -1.0f, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    Started lib(c.scenario);
+    ASSERT_TRUE(lib.ok);
+
+    float go = -7.0f, mo = -7.0f, vo = -7.0f;
+    EXPECT_EQ(plx()->getGpuClockOffsets(c.gpu, &go, &mo, &vo), c.offsets);
+    EXPECT_FLOAT_EQ(go, c.gpuOffset);
+    EXPECT_FLOAT_EQ(mo, c.memOffset);
+    EXPECT_FLOAT_EQ(vo, c.voltOffset);
+    EXPECT_TRUE(plx()->getGpuClockOffsets(c.gpu, nullptr, nullptr, nullptr) == c.offsets);
+
+    int dedicated = -7, available = -7;
+    float percent = -7.0f;
+    ASSERT_EQ(plx()->getGpuUsageDetails(c.gpu, &dedicated, &available, &percent), c.memory);
+    EXPECT_EQ(dedicated, c.dedicatedKB);
+    EXPECT_EQ(available, c.availableKB);
+    EXPECT_FLOAT_EQ(percent, c.usagePercent);
+
+    EXPECT_EQ(plx()->updateGpuLimitingPolicies(c.gpu), c.scenario != std::string("unknown"));
+    const char* labels[4] = {"power", "temperature", "voltage", "overvoltage"};
+    for (int k = 0; k < 4; ++k) {
+      int value = -7;
+      char label[128];
+      memset(label, 'Z', sizeof(label));
+      ASSERT_TRUE(plx()->getGpuPerfLimitReason(c.gpu, k, &value, label)) << k;
+      EXPECT_EQ(value, c.limits[k]) << k;
+      EXPECT_STREQ(label, labels[k]);
+    }
+    int value = -7;
+    EXPECT_FALSE(plx()->getGpuPerfLimitReason(c.gpu, 4, &value, nullptr));
+    EXPECT_EQ(value, -7);
+  }
+}
+
+TEST_F(MonitorReaders, OtherGpusAndIndicesWithoutRecord) {
+  Started lib("one");
+  ASSERT_TRUE(lib.ok);
+  const int other = firstOtherGpu();
+  ASSERT_GT(other, 0);
+  const int none = static_cast<int>(plx()->getNumGpus());
+  for (int i : {other, none, -1}) {
+    SCOPED_TRACE(i);
+    float go = -7.0f;
+    EXPECT_FALSE(plx()->getGpuClockOffsets(i, &go, nullptr, nullptr));
+    EXPECT_EQ(go, -7.0f);
+    int dedicated = -7;
+    EXPECT_FALSE(plx()->getGpuUsageDetails(i, &dedicated, nullptr, nullptr));
+    EXPECT_EQ(dedicated, -7);
+    EXPECT_FALSE(plx()->updateGpuLimitingPolicies(i));
+    float g = -7.0f, m = -7.0f, p = -7.0f;
+    EXPECT_FALSE(plx()->getGpuPerformanceStateClocks(i, 0, &g, &m, &p));
+    EXPECT_EQ(g, -7.0f);
+  }
+  // The limit reasons answer for a GPU of any kind: all clear.
+  int value = -7;
+  EXPECT_TRUE(plx()->getGpuPerfLimitReason(other, 0, &value, nullptr));
+  EXPECT_EQ(value, 0);
+}
+
+TEST_F(MonitorReaders, EveryLimitSlotIsClearedBeforeEachRead) {
+  {
+    // The mask alternates between 0x8002 (temperature and bit 15) and 0x1.
+    Started lib("changing");
+    ASSERT_TRUE(lib.ok);
+    GpuInfo* gpu = getGpuRecord(0);
+    ASSERT_NE(gpu, nullptr);
+    bool sawHigh = false, sawLow = false;
+    for (int n = 0; n < 4; ++n) {
+      ASSERT_TRUE(plx()->updateGpuLimitingPolicies(0));
+      const bool high = gpu->perfLimitValues[1] == 1;
+      (high ? sawHigh : sawLow) = true;
+      EXPECT_EQ(gpu->perfLimitValues[15], high ? 1 : 0) << "call " << n;
+      EXPECT_EQ(gpu->perfLimitValues[0], high ? 0 : 1) << "call " << n;
+      for (int k = 2; k < 15; ++k) EXPECT_EQ(gpu->perfLimitValues[k], 0) << k;
+    }
+    EXPECT_TRUE(sawHigh && sawLow);
+  }
+  {
+    // Every bit set: the 16 slots are set, and only they; the labels stay.
+    Started lib("hostile");
+    ASSERT_TRUE(lib.ok);
+    GpuInfo* gpu = getGpuRecord(0);
+    ASSERT_TRUE(plx()->updateGpuLimitingPolicies(0));
+    for (int k = 0; k < GpuPerfLimitSlots; ++k) EXPECT_EQ(gpu->perfLimitValues[k], 1) << k;
+    EXPECT_STREQ(gpu->perfLimitLabels[5], "boost_sync");
+    EXPECT_STREQ(gpu->perfLimitLabels[6], "");
+    EXPECT_STREQ(gpu->perfLimitLabels[15], "");
+  }
+  {
+    // A failing read, and a GPU that is no NVIDIA one, leave no slot set.
+    Started lib("unknown");
+    ASSERT_TRUE(lib.ok);
+    for (int i : {0, firstOtherGpu()}) {
+      SCOPED_TRACE(i);
+      GpuInfo* gpu = getGpuRecord(static_cast<uint32_t>(i));
+      ASSERT_NE(gpu, nullptr);
+      for (int32_t& v : gpu->perfLimitValues) v = 1;
+      EXPECT_FALSE(plx()->updateGpuLimitingPolicies(i));
+      for (int k = 0; k < GpuPerfLimitSlots; ++k) EXPECT_EQ(gpu->perfLimitValues[k], 0) << k;
+    }
+  }
+}
+
+TEST_F(MonitorReaders, PerformanceStateClocks) {
+  Started lib("one");
+  ASSERT_TRUE(lib.ok);
+  struct Case {
+    int pstate;
+    bool ok;
+    float gpu, memory, processor;  // raw driver values; -7 = left alone
+  };
+  const Case cases[] = {
+      {0, true, 1607000.0f, 5005000.0f, 3214000.0f}, // stops before the later graphics entry
+      {8, true, 139000.0f, 405000.0f, -7.0f},        // no processor clock
+      {3, false, -7.0f, -7.0f, -7.0f},               // the driver knows no P3
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pstate);
+    float g = -7.0f, m = -7.0f, p = -7.0f;
+    EXPECT_EQ(plx()->getGpuPerformanceStateClocks(0, c.pstate, &g, &m, &p), c.ok);
+    EXPECT_EQ(g, c.gpu);
+    EXPECT_EQ(m, c.memory);
+    EXPECT_EQ(p, c.processor);
+  }
+  float g = 0, m = 0;
+  EXPECT_FALSE(plx()->getGpuPerformanceStateClocks(0, 0, &g, &m, nullptr)) << "outputs required";
+}
+
+// ---- the monitoring thread's table -----------------------------------------------------
+
+TEST_F(MonitorReaders, SixGpusInTheTable) {
+  Started lib("six");
+  ASSERT_TRUE(lib.ok);
+  ASSERT_EQ(plx()->getNumGpus(), 7u); // six boards and the Wine adapter
+  withMonitorTable(1, [](GpuMonitorRecord* t, int n) {
+    ASSERT_EQ(n, 7);
+    for (int i = 0; i < 6; ++i) {
+      SCOPED_TRACE(i);
+      const GpuMonitorRecord& r = t[i];
+      EXPECT_EQ(r.vendorId, 0x10DE);
+      EXPECT_EQ(r.busId, i + 1);
+      // Only the first NVIDIA GPU of a pass lists the running applications.
+      EXPECT_EQ(r.activeAppCount, i == 0 ? 2 : 0);
+      EXPECT_FLOAT_EQ(r.gpuClockOffsetMHz, 100.0f);
+      EXPECT_FLOAT_EQ(r.memoryClockOffsetMHz, 200.0f);
+      EXPECT_FLOAT_EQ(r.voltageOffsetV, 0.025f);
+      EXPECT_FLOAT_EQ(r.memoryUsage, 25.0f);
+      // The board and memory sensors read on every board.
+      EXPECT_EQ(r.pcbTemp.current, 41.0f);
+      EXPECT_EQ(r.pcbTemp.minimum, 41.0f);
+      EXPECT_EQ(r.memoryTemp.maximum, 62.0f);
+    }
+    EXPECT_EQ(t[0].activeApps[0].pid, 4242);
+    EXPECT_STREQ(t[0].activeApps[1].name, "spectrine.exe");
+    EXPECT_EQ(t[3].gpuTemp.current, 63.0f);
+    EXPECT_EQ(t[3].gpuTemp.minimum, 63.0f);
+    EXPECT_EQ(t[3].gpuTemp.maximum, 63.0f);
+    // The fifth board's GPU sensor reads 0: its triple keeps its start values.
+    EXPECT_EQ(t[4].gpuTemp.current, 0.0f);
+    EXPECT_EQ(t[4].gpuTemp.minimum, 1000.0f);
+    EXPECT_EQ(t[4].gpuTemp.maximum, 0.0f);
+    EXPECT_FALSE(t[4].temperatureAvailable);
+    // The Wine adapter: no readings at all.
+    EXPECT_EQ(t[6].vendorId, 0);
+    EXPECT_EQ(t[6].memoryUsage, 0.0f);
+    EXPECT_EQ(t[6].gpuTemp.minimum, 1000.0f);
+  });
+}
+
+TEST_F(MonitorReaders, LargeMemoryPercentInTheTable) {
+  Started lib("bigmemory");
+  ASSERT_TRUE(lib.ok);
+  withMonitorTable(0, [](GpuMonitorRecord* t, int n) {
+    ASSERT_GE(n, 1);
+    EXPECT_FLOAT_EQ(t[0].memoryUsage, 6.25f);
+  });
+}
+
+// ---- the shared block's bounds ----------------------------------------------------------
+
+TEST_F(MonitorReaders, SharedBlockNameBoundAndSlotRange) {
+  createShMem();
+  ASSERT_NE(gShMemHandle, nullptr);
+  const std::string longName(200, 'N');
+  shMemWriteName(0, longName.c_str());
+  shMemWriteName(3, "fourth");
+  shMemWriteName(4, longName.c_str()); // GPU 5 has no slot
+  shMemWriteIds(5, 0x10DE, 0x1B80);
+  shMemWriteGpuCount(6);
+
+  HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, kShMemName);
+  ASSERT_NE(mapping, nullptr);
+  const unsigned char* view =
+      static_cast<const unsigned char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+  ASSERT_NE(view, nullptr);
+  MEMORY_BASIC_INFORMATION info = {};
+  VirtualQuery(view, &info, sizeof(info));
+  const ShMemBlock& b = *reinterpret_cast<const ShMemBlock*>(view);
+  EXPECT_EQ(b.gpuCount, 6);
+  EXPECT_EQ(strnlen(b.slots[0].name, 128), 127u);
+  EXPECT_EQ(std::string(b.slots[0].name), longName.substr(0, 127));
+  EXPECT_EQ(b.slots[0].name[127], '\0');
+  EXPECT_EQ(b.slots[0].codename[0], '\0'); // the next field is untouched
+  EXPECT_STREQ(b.slots[3].name, "fourth");
+  // Nothing lands past the block for the GPUs without a slot.
+  for (size_t j = sizeof(ShMemBlock); j < info.RegionSize; ++j) ASSERT_EQ(view[j], 0) << j;
+  UnmapViewOfFile(view);
+  CloseHandle(mapping);
+  closeShMem();
+  EXPECT_EQ(gShMemHandle, nullptr);
+}
