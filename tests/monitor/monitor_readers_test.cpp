@@ -87,8 +87,9 @@ TEST_F(MonitorReaders, KnownValuesPerScenario) {
       {"two", 1, true, 100.0f, 200.0f, 0.025f, true, 8388608, 6291456, 25.0f, {1, 0, 1, 0}},
       // The version-3 P-state table is refused: the version-1 one gives the deltas.
       {"oldpstate", 0, true, 100.0f, 200.0f, 0.025f, true, 8388608, 6291456, 25.0f, {1, 0, 1, 0}},
-      // 45 GB x 100 passes 32 bits: 100 - 4,718,592,000 / 50,331,648 = 6.25.
-      {"bigmemory", 0, true, 100.0f, 200.0f, 0.025f, true, 50331648, 47185920, 6.25f, {1, 0, 1, 0}},
+      // 44 GB x 100 passes 32 bits: 100 - 4,613,734,400 / 50,331,648 = 8.33.
+      {"bigmemory", 0, true, 100.0f, 200.0f, 0.025f, true, 50331648, 46137344, 8.333333f,
+       {1, 0, 1, 0}},
       // No P-state table, no policies, 0 KB dedicated (the percent stays as it was).
       {"unknown", 0, false, -7.0f, -7.0f, -7.0f, true, 0, 0, -1.0f, {0, 0, 0, 0}},
   };
@@ -109,7 +110,7 @@ TEST_F(MonitorReaders, KnownValuesPerScenario) {
     ASSERT_EQ(plx()->getGpuUsageDetails(c.gpu, &dedicated, &available, &percent), c.memory);
     EXPECT_EQ(dedicated, c.dedicatedKB);
     EXPECT_EQ(available, c.availableKB);
-    EXPECT_FLOAT_EQ(percent, c.usagePercent);
+    EXPECT_NEAR(percent, c.usagePercent, 1e-4);
 
     EXPECT_EQ(plx()->updateGpuLimitingPolicies(c.gpu), c.scenario != std::string("unknown"));
     const char* labels[4] = {"power", "temperature", "voltage", "overvoltage"};
@@ -267,7 +268,7 @@ TEST_F(MonitorReaders, LargeMemoryPercentInTheTable) {
   ASSERT_TRUE(lib.ok);
   withMonitorTable(0, [](GpuMonitorRecord* t, int n) {
     ASSERT_GE(n, 1);
-    EXPECT_FLOAT_EQ(t[0].memoryUsage, 6.25f);
+    EXPECT_NEAR(t[0].memoryUsage, 8.3333f, 1e-3);
   });
 }
 

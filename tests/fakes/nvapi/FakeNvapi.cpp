@@ -35,7 +35,7 @@
 //   six       six GTX 1080 boards (bus 1 to 6; GPU temperature 54, 57, 60, 63,
 //             0 and 66: the fifth board's GPU sensor reads 0)
 //   bigmemory one GTX 1080 whose driver reports 48 GB of dedicated memory with
-//             45 GB available (x 100 does not fit 32 bits)
+//             44 GB available (x 100 does not fit 32 bits)
 //
 // GTX 1080 values: device word 0x1B8010DE, subsystem word 0x37021462, revision
 // 0xA1, bus 1, brand 1, frame buffer 8,388,608 KB, memory type 10, bus width
@@ -697,7 +697,7 @@ NvStatus NVAPI_CALL Fake_GPU_GetMemoryInfo(DisplayHandle display, MemoryInfo* re
   if (s.kind == Kind::BigMemory) {
     rec->dedicatedKB = 50331648u;                  // 48 GB
     rec->availableDedicatedKB = 50000000u;
-    rec->currentAvailableDedicatedKB = 47185920u;  // 45 GB: 6.25 % used
+    rec->currentAvailableDedicatedKB = 46137344u;  // 44 GB: 8.33 % used
   } else {
     rec->dedicatedKB = 8388608u;
     rec->availableDedicatedKB = 8300000u;

@@ -1,0 +1,157 @@
+// orvanta run whole with the fake NVIDIA driver beside it: what the monitor
+// build's readers put on screen (read back through the copy command) and the
+// shared block of a machine with more GPUs than slots.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ShMem.h"
+#include "TestDriver.h"
+#include "orvanta_res.h"
+
+namespace {
+
+struct FakeOrvanta {
+  testdrv::TempDir dir{"orvanta_readers"};
+  testdrv::Process process;
+  HWND wnd = nullptr;
+
+  bool start(const char* scenario, const std::string& args) {
+    for (const char* f : {"nvapi.dll", "nvcpl.dll"})
+      if (!testdrv::copyFileTo(testdrv::exeDir() + "\\" + f, dir.path())) return false;
+    if (!testdrv::copyFileTo(testdrv::installed("orvanta.exe"), dir.path())) return false;
+    SetEnvironmentVariableA("FAKE_NVAPI_SCENARIO", scenario);
+    bool ok = process.start(dir.file("orvanta.exe"), args, dir.path());
+    SetEnvironmentVariableA("FAKE_NVAPI_SCENARIO", nullptr);
+    if (!ok) return false;
+    wnd = testdrv::waitForWindow(process.pid(), "ORVW", nullptr, 20000);
+    return wnd != nullptr;
+  }
+  ~FakeOrvanta() {
+    if (wnd) PostMessageA(wnd, WM_CLOSE, 0, 0);
+    if (!process.wait(10000)) process.kill();
+  }
+};
+
+std::string clipboardText() {
+  std::string text;
+  for (int i = 0; i < 20 && !OpenClipboard(nullptr); ++i) testdrv::pause(50);
+  if (HANDLE h = GetClipboardData(CF_TEXT)) {
+    if (const char* p = static_cast<const char*>(GlobalLock(h))) {
+      text = p;
+      GlobalUnlock(h);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+void clearClipboard() {
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+// True when `wanted` appears in `all` as consecutive lines.
+bool hasRun(const std::vector<std::string>& all, const std::vector<std::string>& wanted) {
+  for (size_t i = 0; i + wanted.size() <= all.size(); ++i) {
+    size_t k = 0;
+    while (k < wanted.size() && all[i + k] == wanted[k]) ++k;
+    if (k == wanted.size()) return true;
+  }
+  return false;
+}
+
+} // namespace
+
+TEST(OrvantaReaders, DetailedViewShowsOffsetsLimitsAndDriverMemory) {
+  struct Case {
+    const char* scenario;
+    std::vector<std::vector<std::string>> runs;  // each must appear, lines in this order
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {"one",
+       {{"- Limiting policies (NVIDIA):", "  - GPU power limit reached",
+         "  - GPU voltage limit reached"},
+        // Base and boost clocks carry the offsets of P-state 0.
+        {"- Base clock speeds:", "  - GPU core: 1707.0MHz"},
+        {"- Boost clock speeds:", "  - GPU core: 1833.0MHz"},
+        {"  - Mem: 5205.0MHz"},
+        {"- Clock speeds offsets:", "  - GPU core: 100.0MHz", "  - GPU voltage: 0.025V",
+         "  - Mem: 200.0MHz"},
+        {"  - Mem usage: 25.0%"}},
+       {"  - no limitation", "  - GPU temperature limit reached"}},
+      {"bigmemory", {{"  - Mem usage: 8.3%"}}, {}},
+      // No policy query, no P-state table, 0 KB dedicated memory.
+      {"unknown",
+       {{"- Limiting policies (NVIDIA):", "  - no limitation"},
+        {"- Clock speeds offsets:", "  - GPU core: 0.0MHz", "  - GPU voltage: 0.000V",
+         "  - Mem: 0.0MHz"}},
+       {"  - GPU power limit reached"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    clearClipboard();
+    FakeOrvanta o;
+    ASSERT_TRUE(o.start(c.scenario, "/detailed_view /no_version_check"));
+    testdrv::pause(2500);
+    ASSERT_TRUE(testdrv::sendCommand(o.wnd, IDM_VIEW_COPY));
+    std::string text;
+    for (int i = 0; i < 60 && text.empty(); ++i) {
+      testdrv::pause(100);
+      text = clipboardText();
+    }
+    const std::vector<std::string> all = lines(text);
+    for (const auto& run : c.runs) EXPECT_TRUE(hasRun(all, run)) << run[0] << "\n" << text;
+    for (const auto& line : c.absent) EXPECT_FALSE(hasRun(all, {line})) << line;
+  }
+}
+
+TEST(OrvantaReaders, SixGpusPublishTheirCountAndFourSlots) {
+  FakeOrvanta o;
+  ASSERT_TRUE(o.start("six", "/no_version_check"));
+  testdrv::pause(2500);
+  HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, kShMemName);
+  ASSERT_NE(mapping, nullptr);
+  const unsigned char* view =
+      static_cast<const unsigned char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+  ASSERT_NE(view, nullptr);
+  MEMORY_BASIC_INFORMATION info = {};
+  VirtualQuery(view, &info, sizeof(info));
+  const ShMemBlock& b = *reinterpret_cast<const ShMemBlock*>(view);
+
+  EXPECT_EQ(b.gpuCount, 7); // six boards and the Wine adapter
+  const float temperatures[4] = {54.0f, 57.0f, 60.0f, 63.0f};
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const ShMemGpuSlot& s = b.slots[k];
+    EXPECT_STREQ(s.name, "NVIDIA GeForce GTX 1080");
+    EXPECT_EQ(s.vendorId, 0x10DE);
+    EXPECT_EQ(s.deviceId, 0x1B80);
+    EXPECT_EQ(s.gpuTemperature, temperatures[k]);
+    EXPECT_GT(s.coreClockMHz, 0.0f);
+  }
+  // GPUs 5 to 7 have no slot, and nothing of theirs lands past the block.
+  for (size_t j = sizeof(ShMemBlock); j < info.RegionSize; ++j) ASSERT_EQ(view[j], 0) << j;
+  UnmapViewOfFile(view);
+  CloseHandle(mapping);
+}
