@@ -17,3 +17,7 @@ extern int gLineHeight;
 
 // Clipboard header line naming the maker.
 extern const char kMakerLine[];
+
+// Outer size of the main window for a GPU count and view; toggled gives the
+// sizes of the view switch, which are a little larger than those at start.
+SIZE mainWindowSize(int gpus, bool detailed, bool toggled);

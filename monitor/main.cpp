@@ -38,17 +38,6 @@ HANDLE gVersionThread = nullptr;
 constexpr UINT_PTR kTimerSeconds = 1;
 constexpr UINT_PTR kTimerGlMemory = 2;
 
-// Window size for a GPU count and view; toggled gives the sizes of the view
-// switch, which are a little larger than those at start.
-SIZE windowSize(int gpus, bool detailed, bool toggled) {
-  if (detailed) {
-    int w = gpus == 0 ? 350 : gpus * 350;
-    int h = gpus == 0 ? 250 : (toggled ? 800 : 700);
-    return {w, h};
-  }
-  return {toggled ? 370 : 350, gpus == 0 ? 250 : gpus * 250};
-}
-
 void setViewMenuText(HWND wnd) {
   HMENU view = GetSubMenu(GetMenu(wnd), 1);
   if (!view) return;
@@ -215,7 +204,7 @@ void onCommand(HWND wnd, int id) {
   case IDM_VIEW_DETAILED: {
     gDetailedView = gDetailedView ? 0 : 1;
     setViewMenuText(wnd);
-    SIZE size = windowSize(static_cast<int>(plx()->getNumGpus()), gDetailedView != 0, true);
+    SIZE size = mainWindowSize(static_cast<int>(plx()->getNumGpus()), gDetailedView != 0, true);
     SetWindowPos(wnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
     resizeBackBuffer(wnd);
     InvalidateRect(wnd, nullptr, TRUE);
@@ -353,7 +342,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int showCm
   RegisterClassExW(&wc);
 
   const int gpus = static_cast<int>(plx()->getNumGpus());
-  SIZE size = windowSize(gpus, gDetailedView != 0, false);
+  SIZE size = mainWindowSize(gpus, gDetailedView != 0, false);
   // The caption is final from the start, so that nothing ever sees a window
   // without its version.
   wchar_t caption[64];

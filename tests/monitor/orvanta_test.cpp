@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "LocalHttpServer.h"
+#include "Orvanta.h"
 #include "ShMem.h"
 #include "TestDriver.h"
 #include "orvanta_res.h"
@@ -23,6 +26,20 @@ struct Orvanta {
 
   bool start(const std::string& args) {
     if (!process.start(testdrv::installed("orvanta.exe"), args, dir.path())) return false;
+    wnd = testdrv::waitForWindow(process.pid(), "ORVW", nullptr, 20000);
+    return wnd != nullptr;
+  }
+  // Runs a copy of the program with the fake NVIDIA driver beside it, in the
+  // given FAKE_NVAPI_SCENARIO.
+  bool startWithFakeNvidia(const char* scenario, const std::string& args) {
+    const std::string fakes = testdrv::exeDir() + "\\..\\fakes\\bin\\";
+    for (const char* f : {"nvapi.dll", "nvcpl.dll"})
+      if (!testdrv::copyFileTo(fakes + f, dir.path())) return false;
+    if (!testdrv::copyFileTo(testdrv::installed("orvanta.exe"), dir.path())) return false;
+    SetEnvironmentVariableA("FAKE_NVAPI_SCENARIO", scenario);
+    const bool ok = process.start(dir.file("orvanta.exe"), args, dir.path());
+    SetEnvironmentVariableA("FAKE_NVAPI_SCENARIO", nullptr);
+    if (!ok) return false;
     wnd = testdrv::waitForWindow(process.pid(), "ORVW", nullptr, 20000);
     return wnd != nullptr;
   }
@@ -62,6 +79,39 @@ bool allZero(const void* p, size_t n) {
   for (size_t i = 0; i < n; ++i)
     if (b[i]) return false;
   return true;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// A line-by-line account of where two texts differ, for failure messages.
+std::string lineDiff(const std::string& expected, const std::string& actual) {
+  const std::vector<std::string> e = lines(expected), a = lines(actual);
+  std::string out;
+  for (size_t i = 0; i < e.size() || i < a.size(); ++i) {
+    const bool he = i < e.size(), ha = i < a.size();
+    if (he && ha && e[i] == a[i]) continue;
+    out += "line " + std::to_string(i + 1) + ":\n";
+    out += he ? "  expected: \"" + e[i] + "\"\n" : "  expected: (no line)\n";
+    out += ha ? "  actual:   \"" + a[i] + "\"\n" : "  actual:   (no line)\n";
+  }
+  return out;
+}
+
+// Asks the window for a copy and waits for the clipboard text.
+std::string copyViaCommand(HWND wnd) {
+  clearClipboard();
+  if (!testdrv::sendCommand(wnd, IDM_VIEW_COPY)) return "";
+  std::string text;
+  for (int i = 0; i < 60 && text.empty(); ++i) {
+    testdrv::pause(100);
+    text = clipboardText();
+  }
+  return text;
 }
 
 // Replaces the elapsed time, which moves, by a fixed text.
@@ -108,28 +158,46 @@ TEST(OrvantaShMem, ReaderInAnotherProcessSeesTheBlock) {
   CloseHandle(mapping);
 }
 
+// Outer window sizes at start and after each of two view switches, by GPU
+// count and starting view. Wine always lists its own display adapter, so a
+// machine without any GPU cannot be staged for the real program: that row
+// is checked on the size rule the window uses, the others on the real
+// window as well. The fake driver's "two" boards come before Wine's adapter.
 TEST(OrvantaWindow, SizesInBothViewsAndAfterTheToggle) {
-  // Plain Wine lists one GPU.
-  {
+  struct Case {
+    int gpus;
+    const char* scenario;  // null: plain Wine; "": not reachable here
+    bool detailed;
+    SIZE start, toggled, toggledBack;
+  };
+  const Case cases[] = {
+      {0, "", false, {350, 250}, {350, 250}, {370, 250}},
+      {0, "", true, {350, 250}, {370, 250}, {350, 250}},
+      {1, nullptr, false, {350, 250}, {350, 800}, {370, 250}},
+      {1, nullptr, true, {350, 700}, {370, 250}, {350, 800}},
+      {3, "two", false, {350, 750}, {1050, 800}, {370, 750}},
+      {3, "two", true, {1050, 700}, {370, 750}, {1050, 800}},
+  };
+  auto same = [](SIZE a, SIZE b) { return a.cx == b.cx && a.cy == b.cy; };
+  auto text = [](SIZE s) { return std::to_string(s.cx) + "x" + std::to_string(s.cy); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.gpus) + " GPUs, " + (c.detailed ? "detailed" : "simplified"));
+    EXPECT_TRUE(same(mainWindowSize(c.gpus, c.detailed, false), c.start))
+        << text(mainWindowSize(c.gpus, c.detailed, false));
+    EXPECT_TRUE(same(mainWindowSize(c.gpus, !c.detailed, true), c.toggled))
+        << text(mainWindowSize(c.gpus, !c.detailed, true));
+    EXPECT_TRUE(same(mainWindowSize(c.gpus, c.detailed, true), c.toggledBack))
+        << text(mainWindowSize(c.gpus, c.detailed, true));
+    if (c.scenario && !*c.scenario) continue;
+
     Orvanta o;
-    ASSERT_TRUE(o.start("/no_version_check"));
-    EXPECT_EQ(o.size().cx, 350);
-    EXPECT_EQ(o.size().cy, 250);
+    const std::string args = c.detailed ? "/detailed_view /no_check_for_update" : "/no_version_check";
+    ASSERT_TRUE(c.scenario ? o.startWithFakeNvidia(c.scenario, args) : o.start(args));
+    EXPECT_EQ(text(o.size()), text(c.start));
     ASSERT_TRUE(testdrv::sendCommand(o.wnd, IDM_VIEW_DETAILED));
-    EXPECT_EQ(o.size().cx, 350);
-    EXPECT_EQ(o.size().cy, 800);
+    EXPECT_EQ(text(o.size()), text(c.toggled));
     ASSERT_TRUE(testdrv::sendCommand(o.wnd, IDM_VIEW_DETAILED));
-    EXPECT_EQ(o.size().cx, 370);
-    EXPECT_EQ(o.size().cy, 250);
-  }
-  {
-    Orvanta o;
-    ASSERT_TRUE(o.start("/detailed_view /no_check_for_update"));
-    EXPECT_EQ(o.size().cx, 350);
-    EXPECT_EQ(o.size().cy, 700);
-    ASSERT_TRUE(testdrv::sendCommand(o.wnd, IDM_VIEW_DETAILED));
-    EXPECT_EQ(o.size().cx, 370);
-    EXPECT_EQ(o.size().cy, 250);
+    EXPECT_EQ(text(o.size()), text(c.toggledBack));
   }
 }
 
@@ -149,17 +217,11 @@ TEST(OrvantaClipboard, CopyHoldsHeaderAndTheDrawnLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
-    clearClipboard();
     Orvanta o;
     ASSERT_TRUE(o.start(c.args));
     testdrv::pause(1500);
-    ASSERT_TRUE(testdrv::sendCommand(o.wnd, IDM_VIEW_COPY));
-    std::string text;
-    for (int i = 0; i < 60 && text.empty(); ++i) {
-      testdrv::pause(100);
-      text = clipboardText();
-    }
-    EXPECT_EQ(withoutElapsedTime(text), c.golden);
+    const std::string text = withoutElapsedTime(copyViaCommand(o.wnd));
+    EXPECT_EQ(text, c.golden) << lineDiff(c.golden, text);
   }
 }
 

@@ -1,0 +1,10 @@
+#include "Orvanta.h"
+
+SIZE mainWindowSize(int gpus, bool detailed, bool toggled) {
+  if (detailed) {
+    int w = gpus == 0 ? 350 : gpus * 350;
+    int h = gpus == 0 ? 250 : (toggled ? 800 : 700);
+    return {w, h};
+  }
+  return {toggled ? 370 : 350, gpus == 0 ? 250 : gpus * 250};
+}
