@@ -284,3 +284,70 @@ TEST(OrvantaVersionCheck, NotNewerOrFailedShowsNothing) {
   EXPECT_EQ(gVersionCheckResult, -1);
   updatecheck::setTestEndpoint(0, 0);
 }
+
+// ---- spectrine.exe itself: "/no_online_check" decides the connection -------
+
+namespace {
+
+// The program and its DLLs in a fresh folder, so its log ("_log.txt" beside
+// it) belongs to this run alone.
+struct StagedSpectrine {
+  testdrv::TempDir dir{"spectrine_update"};
+  bool stage() {
+    for (const char* f : {"spectrine.exe", "halvrend.dll", "vors_x32.dll"})
+      if (!testdrv::copyFileTo(testdrv::installed(f), dir.path())) return false;
+    return true;
+  }
+};
+
+} // namespace
+
+TEST(SpectrineProgram, OnlineCheckOptionDecidesTheConnection) {
+  struct Case {
+    const char* args;
+    bool connects;
+  };
+  // The runtimes' collectors stay off: they only cost start-up time here.
+  const std::string quick = " /disable_cl_support /disable_vulkan_support";
+  const Case cases[] = {{"", true}, {"/no_online_check", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("options: \"") + c.args + "\"");
+    LocalHttpServer server(LocalHttpServer::Mode::Reply, httpReply("[1.44.0.0]"));
+    StagedSpectrine app;
+    ASSERT_TRUE(app.stage());
+    SetEnvironmentVariableA("UPDATECHECK_TEST_PORT", std::to_string(server.port()).c_str());
+    testdrv::Process p;
+    const bool started = p.start(app.dir.file("spectrine.exe"), c.args + quick, app.dir.path());
+    SetEnvironmentVariableA("UPDATECHECK_TEST_PORT", nullptr);
+    ASSERT_TRUE(started);
+    HWND dlg = testdrv::waitForWindow(p.pid(), "#32770", "Brennick Spectrine 1.44.0.0", 30000);
+    ASSERT_NE(dlg, nullptr);
+
+    // The check starts with the main dialog; give it time to connect (or
+    // not) and to read the reply, which says the version is current.
+    for (int i = 0; c.connects && i < 50 && server.connections() == 0; ++i) testdrv::pause(100);
+    testdrv::pause(1500);
+    EXPECT_EQ(server.connections(), c.connects ? 1 : 0);
+    if (c.connects) {
+      const std::vector<std::string> requests = server.requests();
+      ASSERT_EQ(requests.size(), 1u);
+      EXPECT_EQ(requests[0], std::string("GET /spectrine/version.php HTTP/1.1\r\n"
+                                         "Host: ") + updatecheck::updateHost() +
+                                 "\r\n"
+                                 "User-Agent: Spectrine_v1.44.0.0\r\n"
+                                 "Referer: Spectrine_v1.44.0.0\r\n"
+                                 "\r\n");
+    }
+    // Up to date: no dialog 140.
+    EXPECT_EQ(testdrv::waitForWindow(p.pid(), "#32770", "Spectrine - Check for update", 100), nullptr);
+
+    PostMessageA(dlg, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(p.wait(30000));
+    EXPECT_EQ(p.exitCode(), 0u);
+    const std::string log = testdrv::readFile(app.dir.file("_log.txt"));
+    EXPECT_EQ(log.find(">> Checking for new version...\r\n") != std::string::npos, c.connects) << log;
+    EXPECT_EQ(log.find(">> Your version of Spectrine is up to date\r\n") != std::string::npos,
+              c.connects)
+        << log;
+  }
+}
