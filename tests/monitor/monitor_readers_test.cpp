@@ -7,14 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "GpuInfo.h"
 #include "LibraryLock.h"
 #include "MonitorThread.h"
 #include "Probelux.h"
+#include "ProbeluxLog.h"
 #include "ShMem.h"
+#include "nvidia/NvBackend.h"
 
 namespace {
 
@@ -147,6 +153,10 @@ TEST_F(MonitorReaders, OtherGpusAndIndicesWithoutRecord) {
     EXPECT_FALSE(plx()->getGpuPerformanceStateClocks(i, 0, &g, &m, &p));
     EXPECT_EQ(g, -7.0f);
   }
+  // The AMD temperatures answer false for an NVIDIA GPU.
+  float t = -7.0f;
+  EXPECT_FALSE(plx()->getGpuAmdTemperatures(0, &t, &t, &t));
+  EXPECT_EQ(t, -7.0f);
   // The limit reasons answer for a GPU of any kind: all clear.
   int value = -7;
   EXPECT_TRUE(plx()->getGpuPerfLimitReason(other, 0, &value, nullptr));
@@ -194,6 +204,65 @@ TEST_F(MonitorReaders, EveryLimitSlotIsClearedBeforeEachRead) {
       EXPECT_FALSE(plx()->updateGpuLimitingPolicies(i));
       for (int k = 0; k < GpuPerfLimitSlots; ++k) EXPECT_EQ(gpu->perfLimitValues[k], 0) << k;
     }
+  }
+}
+
+TEST_F(MonitorReaders, LimitingPoliciesAreLoggedByName) {
+  struct Case {
+    int id;
+    const char* name;
+  };
+  const Case names[] = {{0, "power"},       {1, "temperature"}, {2, "voltage"},
+                        {3, "overvoltage"}, {4, "utilization"}, {5, "boost_sync"},
+                        {6, "INVALID PERF POLICY"}, {-1, "INVALID PERF POLICY"}};
+  for (const Case& c : names) EXPECT_STREQ(getPerfPolicyName(c.id), c.name) << c.id;
+
+  char dir[MAX_PATH];
+  GetTempPathA(sizeof(dir), dir);
+  const std::string path = std::string(dir) + "monitor_readers_plx.log";
+  struct LogCase {
+    const char* scenario;
+    std::vector<std::string> present, absent;
+  };
+  const LogCase cases[] = {
+      // Mask binary 101.
+      {"one",
+       {"NVAPI - Limiting policies:", "- policy Id 0: power", "- policy Id 2: voltage"},
+       {"- policy Id 1:"}},
+      // Every bit: ids above the 16 slots are logged, not stored.
+      {"hostile", {"- policy Id 15: INVALID PERF POLICY", "- policy Id 31: INVALID PERF POLICY"}, {}},
+  };
+  for (const LogCase& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    Started lib(c.scenario);
+    ASSERT_TRUE(lib.ok);
+    gPlxLog.open(path.c_str(), false, true);
+    EXPECT_TRUE(plx()->updateGpuLimitingPolicies(0));
+    gPlxLog.open(path.c_str(), true, false);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    in.close();
+    for (const std::string& line : c.present)
+      EXPECT_NE(text.str().find(line), std::string::npos) << line << "\n" << text.str();
+    for (const std::string& line : c.absent)
+      EXPECT_EQ(text.str().find(line), std::string::npos) << line;
+  }
+  DeleteFileA(path.c_str());
+}
+
+TEST_F(MonitorReaders, MonitorableGpuCount) {
+  struct Case {
+    const char* scenario;
+    int monitorable;
+  };
+  // Boards whose GPU sensor read above 0 at start-up; never the Wine adapter.
+  const Case cases[] = {{"one", 1}, {"two", 2}, {"six", 5}, {"unknown", 0}, {"none", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    Started lib(c.scenario);
+    ASSERT_TRUE(lib.ok);
+    EXPECT_EQ(plx()->getNumMonitorableGpus(), c.monitorable);
   }
 }
 
