@@ -135,4 +135,12 @@ if [ -n "${WINE_RUN_CWD:-}" ]; then cd "$WINE_RUN_CWD" || exit 125; fi
 "$WINE" "$EXE" "$@" 9>&-
 rc=$?
 end_leftovers
+# Wine's services, started by the program, hold its output open until the
+# slot's Wine server has shut down; CTest waits for that. Wait for the server
+# here, and end it if its shutdown stalls, so that a run always ends and the
+# next one in the slot starts a fresh server instead of meeting a dying one.
+if ! timeout 20 wineserver -w 9>&- >/dev/null 2>&1; then
+  echo "wine-run: the Wine server did not shut down; ending it" >&2
+  wineserver -k 9>&- >/dev/null 2>&1
+fi
 exit $rc
