@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -122,6 +123,54 @@ std::string withoutElapsedTime(std::string text) {
   return text;
 }
 
+// What the OpenGL driver tells this process: the view's OpenGL lines depend
+// on the machine's Mesa and CPU.
+struct GLStrings {
+  std::string version, renderer;
+};
+
+GLStrings queryGL() {
+  GLStrings out;
+  HWND wnd = CreateWindowA("STATIC", "gl", WS_POPUP, 0, 0, 32, 32, nullptr, nullptr, nullptr, nullptr);
+  HDC dc = GetDC(wnd);
+  PIXELFORMATDESCRIPTOR pfd = {};
+  pfd.nSize = sizeof(pfd);
+  pfd.nVersion = 1;
+  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  pfd.iPixelType = PFD_TYPE_RGBA;
+  pfd.cColorBits = 32;
+  pfd.cDepthBits = 24;
+  SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd);
+  HGLRC rc = wglCreateContext(dc);
+  if (rc && wglMakeCurrent(dc, rc)) {
+    const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    out.version = v ? v : "";
+    out.renderer = r ? r : "";
+    wglMakeCurrent(nullptr, nullptr);
+    wglDeleteContext(rc);
+  }
+  ReleaseDC(wnd, dc);
+  DestroyWindow(wnd);
+  return out;
+}
+
+// Replaces the extension count of the GL_VERSION line, which follows the
+// driver, by "N" once it is checked to be a positive number.
+std::string withoutExtensionCount(std::string text) {
+  const std::string key = "(# ext: ";
+  size_t at = text.find(key);
+  if (at == std::string::npos) return text;
+  at += key.size();
+  size_t end = text.find(')', at);
+  if (end == std::string::npos || end == at) return text;
+  const std::string digits = text.substr(at, end - at);
+  if (digits.find_first_not_of("0123456789") != std::string::npos || std::stoi(digits) <= 0)
+    return text;
+  text.replace(at, end - at, "N");
+  return text;
+}
+
 } // namespace
 
 TEST(OrvantaShMem, ReaderInAnotherProcessSeesTheBlock) {
@@ -223,6 +272,106 @@ TEST(OrvantaClipboard, CopyHoldsHeaderAndTheDrawnLines) {
     const std::string text = withoutElapsedTime(copyViaCommand(o.wnd));
     EXPECT_EQ(text, c.golden) << lineDiff(c.golden, text);
   }
+}
+
+// The detailed view of one GTX 1080 from the fake driver, copied whole: the
+// NVIDIA block in its own column and Wine's adapter after it. Only the
+// elapsed time and the OpenGL lines come from the machine.
+TEST(OrvantaClipboard, DetailedViewOfTheFakeNvidiaBoard) {
+  const GLStrings gl = queryGL();
+  ASSERT_FALSE(gl.version.empty());
+  const std::string golden =
+      "Orvanta v0.16.0\n"
+      "Brennick Software - GPU tools\n"
+      "----------------------------------------\n"
+      "- Elapsed time: HH:MM:SS\n"
+      "- Windows 7 64-bit build 7601 [Service Pack 1]\n"
+      "- GL_VERSION: " + gl.version + " (# ext: N)\n"
+      "- GL_RENDERER: " + gl.renderer + "\n"
+      "  GPU 1 - NVIDIA GeForce GTX 1080\n"
+      "- GPU: GP104\n"
+      "- GPU brand type: GeForce\n"
+      "- Bus ID: 1\n"
+      "- Device ID: 10DE-1B80\n"
+      "- Subvendor: Kalvor (1462-3702)\n"
+      "- Driver version: R441.61\n"
+      "- NV driver branch: r440_00\n"
+      "- Bios version:\n"
+      "  86.04.17.00.80\n"
+      "- GPU memory size: 8192MB\n"
+      "- GPU memory vendor: MICRON\n"
+      "- GPU memory type: 256-bit GDDR5X\n"
+      "- GPU memory location: GPU dedicated\n"
+      "- GPU temp: 54.0\xB0""C (min:54.0\xB0""C - max:54.0\xB0""C)\n"
+      "- PCB temp: 41.0\xB0""C (min:41.0\xB0""C - max:41.0\xB0""C)\n"
+      "- Memory temp: 62.0\xB0""C (min:62.0\xB0""C - max:62.0\xB0""C)\n"
+      "- Fan 1 speed: 40.0% / 1650.0 RPM\n"
+      "- Fan 2 speed: 45.0% / 1660.0 RPM\n"
+      "- GPU cores: 2560\n"
+      "- GPU ROPs: 64\n"
+      "- GPU Texture units: 160\n"
+      "  - TPC: 20 (NV)\n"
+      "  - TPC mask: FFFFF (NV)\n"
+      "  - SM: 20 (NV)\n"
+      "  - SP: 20 (NV)\n"
+      "- TDP: 180 Watts\n"
+      "- Current clock speeds:\n"
+      "  - Core: 1500.0MHz\n"
+      "  - Texture fillrate: 240.0 GTexel/sec\n"
+      "  - Pixel fillrate: 96.0 GPixel/sec\n"
+      "  - Mem: 5005.0MHz\n"
+      "  - Mem bandwidth: 320.3GB/s\n"
+      "  - VDDC: 1.043V\n"
+      "- Usage:\n"
+      "  - GPU: 37.0%, max: 37.0%\n"
+      "  - Mem usage: 25.0%\n"
+      "  - Mem controller: 12.0%\n"
+      "- Base clock speeds:\n"
+      "  - GPU core: 1707.0MHz\n"
+      "  - Texture fillrate: 273.1 GTexel/s\n"
+      "  - Pixel fillrate: 109.2 GPixel/s\n"
+      "  - Mem: 5205.0MHz\n"
+      "  - Mem bandwidth: 333.1GB/s\n"
+      "- Boost clock speeds:\n"
+      "  - GPU core: 1833.0MHz\n"
+      "  - Texture fillrate: 293.3 GTexel/s\n"
+      "  - Pixel fillrate: 117.3 GPixel/s\n"
+      "  - Mem: 5205.0MHz\n"
+      "  - Mem bandwidth: 333.1GB/s\n"
+      "- Clock speeds offsets:\n"
+      "  - GPU core: 100.0MHz\n"
+      "  - GPU voltage: 0.025V\n"
+      "  - Mem: 200.0MHz\n"
+      "- GPU power:\n"
+      "  - Current power: 81000.0mW (45.0% TDP)\n"
+      "  - Min power: 90000.0mW (50.0% TDP)\n"
+      "  - Max power: 216000.0mW (120.0% TDP)\n"
+      "  - Default power: 180000.0mW (100.0% TDP)\n"
+      "  - Power target: 180000.0mW (100.0% TDP)\n"
+      "- Limiting policies (NVIDIA):\n"
+      "  - GPU power limit reached\n"
+      "  - GPU voltage limit reached\n"
+      "- Current active 3D applications:\n"
+      "  --> C:\\Games\\demo.exe (PID: 4242)\n"
+      "  --> spectrine.exe (PID: 777)\n"
+      "  GPU 2 - Wine Adapter\n"
+      "- GPU: \n"
+      "- Device ID:    0-   0\n"
+      "- Subvendor: unknown (   0-   0)\n"
+      "- Bios version:\n"
+      "  Wine Adapter\n";
+  Orvanta o;
+  ASSERT_TRUE(o.startWithFakeNvidia("one", "/detailed_view /no_version_check"));
+  // The first complete monitoring pass may take a while on a loaded machine:
+  // copy again until the text settles, then compare it whole.
+  testdrv::pause(2500);
+  std::string text;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    text = withoutExtensionCount(withoutElapsedTime(copyViaCommand(o.wnd)));
+    if (text == golden) break;
+    testdrv::pause(1000);
+  }
+  EXPECT_EQ(text, golden) << lineDiff(golden, text);
 }
 
 TEST(OrvantaUpdateCheck, OptionsMakeNoConnection) {
