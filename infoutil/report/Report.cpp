@@ -184,7 +184,9 @@ void exportFromDialog(HWND dialog, bool xml) {
   ofn.lpstrFile = path;
   ofn.nMaxFile = sizeof(path);
   ofn.lpstrTitle = xml ? "Export report to XML File (*.xml)" : "Export report to text File (*.txt)";
-  ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT;
+  // The demos open their media relative to the current directory: saving a
+  // report elsewhere must not move it.
+  ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR;
   if (!GetSaveFileNameA(&ofn))
     return;
   const bool ok = xml ? writeXmlReport(path) : writeTxtReport(path);

@@ -5,10 +5,12 @@
 #include <windows.h>
 
 #include <string>
+#include <thread>
 
 #include "Report.h"
 #include "ReportWriter.h"
 #include "TestDriver.h"
+#include "report_res.h"
 #include "XmlCheck.h"
 
 namespace {
@@ -243,3 +245,106 @@ TEST(ReportDialog, ShowsTheTextTheFileHolds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The common save-file dialog the report dialog opens, found by its title.
+HWND waitForSaveDialog(const char* title) {
+  return testdrv::waitForWindow(GetCurrentProcessId(), "#32770", title, 10000);
+}
+
+// Types a full path into the save-file dialog's name field and confirms.
+bool saveAs(HWND save, const std::string& path) {
+  const int nameFields[] = {0x47C /* name combo box */, 0x480 /* name edit */};
+  bool set = false;
+  for (int id : nameFields)
+    if (!set && GetDlgItem(save, id)) set = SetDlgItemTextA(save, id, path.c_str()) != 0;
+  if (!set) return false;
+  return PostMessageA(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(GetDlgItem(save, IDOK))) != 0;
+}
+
+bool waitForFile(const std::string& path, DWORD ms) {
+  for (DWORD waited = 0; waited < ms; waited += 50) {
+    if (testdrv::fileExists(path)) {
+      testdrv::pause(200);  // let the writer close it
+      return true;
+    }
+    testdrv::pause(50);
+  }
+  return false;
+}
+
+bool waitGone(HWND wnd, DWORD ms) {
+  for (DWORD waited = 0; waited < ms && IsWindow(wnd); waited += 50) testdrv::pause(50);
+  return !IsWindow(wnd);
+}
+
+} // namespace
+
+// The dialog's own export buttons, through the standard save-file dialog:
+// the text file holds exactly what the dialog shows, the XML file is the
+// document the unattended export writes, and a cancelled save writes nothing.
+TEST(ReportDialog, ExportButtonsWriteWhatTheDialogShows) {
+  ReportBuffers& report = getReport();
+  if (!report.built) {
+    TextReportWriter text(report.displayText, report.fileText);
+    XmlReportWriter xml(report.xmlBody);
+    ReportTee both(text, xml);
+    writeSample(both, 40);
+    report.built = true;
+  }
+  testdrv::TempDir dir("report_dialog_export");
+  char before[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, before);
+  INT_PTR ended = -1;
+  std::thread shown([&] { ended = showReportDialog(GetModuleHandleA(nullptr), nullptr, nullptr); });
+  HWND dialog = testdrv::waitForWindow(GetCurrentProcessId(), "#32770", "Spectrine Full Report", 10000);
+  ASSERT_NE(dialog, nullptr);
+  const std::string onScreen = testdrv::controlText(dialog, IDC_REPORT_TEXT);
+  ASSERT_FALSE(onScreen.empty());
+
+  struct Case {
+    int button;
+    const char* title;
+    const char* name;
+  };
+  const Case cases[] = {
+      {IDC_REPORT_EXPORT_TXT, "Export report to text File (*.txt)", "shown.txt"},
+      {IDC_REPORT_EXPORT_XML, "Export report to XML File (*.xml)", "shown.xml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    if (c.button == IDC_REPORT_EXPORT_TXT) {
+      // Cancelled first: nothing is written, the report dialog stays.
+      PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED), 0);
+      HWND cancelled = waitForSaveDialog(c.title);
+      ASSERT_NE(cancelled, nullptr);
+      PostMessageA(cancelled, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      ASSERT_TRUE(waitGone(cancelled, 5000));
+      EXPECT_TRUE(IsWindow(dialog));
+    }
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED), 0);
+    HWND save = waitForSaveDialog(c.title);
+    ASSERT_NE(save, nullptr);
+    const std::string path = dir.file(c.name);
+    ASSERT_TRUE(saveAs(save, path));
+    ASSERT_TRUE(waitForFile(path, 5000)) << path;
+    ASSERT_TRUE(waitGone(save, 5000));
+  }
+  EXPECT_EQ(testdrv::readFile(dir.file("shown.txt")), onScreen);
+  const std::string unattended = dir.file("unattended.xml");
+  ASSERT_TRUE(writeXmlReport(unattended.c_str()));
+  EXPECT_EQ(testdrv::readFile(dir.file("shown.xml")), testdrv::readFile(unattended));
+  // Saving elsewhere leaves the process's current directory, against which
+  // other parts of the program open relative paths, where it was.
+  char after[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, after);
+  EXPECT_STREQ(after, before);
+  // The cancelled save wrote nothing under its default name.
+  EXPECT_FALSE(testdrv::fileExists("spectrine_report.txt"));
+
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  shown.join();
+  EXPECT_EQ(ended, IDOK);
+}
