@@ -36,6 +36,9 @@
 //             0 and 66: the fifth board's GPU sensor reads 0)
 //   bigmemory one GTX 1080 whose driver reports 48 GB of dedicated memory with
 //             44 GB available (x 100 does not fit 32 bits)
+//   brix      one board known by its four PCI ids: device 0x1199, subsystem
+//             vendor 0x1458, subsystem device 0xD001, "GeForce GTX 760"
+//   cold      one GTX 1080 whose GPU sensor reads 0 degrees
 //
 // GTX 1080 values: device word 0x1B8010DE, subsystem word 0x37021462, revision
 // 0xA1, bus 1, brand 1, frame buffer 8,388,608 KB, memory type 10, bus width
@@ -96,12 +99,14 @@ const FakeGpu kSixBoards[6] = {
     {0x1B8010DEu, 0x37021462u, 4, 1, "GeForce GTX 1080", 8388608, 10, 63, true},
     {0x1B8010DEu, 0x37021462u, 5, 1, "GeForce GTX 1080", 8388608, 10, 0, true},
     {0x1B8010DEu, 0x37021462u, 6, 1, "GeForce GTX 1080", 8388608, 10, 66, true}};
+const FakeGpu kBrixBoard = {0x119910DEu, 0xD0011458u, 1, 1, "GeForce GTX 760", 2097152, 10, 48, true};
+const FakeGpu kGtx1080Cold = {0x1B8010DEu, 0x37021462u, 1, 1, "GeForce GTX 1080", 8388608, 10, 0, true};
 const FakeGpu kUnknownBoard = {0xFFF010DEu, 0x00000000u, 3, 0, "NVIDIA Fakeforce 9000", 4194304, 15, 0,
                                false};
 
 enum class Kind {
   One, None, InitFail, Two, Three, Unknown, OldPstate, Changing, Hostile, NoBoost, NoTarget, Six,
-  BigMemory
+  BigMemory, Brix, Cold
 };
 
 constexpr int kMaxFakeGpus = 6;
@@ -133,6 +138,8 @@ Scenario currentScenario() {
             {&kSixBoards[0], &kSixBoards[1], &kSixBoards[2], &kSixBoards[3], &kSixBoards[4],
              &kSixBoards[5]}};
   if (!strcmp(value, "bigmemory")) return {Kind::BigMemory, 1, {&kGtx1080}};
+  if (!strcmp(value, "brix")) return {Kind::Brix, 1, {&kBrixBoard}};
+  if (!strcmp(value, "cold")) return {Kind::Cold, 1, {&kGtx1080Cold}};
   return {Kind::One, 1, {&kGtx1080}};
 }
 
