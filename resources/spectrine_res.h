@@ -21,3 +21,6 @@
 // Controls of the splash
 #define IDC_SPLASH_MESSAGE 1143
 #define IDC_SPLASH_TITLE 1144
+
+// The "GPU" page
+#include "spectrine_page_gpu_res.h"
