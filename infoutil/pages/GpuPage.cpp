@@ -169,7 +169,7 @@ bool rendererNamesGpu(const char* renderer, const char* displayName, bool makerI
   if (!renderer || !hasText(displayName)) return false;
   const char* name = displayName;
   if (makerInName && strlen(name) >= makerLength) name += makerLength;
-  return strstr(renderer, name) != nullptr;
+  return name[0] && strstr(renderer, name) != nullptr;
 }
 
 } // namespace
@@ -568,7 +568,7 @@ void showGpuSummary(HWND page) {
 bool showOpenCLGpuDeviceLine(HWND page, int platform) {
   const OpenCLDeviceInfo* d = findOpenCLGpuDevice(gAppState.openclInventory, platform);
   if (!d) return false;
-  setFieldf(page, IDC_GPU_OPENCL, "%s, %s compute units:%u@%uMHz", d->version, d->name,
+  setFieldf(page, IDC_GPU_OPENCL, "%.127s, %.127s compute units:%u@%uMHz", d->version, d->name,
             d->maxComputeUnits, d->maxClockFrequency);
   return true;
 }
@@ -576,7 +576,7 @@ bool showOpenCLGpuDeviceLine(HWND page, int platform) {
 bool showOpenCLCpuDeviceLine(HWND page, int platform) {
   const OpenCLDeviceInfo* d = findOpenCLCpuDevice(gAppState.openclInventory, platform);
   if (!d) return false;
-  setFieldf(page, IDC_GPU_OPENCL, "%s, CPU compute units:%u@%uMHz", d->version, d->maxComputeUnits,
+  setFieldf(page, IDC_GPU_OPENCL, "%.127s, CPU compute units:%u@%uMHz", d->version, d->maxComputeUnits,
             d->maxClockFrequency);
   return true;
 }
@@ -621,7 +621,7 @@ void showOpenCLLine(HWND page, int vendor, int busId) {
     for (const OpenCLDeviceInfo& d : platform.devices) {
       if (d.type != static_cast<uint64_t>(kClTypeGpu) || static_cast<int>(d.vendorId) != vendor) continue;
       if (busId >= 0 && d.pciBusId != busId) continue;
-      setFieldf(page, IDC_GPU_OPENCL, "%s - %s - CUs:%u@%uMHz", d.version, d.name, d.maxComputeUnits,
+      setFieldf(page, IDC_GPU_OPENCL, "%.127s - %.127s - CUs:%u@%uMHz", d.version, d.name, d.maxComputeUnits,
                 d.maxClockFrequency);
       return;
     }

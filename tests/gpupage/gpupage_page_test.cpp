@@ -1,0 +1,274 @@
+// The GPU page's rules as tables, and the page itself in this process for the
+// machines Wine cannot show: no display device at all, and two NVIDIA GPUs
+// with no other adapter (the display devices come from the test, the GPUs
+// from the fake nvapi.dll beside this program).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "AppState.h"
+#include "HardwareCaps.h"
+#include "Pages.h"
+#include "Probelux.h"
+#include "pages/GpuPage.h"
+#include "spectrine_res.h"
+
+namespace {
+
+// ---- rules ------------------------------------------------------------------------
+
+TEST(GpuPageRules, BoardNamesNeedAllFourIds) {
+  EXPECT_STREQ(findBoardName(0x10DE, 0x1199, 0x1458, 0xD001), "GIGABYTE BRIX GTX 760");
+  EXPECT_STREQ(findBoardName(0x10DE, 0x1080, 0x1043, 0x83BB), "ASUS ROG MATRIX GTX 580");
+  EXPECT_STREQ(findBoardName(0x1002, 0x6758, 0x1043, 0x03EA), "ASUS EAH6670/DIS/1GD5");
+  EXPECT_EQ(findBoardName(0x10DE, 0x1199, 0x1458, 0xD002), nullptr);
+  EXPECT_EQ(findBoardName(0x10DE, 0x1199, 0x1043, 0xD001), nullptr);
+  EXPECT_EQ(findBoardName(0x1002, 0x1199, 0x1458, 0xD001), nullptr);
+  EXPECT_EQ(findBoardName(0, 0, 0, 0), nullptr);
+}
+
+TEST(GpuPageRules, LogoByVendorAndPlaceByDpi) {
+  EXPECT_EQ(gpuLogoBitmapId(0x10DE), IDB_LOGO_NVIDIA);
+  EXPECT_EQ(gpuLogoBitmapId(0x1002), IDB_LOGO_AMD);
+  EXPECT_EQ(gpuLogoBitmapId(0x8086), IDB_LOGO_INTEL);
+  EXPECT_EQ(gpuLogoBitmapId(0x5333), IDB_LOGO_S3);
+  EXPECT_EQ(gpuLogoBitmapId(0), IDB_LOGO_OTHER);
+  EXPECT_EQ(gpuLogoBitmapId(0x1AF4), IDB_LOGO_OTHER);
+  const struct {
+    int dpi, offset;
+  } rows[] = {{96, 94}, {120, 270}, {144, 400}, {192, 94}, {72, 94}, {0, 94}};
+  for (const auto& r : rows) EXPECT_EQ(gpuLogoRightOffset(r.dpi), r.offset) << r.dpi;
+}
+
+TEST(GpuPageRules, FanText) {
+  const struct {
+    float percent, rpm;
+    bool known;
+    const char* text;
+  } rows[] = {
+      {40.0f, 1650.0f, true, "40% / 1650 RPM"},
+      {47.0f, -1.0f, true, "47%"},
+      {-1.0f, 1900.0f, true, "1900 RPM"},
+      {0.0f, 0.0f, true, "0% / 0 RPM"},
+      {-1.0f, -1.0f, false, ""},
+  };
+  for (const auto& r : rows) {
+    char text[64] = "junk";
+    EXPECT_EQ(formatFanText(text, sizeof(text), r.percent, r.rpm), r.known);
+    EXPECT_STREQ(text, r.text);
+  }
+}
+
+TEST(GpuPageRules, PowerTuneText) {
+  const struct {
+    int limit, minimum, maximum;
+    const char* text;
+  } rows[] = {
+      {-20, -50, 50, "limit: 80% TDP - min: 50% TDP - max: 150% TDP"},
+      {-1000, -50, 50, "min: 50% TDP - max: 150% TDP"},
+      {15, -1000, -1000, "limit: 115% TDP"},
+      {-1000, -1000, 20, "max: 120% TDP"},
+      {-1000, -1000, -1000, ""},
+  };
+  for (const auto& r : rows) {
+    char text[128] = "junk";
+    EXPECT_EQ(formatPowerTuneText(text, sizeof(text), r.limit, r.minimum, r.maximum), r.text[0] != 0);
+    EXPECT_STREQ(text, r.text);
+  }
+  // A short buffer cuts the text and stays terminated.
+  char small[12];
+  formatPowerTuneText(small, sizeof(small), -20, -50, 50);
+  EXPECT_EQ(std::strlen(small), sizeof(small) - 1);
+}
+
+TEST(GpuPageRules, MultiGpuLine) {
+  struct Row {
+    MultiGpuFacts facts;
+    bool active;
+    const char* text;
+  };
+  auto facts = [](bool nv, bool amd, int gpus, int nvCount, int logical, int amdGpus, int crossFire) {
+    MultiGpuFacts f;
+    f.nvidia = nv;
+    f.amd = amd;
+    f.gpuCount = gpus;
+    f.nvidiaCount = nvCount;
+    f.logicalGpus = logical;
+    f.amdGpus = amdGpus;
+    f.crossFireGpus = crossFire;
+    return f;
+  };
+  const Row rows[] = {
+      {facts(true, false, 2, 2, 1, 0, 0), true, "SLI enabled (2 physical GPUs)"},
+      {facts(true, false, 3, 2, 1, 0, 0), true, "SLI enabled (2 NV GPUs, 3 total GPUs)"},
+      // Two NVIDIA GPUs each on its own: no SLI.
+      {facts(true, false, 2, 2, 2, 0, 0), false, "no multi-GPU support (2 physical GPUs)"},
+      {facts(true, false, 1, 1, 1, 0, 0), false, "no multi-GPU support (1 physical GPUs)"},
+      // The line is about the shown GPU: Wine's adapter next to an SLI pair.
+      {facts(false, false, 3, 2, 1, 0, 0), false, "no multi-GPU support (3 physical GPUs)"},
+      {facts(false, true, 3, 0, 1, 2, 2), true, "CrossFire ON (2 GPUs)"},
+      {facts(false, true, 3, 0, 1, 2, 0), false, "no multi-GPU support (3 physical GPUs)"},
+      {facts(false, true, 1, 0, 1, 1, 2), false, "no multi-GPU support (1 physical GPUs)"},
+  };
+  for (const Row& r : rows) {
+    char text[128];
+    EXPECT_EQ(formatMultiGpuLine(text, sizeof(text), r.facts), r.active) << r.text;
+    EXPECT_STREQ(text, r.text);
+  }
+}
+
+TEST(GpuPageRules, WhichGpuOpenGLRendersOn) {
+  const struct {
+    int gpus;
+    const char* vendor;
+    const char* renderer;
+    int pciVendor;
+    const char* name;
+    bool expected;
+  } rows[] = {
+      {1, "Mesa", "llvmpipe (LLVM 15.0.6, 256 bits)", 0, "Wine Adapter", true},
+      {2, "Mesa", "llvmpipe (LLVM 15.0.6, 256 bits)", 0, "Wine Adapter", false},
+      {2, "NVIDIA Corporation", "GeForce GTX 1080/PCIe/SSE2", 0x10DE, "NVIDIA GeForce GTX 1080", true},
+      {2, "NVIDIA Corporation", "GeForce GTX 1080/PCIe/SSE2", 0x10DE, "GeForce GTX 1080", true},
+      {2, "NVIDIA Corporation", "GeForce GTX 1080/PCIe/SSE2", 0x10DE, "NVIDIA GeForce GTX 760", false},
+      {2, "NVIDIA Corporation", "GeForce GTX 1080/PCIe/SSE2", 0x1002, "GeForce GTX 1080", false},
+      {2, "NVIDIA Corporation", nullptr, 0x10DE, "NVIDIA GeForce GTX 1080", false},
+      {2, "ATI Technologies Inc.", "Radeon RX 580 Series", 0x1002, "AMD Radeon RX 580", true},
+      {2, "ATI Technologies Inc.", "Radeon RX 580 Series", 0x1002, "AMD Radeon HD 5450", false},
+      {2, "Intel", "Intel(R) UHD Graphics 630", 0x8086, "anything", true},
+      {2, "Intel", "Intel(R) UHD Graphics 630", 0x10DE, "GeForce GTX 1080", false},
+      // The maker's word alone names no GPU.
+      {3, "NVIDIA Corporation", "GeForce GTX 1080/PCIe/SSE2", 0x10DE, "NVIDIA", false},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(isOpenGLGpu(r.gpus, r.vendor, r.renderer, r.pciVendor, r.name), r.expected)
+        << r.vendor << " / " << (r.renderer ? r.renderer : "(null)") << " / " << r.name;
+  EXPECT_EQ(classifyOpenGLVendor("Intel Open Source Technology Center"), GL_VENDOR_INTEL);
+  EXPECT_EQ(classifyOpenGLVendor("ATI Technologies Inc."), GL_VENDOR_AMD);
+  EXPECT_EQ(classifyOpenGLVendor("Advanced Micro Devices, Inc. (AMD)"), GL_VENDOR_AMD);
+  EXPECT_EQ(classifyOpenGLVendor("Mesa"), GL_VENDOR_OTHER);
+  EXPECT_EQ(classifyOpenGLVendor(nullptr), GL_VENDOR_OTHER);
+}
+
+// ---- the page in this process -----------------------------------------------------
+
+const char* gAdapters = "";  // one letter per display device: 'N' an NVIDIA board
+
+BOOL WINAPI testAdapters(LPCSTR, DWORD index, PDISPLAY_DEVICEA info, DWORD) {
+  if (index >= std::strlen(gAdapters)) return FALSE;
+  snprintf(info->DeviceName, sizeof(info->DeviceName), "\\\\.\\DISPLAY%lu",
+           static_cast<unsigned long>(index + 1));
+  snprintf(info->DeviceString, sizeof(info->DeviceString), "NVIDIA GeForce GTX 1080");
+  snprintf(info->DeviceID, sizeof(info->DeviceID), "PCI\\VEN_10DE&DEV_1B80&SUBSYS_37021462&REV_A1");
+  info->DeviceKey[0] = '\0';
+  info->StateFlags = index == 0 ? DISPLAY_DEVICE_PRIMARY_DEVICE : 0;
+  return TRUE;
+}
+
+// The library started on the test's display devices and an nvapi scenario,
+// and the GPU page created on a hidden parent as the main dialog does.
+class PageInProcess {
+public:
+  PageInProcess(const char* adapters, const char* scenario) {
+    EXPECT_TRUE(initAppDefaults());
+    gAppState.hInstance = GetModuleHandleA(nullptr);
+    gAdapters = adapters;
+    setDisplayDeviceSource(testAdapters);
+    SetEnvironmentVariableA("FAKE_NVAPI_SCENARIO", scenario);
+    Probelux* plx = Probelux::getInstance();
+    started = plx->startupEx(1, 0, 0, 32, 32, 4, 6, true);
+    gAppState.gpuCount = static_cast<int>(plx->getNumGpus());
+    gAppState.physXVersion = plx->getPhysXVersion();
+    m_parent = CreateWindowA("STATIC", "parent", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+    page = CreateDialogParamA(gAppState.hInstance, MAKEINTRESOURCEA(IDD_GPU_PAGE), m_parent, gpuPageProc, 0);
+    gAppState.gpuPage = page;
+  }
+  ~PageInProcess() {
+    gAppState.gpuPage = nullptr;
+    if (page) DestroyWindow(page);
+    DestroyWindow(m_parent);
+    Probelux::getInstance()->shutdown();
+    Probelux::releaseInstance();
+    setDisplayDeviceSource(nullptr);
+    SetEnvironmentVariableA("FAKE_NVAPI_SCENARIO", nullptr);
+  }
+  PageInProcess(const PageInProcess&) = delete;
+  PageInProcess& operator=(const PageInProcess&) = delete;
+
+  std::string text(int id) const {
+    char buffer[512] = "";
+    GetDlgItemTextA(page, id, buffer, sizeof(buffer));
+    return buffer;
+  }
+  bool enabled(int id) const { return IsWindowEnabled(GetDlgItem(page, id)) != FALSE; }
+  int listCount() const { return static_cast<int>(SendDlgItemMessageA(page, IDC_GPU_LIST, CB_GETCOUNT, 0, 0)); }
+  std::string listItem(int i) const {
+    char buffer[256] = "";
+    if (SendDlgItemMessageA(page, IDC_GPU_LIST, CB_GETLBTEXTLEN, i, 0) < 255)
+      SendDlgItemMessageA(page, IDC_GPU_LIST, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(buffer));
+    return buffer;
+  }
+
+  bool started = false;
+  HWND page = nullptr;
+
+private:
+  HWND m_parent = nullptr;
+};
+
+TEST(GpuPageInProcess, NoGraphicsHardware) {
+  PageInProcess p("", "none");
+  ASSERT_NE(p.page, nullptr);
+  EXPECT_FALSE(Probelux::getInstance()->hasGraphicsHardware());
+  EXPECT_EQ(p.text(IDC_GPU_DRIVER), "No graphics driver detected!");
+  EXPECT_STREQ(gAppState.gpuDriverText, "No graphics driver detected!");
+  EXPECT_STREQ(gAppState.primaryAdapterName, "");
+  EXPECT_EQ(p.text(IDC_GPU_OPENGL).rfind("Core: ", 0), 0u) << p.text(IDC_GPU_OPENGL);
+  for (int id : {IDC_GPU_MEMORY, IDC_GPU_CODENAME, IDC_GPU_BIOS, IDC_GPU_DEVICE_ID, IDC_GPU_OPENCL,
+                 IDC_GPU_VULKAN, IDC_GPU_CUDA, IDC_GPU_TEMPERATURE, IDC_GPU_FAN, IDC_GPU_LOAD}) {
+    EXPECT_EQ(p.text(id), "") << id;
+    EXPECT_FALSE(p.enabled(id)) << id;
+  }
+  EXPECT_EQ(p.listCount(), 0);
+  EXPECT_EQ(gAppState.temperatureRefresh, 0) << "the timer no longer reads the temperature";
+  EXPECT_EQ(gAppState.gpuPageReady, 1);
+
+  // What the main dialog's timer does leaves the page as it is.
+  updateGpuTemperature();
+  updateGpuLiveValues(p.page, gAppState.selectedGpuIndex);
+  EXPECT_EQ(p.text(IDC_GPU_DRIVER), "No graphics driver detected!");
+  EXPECT_FALSE(p.enabled(IDC_GPU_TEMPERATURE));
+  EXPECT_FALSE(selectGpu(p.page, 0));
+}
+
+TEST(GpuPageInProcess, TwoNvidiaGpusInSliAndNoOtherAdapter) {
+  // Two display devices of identical boards one after the other make one
+  // display-device entry; the driver reports two physical GPUs and one
+  // logical GPU.
+  PageInProcess p("NN", "two");
+  ASSERT_TRUE(p.started);
+  ASSERT_NE(p.page, nullptr);
+  ASSERT_EQ(gAppState.gpuCount, 2);
+  ASSERT_EQ(p.listCount(), 2);
+  EXPECT_EQ(p.listItem(0), "GPU 1: NVIDIA GeForce GTX 1080");
+  EXPECT_EQ(p.text(IDC_GPU_MULTI_GPU), "SLI enabled (2 physical GPUs)");
+  EXPECT_TRUE(p.enabled(IDC_GPU_MULTI_GPU));
+  EXPECT_TRUE(p.enabled(IDC_GPU_MULTI_GPU_LABEL));
+  EXPECT_EQ(p.text(IDC_GPU_TEMPERATURE), "54.0\xB0" "C / 129.2\xB0" "F");
+
+  // The second board: its own temperature through the timer's reader.
+  SendDlgItemMessageA(p.page, IDC_GPU_LIST, CB_SETCURSEL, 1, 0);
+  SendMessageA(p.page, WM_COMMAND, MAKEWPARAM(IDC_GPU_LIST, CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(GetDlgItem(p.page, IDC_GPU_LIST)));
+  EXPECT_EQ(gAppState.selectedGpuIndex, 1);
+  EXPECT_EQ(p.text(IDC_GPU_MULTI_GPU), "SLI enabled (2 physical GPUs)");
+  updateGpuTemperature();
+  EXPECT_EQ(p.text(IDC_GPU_TEMPERATURE), "57.0\xB0" "C / 134.6\xB0" "F");
+  EXPECT_FLOAT_EQ(readGpuTemperature(1), 57.0f);
+  EXPECT_FLOAT_EQ(readGpuTemperature(2), 0.0f) << "no such GPU";
+}
+
+} // namespace
