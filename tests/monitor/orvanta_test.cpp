@@ -16,6 +16,7 @@
 #include "Orvanta.h"
 #include "ShMem.h"
 #include "TestDriver.h"
+#include "VersionCheck.h"
 #include "orvanta_res.h"
 
 namespace {
@@ -391,6 +392,16 @@ TEST(OrvantaUpdateCheck, OptionsMakeNoConnection) {
       for (int i = 0; i < 30 && server.connections() < c.connections; ++i) testdrv::pause(100);
       testdrv::pause(500);
       EXPECT_EQ(server.connections(), c.connections);
+      if (c.connections == 1) {
+        const std::vector<std::string> requests = server.requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0], std::string("GET /orvanta/version.php HTTP/1.1\r\n"
+                                           "Host: ") + updatecheck::updateHost() +
+                                   "\r\n"
+                                   "User-Agent: Orvanta_v0.16.0.0\r\n"
+                                   "Referer: Orvanta_v0.16.0.0\r\n"
+                                   "\r\n");
+      }
       // Not newer: no box.
       EXPECT_EQ(testdrv::findMessageBox(o.process.pid(), "Orvanta"), nullptr);
     }
