@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "AppState.h"
 #include "HardwareCaps.h"
@@ -172,7 +173,8 @@ BOOL WINAPI testAdapters(LPCSTR, DWORD index, PDISPLAY_DEVICEA info, DWORD) {
 // and the GPU page created on a hidden parent as the main dialog does.
 class PageInProcess {
 public:
-  PageInProcess(const char* adapters, const char* scenario) {
+  // prepare runs after the library's start, before the page fills itself.
+  PageInProcess(const char* adapters, const char* scenario, void (*prepare)() = nullptr) {
     EXPECT_TRUE(initAppDefaults());
     gAppState.hInstance = GetModuleHandleA(nullptr);
     gAdapters = adapters;
@@ -182,6 +184,7 @@ public:
     started = plx->startupEx(1, 0, 0, 32, 32, 4, 6, true);
     gAppState.gpuCount = static_cast<int>(plx->getNumGpus());
     gAppState.physXVersion = plx->getPhysXVersion();
+    if (prepare) prepare();
     m_parent = CreateWindowA("STATIC", "parent", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
     page = CreateDialogParamA(gAppState.hInstance, MAKEINTRESOURCEA(IDD_GPU_PAGE), m_parent, gpuPageProc, 0);
     gAppState.gpuPage = page;
@@ -269,6 +272,121 @@ TEST(GpuPageInProcess, TwoNvidiaGpusInSliAndNoOtherAdapter) {
   EXPECT_EQ(p.text(IDC_GPU_TEMPERATURE), "57.0\xB0" "C / 134.6\xB0" "F");
   EXPECT_FLOAT_EQ(readGpuTemperature(1), 57.0f);
   EXPECT_FLOAT_EQ(readGpuTemperature(2), 0.0f) << "no such GPU";
+}
+
+// ---- status lines matched by vendor and PCI bus --------------------------------------
+
+// PhysX as its installer records it, removed again when the case ends (also
+// when a previous run left it behind).
+class PhysXInstalled {
+public:
+  PhysXInstalled(DWORD version, const char* selection) {
+    remove();
+    HKEY key = nullptr;
+    if (RegCreateKeyA(HKEY_LOCAL_MACHINE, kKey, &key) != ERROR_SUCCESS) return;
+    RegSetValueExA(key, "PhysX Version", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&version), sizeof(version));
+    RegSetValueExA(key, "HwSelection", 0, REG_SZ, reinterpret_cast<const BYTE*>(selection),
+                   static_cast<DWORD>(std::strlen(selection) + 1));
+    RegCloseKey(key);
+    written = true;
+  }
+  ~PhysXInstalled() { remove(); }
+  PhysXInstalled(const PhysXInstalled&) = delete;
+  PhysXInstalled& operator=(const PhysXInstalled&) = delete;
+  bool written = false;
+
+private:
+  static void remove() { RegDeleteKeyA(HKEY_LOCAL_MACHINE, kKey); }
+  static constexpr const char* kKey = "SOFTWARE\\AGEIA Technologies";
+};
+
+// OpenCL GPU devices of two makers on buses 1 and 2, and one CUDA device on
+// bus 2, as the collectors would have found them.
+CudaDeviceInfo gCudaDevices[1];
+
+void addOpenCLGpu(OpenCLPlatformInfo& platform, const char* name, uint32_t vendor, int32_t bus, uint64_t type) {
+  OpenCLDeviceInfo d;
+  snprintf(d.name, sizeof(d.name), "%s", name);
+  snprintf(d.version, sizeof(d.version), "OpenCL 3.0 CUDA");
+  d.type = type;
+  d.vendorId = vendor;
+  d.pciBusId = bus;
+  d.maxComputeUnits = 20;
+  d.maxClockFrequency = 1733;
+  platform.devices.push_back(d);
+  platform.deviceCount = static_cast<uint32_t>(platform.devices.size());
+}
+
+void prepareDevices() {
+  OpenCLPlatformInfo platform;
+  snprintf(platform.name, sizeof(platform.name), "Test platform");
+  addOpenCLGpu(platform, "CPU first", 0x10DE, 1, 2);             // not a GPU
+  addOpenCLGpu(platform, "Other maker on bus 1", 0x1002, 1, 4);  // another vendor
+  addOpenCLGpu(platform, "Board on bus 2", 0x10DE, 2, 4);
+  addOpenCLGpu(platform, "Board on bus 1", 0x10DE, 1, 4);
+  gAppState.openclInventory.platforms.push_back(platform);
+  gAppState.openclInventory.platformCount = 1;
+
+  gCudaDevices[0] = CudaDeviceInfo{};
+  snprintf(gCudaDevices[0].name, sizeof(gCudaDevices[0].name), "Board on bus 2");
+  gCudaDevices[0].pciBusId = 2;
+  gCudaDevices[0].computeCapabilityMajor = 6;
+  gCudaDevices[0].computeCapabilityMinor = 1;
+  gCudaDevices[0].multiprocessorCount = 20;
+  gCudaDevices[0].clockRate = 1733500;
+  gAppState.cudaDevices = gCudaDevices;
+  gAppState.cudaDeviceCount = 1;
+}
+
+void forgetDevices() {
+  gAppState.openclInventory.platforms.clear();
+  gAppState.openclInventory.platformCount = 0;
+  gAppState.cudaDevices = nullptr;
+  gAppState.cudaDeviceCount = 0;
+}
+
+void choose(HWND page, int i) {
+  SendDlgItemMessageA(page, IDC_GPU_LIST, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_GPU_LIST, CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_GPU_LIST)));
+}
+
+TEST(GpuPageInProcess, OpenCLAndCudaLinesFollowTheGpusBus) {
+  PhysXInstalled physX(0x0209, "GPU");
+  ASSERT_TRUE(physX.written);
+  {
+    PageInProcess p("NN", "two", prepareDevices);
+    ASSERT_TRUE(p.started);
+    ASSERT_EQ(gAppState.gpuCount, 2);
+    EXPECT_EQ(p.text(IDC_GPU_OPENCL), "OpenCL 3.0 CUDA - Board on bus 1 - CUs:20@1733MHz");
+    EXPECT_TRUE(p.enabled(IDC_GPU_OPENCL_LABEL));
+    EXPECT_EQ(p.text(IDC_GPU_CUDA), "No CUDA support");
+    EXPECT_FALSE(p.enabled(IDC_GPU_CUDA_LABEL));
+    // Two NVIDIA GPUs: PhysX runs on "the" GPU only with one of them.
+    EXPECT_EQ(p.text(IDC_GPU_PHYSX), "PhysX 521, GPU PhysX supported");
+    EXPECT_TRUE(p.enabled(IDC_GPU_PHYSX_LABEL));
+
+    choose(p.page, 1);
+    EXPECT_EQ(p.text(IDC_GPU_OPENCL), "OpenCL 3.0 CUDA - Board on bus 2 - CUs:20@1733MHz");
+    EXPECT_EQ(p.text(IDC_GPU_CUDA), "Board on bus 2 - CC:6.1 - SMs:20@1733MHz");
+    EXPECT_TRUE(p.enabled(IDC_GPU_CUDA_LABEL));
+    forgetDevices();
+  }
+  {
+    // One NVIDIA GPU with PhysX on the CPU, then on the GPU.
+    PhysXInstalled cpu(0x0209, "CPU");
+    PageInProcess p("N", "one");
+    ASSERT_TRUE(p.started);
+    EXPECT_EQ(p.text(IDC_GPU_PHYSX), "PhysX 521, CPU PhysX");
+    EXPECT_EQ(p.text(IDC_GPU_OPENCL), "No GPU support (see the OpenCL panel for more details)");
+    EXPECT_FALSE(p.enabled(IDC_GPU_OPENCL));
+  }
+  {
+    PhysXInstalled gpu(0x0209, "GPU");
+    PageInProcess p("N", "one");
+    ASSERT_TRUE(p.started);
+    EXPECT_EQ(p.text(IDC_GPU_PHYSX), "PhysX 521, GPU PhysX: NVIDIA GeForce GTX 1080");
+  }
 }
 
 } // namespace
