@@ -297,7 +297,8 @@ TEST_F(MonitorReaders, SixGpusInTheTable) {
   Started lib("six");
   ASSERT_TRUE(lib.ok);
   ASSERT_EQ(plx()->getNumGpus(), 7u); // six boards and the Wine adapter
-  withMonitorTable(1, [](GpuMonitorRecord* t, int n) {
+  // Two passes after the first: the fifth board has read both 0 and 48.
+  withMonitorTable(2, [](GpuMonitorRecord* t, int n) {
     ASSERT_EQ(n, 7);
     for (int i = 0; i < 6; ++i) {
       SCOPED_TRACE(i);
@@ -320,11 +321,17 @@ TEST_F(MonitorReaders, SixGpusInTheTable) {
     EXPECT_EQ(t[3].gpuTemp.current, 63.0f);
     EXPECT_EQ(t[3].gpuTemp.minimum, 63.0f);
     EXPECT_EQ(t[3].gpuTemp.maximum, 63.0f);
-    // The fifth board's GPU sensor reads 0: its triple keeps its start values.
-    EXPECT_EQ(t[4].gpuTemp.current, 0.0f);
-    EXPECT_EQ(t[4].gpuTemp.minimum, 1000.0f);
-    EXPECT_EQ(t[4].gpuTemp.maximum, 0.0f);
-    EXPECT_FALSE(t[4].temperatureAvailable);
+    // The fifth board's GPU sensor reads 48 and 0 in turn: a 0 changes
+    // neither the current value nor the minimum and maximum.
+    EXPECT_EQ(t[4].gpuTemp.current, 48.0f);
+    EXPECT_EQ(t[4].gpuTemp.minimum, 48.0f);
+    EXPECT_EQ(t[4].gpuTemp.maximum, 48.0f);
+    EXPECT_TRUE(t[4].temperatureAvailable);
+    // The sixth board's always reads 0: its triple keeps its start values.
+    EXPECT_EQ(t[5].gpuTemp.current, 0.0f);
+    EXPECT_EQ(t[5].gpuTemp.minimum, 1000.0f);
+    EXPECT_EQ(t[5].gpuTemp.maximum, 0.0f);
+    EXPECT_FALSE(t[5].temperatureAvailable);
     // The Wine adapter: no readings at all.
     EXPECT_EQ(t[6].vendorId, 0);
     EXPECT_EQ(t[6].memoryUsage, 0.0f);

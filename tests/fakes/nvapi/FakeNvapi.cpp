@@ -33,7 +33,8 @@
 //             voltages, channels, policies, applications) and every
 //             performance-limit bit
 //   six       six GTX 1080 boards (bus 1 to 6; GPU temperature 54, 57, 60, 63,
-//             0 and 66: the fifth board's GPU sensor reads 0)
+//             then 48 and 0 in turn on the fifth board (48 first after each
+//             initialise), and always 0 on the sixth)
 //   bigmemory one GTX 1080 whose driver reports 48 GB of dedicated memory with
 //             44 GB available (x 100 does not fit 32 bits)
 //   brix      one board known by its four PCI ids: device 0x1199, subsystem
@@ -97,8 +98,11 @@ const FakeGpu kSixBoards[6] = {
     {0x1B8010DEu, 0x37021462u, 2, 1, "GeForce GTX 1080", 8388608, 10, 57, true},
     {0x1B8010DEu, 0x37021462u, 3, 1, "GeForce GTX 1080", 8388608, 10, 60, true},
     {0x1B8010DEu, 0x37021462u, 4, 1, "GeForce GTX 1080", 8388608, 10, 63, true},
-    {0x1B8010DEu, 0x37021462u, 5, 1, "GeForce GTX 1080", 8388608, 10, 0, true},
-    {0x1B8010DEu, 0x37021462u, 6, 1, "GeForce GTX 1080", 8388608, 10, 66, true}};
+    {0x1B8010DEu, 0x37021462u, 5, 1, "GeForce GTX 1080", 8388608, 10, 48, true},
+    {0x1B8010DEu, 0x37021462u, 6, 1, "GeForce GTX 1080", 8388608, 10, 0, true}};
+// The fifth board's GPU sensor answers 48 and 0 in turn, 48 first after each
+// initialise (the library's start-up reads it once).
+uint32_t gFifthBoardReads = 0;
 const FakeGpu kBrixBoard = {0x119910DEu, 0xD0011458u, 1, 1, "GeForce GTX 760", 2097152, 10, 48, true};
 const FakeGpu kGtx1080Cold = {0x1B8010DEu, 0x37021462u, 1, 1, "GeForce GTX 1080", 8388608, 10, 0, true};
 const FakeGpu kUnknownBoard = {0xFFF010DEu, 0x00000000u, 3, 0, "NVIDIA Fakeforce 9000", 4194304, 15, 0,
@@ -201,6 +205,7 @@ NvStatus checkRecord(const Scenario& s, PhysicalGpuHandle h, const T* rec, uint3
 
 NvStatus NVAPI_CALL Fake_Initialize() {
   gInitialized = currentScenario().kind != Kind::InitFail;
+  gFifthBoardReads = 0;
   return gInitialized ? kOk : kError;
 }
 
@@ -372,7 +377,9 @@ NvStatus NVAPI_CALL Fake_GPU_GetThermalSettings(PhysicalGpuHandle gpu, uint32_t 
   if (!g->known) return kOk;  // no sensor: count 0
   int32_t d = static_cast<int32_t>(drift(s));
   rec->count = hostile(s) ? 255 : 3;
-  rec->sensor[0] = {1, 0, 127, g->gpuTemp + d, kThermalTargetGpu};
+  int32_t gpuTemp = g->gpuTemp + d;
+  if (g == &kSixBoards[4] && (++gFifthBoardReads % 2) == 0) gpuTemp = 0;
+  rec->sensor[0] = {1, 0, 127, gpuTemp, kThermalTargetGpu};
   rec->sensor[1] = {1, 0, 127, 41 + d, kThermalTargetBoard};
   rec->sensor[2] = {0, 0, 127, 62 + d, kThermalTargetMemory};
   return kOk;
