@@ -563,22 +563,17 @@ bool HardwareCaps::ADL_ReadFanSpeed(GpuInfo* gpu) {
   const int version = gpu->adl_OverdriveVersion;
 
   if (version == 8 && gAdl.ADL2_New_QueryPMLogData_Get) {
-    if (!gAdl2Context)
-      return false;
-    AdlOd8CurrentSetting settings;
-    if (ADL_ReadOverdrive8CurrentSettings(adapter, &settings) == -1)
-      return false;
     AdlPmLogData data;
-    if (queryPmLog(gpu, &data)) {
-      int value;
-      gpu->fanRpm = -1.0f;
-      if (pmSensor(data, ADL_PMLOG_FAN_RPM, &value))
-        gpu->fanRpm = static_cast<float>(value);
-      gpu->fanLevelPercent = -1.0f;
-      if (pmSensor(data, ADL_PMLOG_FAN_PERCENTAGE, &value))
-        gpu->fanLevelPercent = static_cast<float>(value);
-      return true;
-    }
+    if (!overdrive8PmLog(this, gpu, &data))
+      return false;
+    int value;
+    gpu->fanRpm = -1.0f;
+    if (pmSensor(data, ADL_PMLOG_FAN_RPM, &value))
+      gpu->fanRpm = static_cast<float>(value);
+    gpu->fanLevelPercent = -1.0f;
+    if (pmSensor(data, ADL_PMLOG_FAN_PERCENTAGE, &value))
+      gpu->fanLevelPercent = static_cast<float>(value);
+    return true;
   }
   if (version == 7 && gAdl.ADL2_OverdriveN_FanControl_Get) {
     AdlOdnFanControl fan = {};
@@ -681,23 +676,17 @@ bool HardwareCaps::ADL_GetCurrentPerformanceLevel(GpuInfo* gpu, int* level, floa
   const int version = gpu->adl_OverdriveVersion;
 
   if (version == 8 && gAdl.ADL2_New_QueryPMLogData_Get) {
-    if (!gAdl2Context)
-      return false;
-    AdlOd8CurrentSetting settings;
-    if (ADL_ReadOverdrive8CurrentSettings(adapter, &settings) == -1)
-      return false;
     AdlPmLogData data;
-    if (queryPmLog(gpu, &data)) {
-      int value;
-      if (pmSensor(data, ADL_PMLOG_CLK_GFXCLK, &value))
-        put(gpuMHz, static_cast<float>(value));
-      if (pmSensor(data, ADL_PMLOG_CLK_MEMCLK, &value))
-        put(memoryMHz, static_cast<float>(value));
-      if (pmSensor(data, ADL_PMLOG_GFX_VOLTAGE, &value))
-        put(voltageV, static_cast<float>(value) / 1000.0f);
-      return true;
-    }
-    return false;
+    if (!overdrive8PmLog(this, gpu, &data))
+      return false;
+    int value;
+    if (pmSensor(data, ADL_PMLOG_CLK_GFXCLK, &value))
+      put(gpuMHz, static_cast<float>(value));
+    if (pmSensor(data, ADL_PMLOG_CLK_MEMCLK, &value))
+      put(memoryMHz, static_cast<float>(value));
+    if (pmSensor(data, ADL_PMLOG_GFX_VOLTAGE, &value))
+      put(voltageV, static_cast<float>(value) / 1000.0f);
+    return true;
   }
   if (version == 7 && gAdl.ADL2_OverdriveN_PerformanceStatus_Get) {
     AdlOdnPerformanceStatus status = {};

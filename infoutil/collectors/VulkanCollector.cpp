@@ -106,29 +106,35 @@ VulkanLayerInfo makeLayer(const VkLayerProperties &p) {
 
 // ---- instance extensions and layers ----------------------------------------
 
+// An instance-level enumeration and its log line: why it gave nothing, or how
+// many entries it gave. True when there is at least one entry.
+template <typename T, typename Call>
+bool enumerateLogged(Call call, std::vector<T> &list, const char *what, CollectorLogSink log) {
+  bool countFailed = false;
+  const bool ok = enumerate<T>(call, list, countFailed);
+  if (countFailed)
+    collectorLog(log, "Vulkan - unable to list the %s", what);
+  else if (!ok)
+    collectorLog(log, "Vulkan - unable to read the %s", what);
+  else if (list.empty())
+    collectorLog(log, "Vulkan - # %s : 0", what);
+  else {
+    collectorLog(log, "Vulkan - %s: %u", what, static_cast<unsigned>(list.size()));
+    return true;
+  }
+  return false;
+}
+
 void readInstanceExtensions(CollectorLogSink log) {
   if (!gVk.vkEnumerateInstanceExtensionProperties)
     return;
   std::vector<VkExtensionProperties> list;
-  bool countFailed = false;
-  bool ok = enumerate<VkExtensionProperties>(
-      [](uint32_t *count, VkExtensionProperties *props) {
-        return gVk.vkEnumerateInstanceExtensionProperties(nullptr, count, props);
-      },
-      list, countFailed);
-  if (countFailed) {
-    collectorLog(log, "Vulkan - unable to list the instance extensions");
+  if (!enumerateLogged<VkExtensionProperties>(
+          [](uint32_t *count, VkExtensionProperties *props) {
+            return gVk.vkEnumerateInstanceExtensionProperties(nullptr, count, props);
+          },
+          list, "instance extensions", log))
     return;
-  }
-  if (!ok) {
-    collectorLog(log, "Vulkan - unable to read the instance extensions");
-    return;
-  }
-  if (list.empty()) {
-    collectorLog(log, "Vulkan - # instance extensions : 0");
-    return;
-  }
-  collectorLog(log, "Vulkan - instance extensions: %u", static_cast<unsigned>(list.size()));
   for (size_t i = 0; i < list.size(); ++i) {
     VulkanExtensionInfo ext;
     ext.name = boundedText(list[i].extensionName, sizeof(list[i].extensionName));
@@ -143,25 +149,12 @@ void readInstanceLayers(CollectorLogSink log) {
   if (!gVk.vkEnumerateInstanceLayerProperties)
     return;
   std::vector<VkLayerProperties> list;
-  bool countFailed = false;
-  bool ok = enumerate<VkLayerProperties>(
-      [](uint32_t *count, VkLayerProperties *props) {
-        return gVk.vkEnumerateInstanceLayerProperties(count, props);
-      },
-      list, countFailed);
-  if (countFailed) {
-    collectorLog(log, "Vulkan - unable to list the instance layers");
+  if (!enumerateLogged<VkLayerProperties>(
+          [](uint32_t *count, VkLayerProperties *props) {
+            return gVk.vkEnumerateInstanceLayerProperties(count, props);
+          },
+          list, "instance layers", log))
     return;
-  }
-  if (!ok) {
-    collectorLog(log, "Vulkan - unable to read the instance layers");
-    return;
-  }
-  if (list.empty()) {
-    collectorLog(log, "Vulkan - # instance layers : 0");
-    return;
-  }
-  collectorLog(log, "Vulkan - instance layers: %u", static_cast<unsigned>(list.size()));
   for (const VkLayerProperties &p : list)
     gVulkanInfo.instanceLayers.push_back(makeLayer(p));
 }
