@@ -437,12 +437,24 @@ std::string listBoxText(HWND list, int index) {
 
 int comboCount(HWND combo) { return int(send(combo, CB_GETCOUNT, 0, 0)); }
 
+// Through the wide messages: Wine answers the ANSI CB_GETLBTEXT for another
+// process's combo box with a wide text, which overflows a buffer sized in
+// ANSI characters.
 std::string comboText(HWND combo, int index) {
-  LRESULT len = send(combo, CB_GETLBTEXTLEN, index, 0);
-  if (len < 0) return "";
-  std::vector<char> buf(size_t(len) + 2, '\0');
-  send(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(buf.data()));
-  return buf.data();
+  DWORD_PTR len = 0;
+  if (!SendMessageTimeoutW(combo, CB_GETLBTEXTLEN, index, 0, SMTO_NORMAL, 5000, &len) ||
+      LRESULT(len) < 0)
+    return "";
+  std::vector<wchar_t> wide(size_t(len) + 2, L'\0');
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(wide.data()),
+                      SMTO_NORMAL, 5000, &ignored);
+  const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 1) return "";
+  std::string text(size_t(size), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, &text[0], size, nullptr, nullptr);
+  text.resize(size_t(size - 1));
+  return text;
 }
 
 static bool notifyParent(HWND ctl, int code) {

@@ -43,23 +43,7 @@ const struct {
 
 const DWORD kWindowTimeoutMs = 60000;
 
-// An item of a combo box of the program. The wide message is used on purpose:
-// Wine hands the ANSI CB_GETLBTEXT between processes back as a wide text, so
-// a buffer sized in ANSI characters overflows.
-inline std::string comboItem(HWND combo, int index) {
-  DWORD_PTR length = 0;
-  if (!SendMessageTimeoutW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0, SMTO_NORMAL, 5000,
-                           &length) ||
-      static_cast<LRESULT>(length) < 0 || length > 1000)
-    return "<no item>";
-  std::vector<wchar_t> wide(length + 1 + 1000, L'\0');
-  DWORD_PTR ignored = 0;
-  SendMessageTimeoutW(combo, CB_GETLBTEXT, static_cast<WPARAM>(index),
-                      reinterpret_cast<LPARAM>(wide.data()), SMTO_NORMAL, 5000, &ignored);
-  char text[2048] = "";
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, text, sizeof(text) - 1, nullptr, nullptr);
-  return text;
-}
+inline std::string comboItem(HWND combo, int index) { return testdrv::comboText(combo, index); }
 
 inline int comboItems(HWND combo) {
   DWORD_PTR count = 0;
