@@ -81,14 +81,15 @@ TEST(SpectrineRun, ExportWritesBothFilesAndAFailedExportEndsWithAnError) {
   Installed app;
   testdrv::RunResult ok = testdrv::run(
       app.exe, "/exp_txt_report /exp_xml_report /append_timestamp_to_report=0", app.dir.path(), 60000);
-  ASSERT_TRUE(ok.finished);
+  ASSERT_TRUE(ok.finished) << ok.output << " (code " << ok.exitCode << ")";
   EXPECT_EQ(ok.exitCode, 0u);
   EXPECT_TRUE(testdrv::fileExists(app.dir.file("_report.txt")));
   EXPECT_TRUE(testdrv::fileExists(app.dir.file("_report.xml")));
 
   testdrv::RunResult bad = testdrv::run(
       app.exe, "/exp_txt_report /exp_full_filename=\"Z:\\no\\such\\folder\\r.txt\"", app.dir.path(), 60000);
-  ASSERT_TRUE(bad.finished) << "no box may wait in an export run";
+  ASSERT_TRUE(bad.finished) << "no box may wait in an export run; " << bad.output
+                            << " (code " << bad.exitCode << ")";
   EXPECT_EQ(bad.exitCode, 2u);
   auto log = checkLog(app.logPath());
   ASSERT_FALSE(log.empty());
