@@ -101,6 +101,11 @@ TEST(OrvantaReaders, DetailedViewShowsOffsetsLimitsAndDriverMemory) {
         {"  - Mem usage: 25.0%"}},
        {"  - no limitation", "  - GPU temperature limit reached"}},
       {"bigmemory", {{"  - Mem usage: 8.3%"}}, {}},
+      // Only the temperature reason: one limit line.
+      {"hotlimit",
+       {{"- Limiting policies (NVIDIA):", "  - GPU temperature limit reached",
+         "- Current active 3D applications:"}},
+       {"  - no limitation", "  - GPU power limit reached", "  - GPU voltage limit reached"}},
       // No policy query, no P-state table, 0 KB dedicated memory.
       {"unknown",
        {{"- Limiting policies (NVIDIA):", "  - no limitation"},

@@ -37,6 +37,7 @@
 //             initialise), and always 0 on the sixth)
 //   bigmemory one GTX 1080 whose driver reports 48 GB of dedicated memory with
 //             44 GB available (x 100 does not fit 32 bits)
+//   hotlimit  one GTX 1080 held back by its temperature only (limit mask 0x2)
 //   brix      one board known by its four PCI ids: device 0x1199, subsystem
 //             vendor 0x1458, subsystem device 0xD001, "GeForce GTX 760"
 //   cold      one GTX 1080 whose GPU sensor reads 0 degrees
@@ -110,7 +111,7 @@ const FakeGpu kUnknownBoard = {0xFFF010DEu, 0x00000000u, 3, 0, "NVIDIA Fakeforce
 
 enum class Kind {
   One, None, InitFail, Two, Three, Unknown, OldPstate, Changing, Hostile, NoBoost, NoTarget, Six,
-  BigMemory, Brix, Cold
+  BigMemory, Brix, Cold, HotLimit
 };
 
 constexpr int kMaxFakeGpus = 6;
@@ -142,6 +143,7 @@ Scenario currentScenario() {
             {&kSixBoards[0], &kSixBoards[1], &kSixBoards[2], &kSixBoards[3], &kSixBoards[4],
              &kSixBoards[5]}};
   if (!strcmp(value, "bigmemory")) return {Kind::BigMemory, 1, {&kGtx1080}};
+  if (!strcmp(value, "hotlimit")) return {Kind::HotLimit, 1, {&kGtx1080}};
   if (!strcmp(value, "brix")) return {Kind::Brix, 1, {&kBrixBoard}};
   if (!strcmp(value, "cold")) return {Kind::Cold, 1, {&kGtx1080Cold}};
   return {Kind::One, 1, {&kGtx1080}};
@@ -692,7 +694,7 @@ NvStatus NVAPI_CALL Fake_GPU_GetPerfPoliciesStatus(PhysicalGpuHandle gpu, PerfPo
   else if (s.kind == Kind::Changing)
     rec->limitMask = (++gPerfCalls & 1) ? 0x8002u : 0x1u;
   else
-    rec->limitMask = 0x5u;
+    rec->limitMask = s.kind == Kind::HotLimit ? 0x2u : 0x5u;
   return kOk;
 }
 
