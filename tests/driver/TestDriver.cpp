@@ -1,5 +1,6 @@
 #include "TestDriver.h"
 
+#include <GL/gl.h>
 #include <commctrl.h>
 #include <shellapi.h>
 
@@ -551,6 +552,46 @@ void pause(DWORD ms) {
     }
     Sleep(10);
   } while (GetTickCount() - start < ms);
+}
+
+// ===========================================================================
+// OpenGL
+// ===========================================================================
+
+GLWindow::GLWindow() {
+  WNDCLASSA wc = {};
+  wc.style = CS_OWNDC;
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "TestDriverGL";
+  RegisterClassA(&wc); // fails harmlessly when a previous window registered it
+  wnd = CreateWindowA(wc.lpszClassName, "gl", WS_POPUP, 0, 0, 32, 32, nullptr, nullptr,
+                      wc.hInstance, nullptr);
+  if (!wnd) return;
+  dc = GetDC(wnd);
+  PIXELFORMATDESCRIPTOR pfd = {};
+  pfd.nSize = sizeof(pfd);
+  pfd.nVersion = 1;
+  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  pfd.iPixelType = PFD_TYPE_RGBA;
+  pfd.cColorBits = 32;
+  pfd.cDepthBits = 24;
+  const int format = ChoosePixelFormat(dc, &pfd);
+  if (!format || !SetPixelFormat(dc, format, &pfd)) return;
+  rc = wglCreateContext(dc);
+  m_current = rc && wglMakeCurrent(dc, rc);
+}
+
+GLWindow::~GLWindow() {
+  wglMakeCurrent(nullptr, nullptr);
+  if (rc) wglDeleteContext(rc);
+  if (dc) ReleaseDC(wnd, dc);
+  if (wnd) DestroyWindow(wnd);
+}
+
+std::string glText(unsigned name) {
+  const GLubyte* s = glGetString(name);
+  return s ? reinterpret_cast<const char*>(s) : "";
 }
 
 } // namespace testdrv

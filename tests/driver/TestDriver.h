@@ -155,4 +155,28 @@ inline int blue(uint32_t c) { return c & 0xFF; }
 // Lets the waiting program (and Wine) catch up; pumps this thread's messages.
 void pause(DWORD ms);
 
+// ---- OpenGL in the test program --------------------------------------------
+
+// A hidden window with an RGBA double-buffered pixel format and a legacy WGL
+// context made current, so a test can ask the driver what the program under
+// test should see. dc stays valid for creating further contexts.
+class GLWindow {
+public:
+  GLWindow();
+  ~GLWindow();
+  GLWindow(const GLWindow&) = delete;
+  GLWindow& operator=(const GLWindow&) = delete;
+
+  bool current() const { return m_current; }
+  HWND wnd = nullptr;
+  HDC dc = nullptr;
+  HGLRC rc = nullptr;
+
+private:
+  bool m_current = false;
+};
+
+// glGetString as a std::string ("" when the driver gives none).
+std::string glText(unsigned name);
+
 } // namespace testdrv

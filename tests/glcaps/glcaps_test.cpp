@@ -18,6 +18,7 @@
 #include "GLCaps.h"
 #include "Probelux.h"
 #include "RenderWindow.h"
+#include "TestDriver.h"
 
 namespace {
 
@@ -53,27 +54,9 @@ void expectedVersion(int* major, int* minor) {
 class GLContext : public ::testing::Test {
 protected:
   void SetUp() override {
-    WNDCLASSA wc = {};
-    wc.style = CS_OWNDC;
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "GLCapsTest";
-    RegisterClassA(&wc);
-    wnd_ = CreateWindowA(wc.lpszClassName, "glcaps", WS_POPUP, 0, 0, 32, 32, nullptr, nullptr,
-                         wc.hInstance, nullptr);
-    ASSERT_NE(wnd_, nullptr);
-    dc_ = GetDC(wnd_);
-    PIXELFORMATDESCRIPTOR pfd = {};
-    pfd.nSize = sizeof(pfd);
-    pfd.nVersion = 1;
-    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    pfd.iPixelType = PFD_TYPE_RGBA;
-    pfd.cColorBits = 32;
-    pfd.cDepthBits = 24;
-    ASSERT_TRUE(SetPixelFormat(dc_, ChoosePixelFormat(dc_, &pfd), &pfd));
-    rc_ = wglCreateContext(dc_);
-    ASSERT_NE(rc_, nullptr);
-    ASSERT_TRUE(wglMakeCurrent(dc_, rc_));
+    gl_ = new testdrv::GLWindow();
+    ASSERT_TRUE(gl_->current());
+    dc_ = gl_->dc;
     ASSERT_EQ(glewInit(), static_cast<GLenum>(GLEW_OK));
 
     rw_ = new Probeluxnm::RenderWindow();
@@ -91,10 +74,7 @@ protected:
   }
   void TearDown() override {
     delete rw_;  // keeps our DC, owns no GL context
-    wglMakeCurrent(nullptr, nullptr);
-    if (rc_) wglDeleteContext(rc_);
-    if (dc_) ReleaseDC(wnd_, dc_);
-    if (wnd_) DestroyWindow(wnd_);
+    delete gl_;
   }
   HardwareCaps& caps() { return rw_->m_pRWCtx->mHardwareCaps; }
 
@@ -112,9 +92,8 @@ protected:
     return nullptr;
   }
 
-  HWND wnd_ = nullptr;
+  testdrv::GLWindow* gl_ = nullptr;
   HDC dc_ = nullptr;
-  HGLRC rc_ = nullptr;
   Probeluxnm::RenderWindow* rw_ = nullptr;
 };
 

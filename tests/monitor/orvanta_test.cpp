@@ -131,29 +131,9 @@ struct GLStrings {
 };
 
 GLStrings queryGL() {
-  GLStrings out;
-  HWND wnd = CreateWindowA("STATIC", "gl", WS_POPUP, 0, 0, 32, 32, nullptr, nullptr, nullptr, nullptr);
-  HDC dc = GetDC(wnd);
-  PIXELFORMATDESCRIPTOR pfd = {};
-  pfd.nSize = sizeof(pfd);
-  pfd.nVersion = 1;
-  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-  pfd.iPixelType = PFD_TYPE_RGBA;
-  pfd.cColorBits = 32;
-  pfd.cDepthBits = 24;
-  SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd);
-  HGLRC rc = wglCreateContext(dc);
-  if (rc && wglMakeCurrent(dc, rc)) {
-    const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    out.version = v ? v : "";
-    out.renderer = r ? r : "";
-    wglMakeCurrent(nullptr, nullptr);
-    wglDeleteContext(rc);
-  }
-  ReleaseDC(wnd, dc);
-  DestroyWindow(wnd);
-  return out;
+  testdrv::GLWindow gl;
+  if (!gl.current()) return {};
+  return {testdrv::glText(GL_VERSION), testdrv::glText(GL_RENDERER)};
 }
 
 // Replaces the extension count of the GL_VERSION line, which follows the

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "TestDriver.h"
+
 namespace {
 
 // WGL_ARB_create_context values.
@@ -26,53 +28,13 @@ constexpr const char* kGlPackages = "libgl1:i386, libgl1-mesa-dri:i386 and libgl
 constexpr const char* kVulkanPackages = "libvulkan1:i386 and mesa-vulkan-drivers:i386";
 constexpr const char* kOpenClPackages = "ocl-icd-libopencl1:i386 and pocl-opencl-icd:i386";
 
-class GlWindow {
-public:
-  GlWindow() {
-    WNDCLASSA wc = {};
-    wc.style = CS_OWNDC;
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "PlatformCheckGL";
-    RegisterClassA(&wc);
-    wnd = CreateWindowA(wc.lpszClassName, "gl", WS_POPUP, 0, 0, 32, 32, nullptr, nullptr,
-                        wc.hInstance, nullptr);
-    dc = GetDC(wnd);
-    PIXELFORMATDESCRIPTOR pfd = {};
-    pfd.nSize = sizeof(pfd);
-    pfd.nVersion = 1;
-    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    pfd.iPixelType = PFD_TYPE_RGBA;
-    pfd.cColorBits = 32;
-    pfd.cDepthBits = 24;
-    int format = ChoosePixelFormat(dc, &pfd);
-    if (format) SetPixelFormat(dc, format, &pfd);
-  }
-  ~GlWindow() {
-    wglMakeCurrent(nullptr, nullptr);
-    if (rc) wglDeleteContext(rc);
-    ReleaseDC(wnd, dc);
-    DestroyWindow(wnd);
-  }
-  HWND wnd = nullptr;
-  HDC dc = nullptr;
-  HGLRC rc = nullptr;
-};
-
-std::string glString(GLenum name) {
-  const GLubyte* s = glGetString(name);
-  return s ? reinterpret_cast<const char*>(s) : "";
-}
-
 } // namespace
 
 TEST(PlatformCheck, OpenGLIsLlvmpipe45) {
-  GlWindow w;
-  w.rc = wglCreateContext(w.dc);
-  ASSERT_NE(w.rc, nullptr) << "no WGL context: OpenGL under Wine needs " << kGlPackages;
-  ASSERT_TRUE(wglMakeCurrent(w.dc, w.rc));
-  EXPECT_NE(glString(GL_RENDERER).find("llvmpipe"), std::string::npos)
-      << "renderer \"" << glString(GL_RENDERER) << "\": Mesa's llvmpipe comes with " << kGlPackages;
+  testdrv::GLWindow w;
+  ASSERT_TRUE(w.current()) << "no WGL context: OpenGL under Wine needs " << kGlPackages;
+  EXPECT_NE(testdrv::glText(GL_RENDERER).find("llvmpipe"), std::string::npos)
+      << "renderer \"" << testdrv::glText(GL_RENDERER) << "\": Mesa's llvmpipe comes with " << kGlPackages;
 
   auto createAttribs = reinterpret_cast<PfnCreateContextAttribs>(
       reinterpret_cast<void*>(wglGetProcAddress("wglCreateContextAttribsARB")));
@@ -82,7 +44,7 @@ TEST(PlatformCheck, OpenGLIsLlvmpipe45) {
   HGLRC rc45 = createAttribs(w.dc, nullptr, attribs);
   ASSERT_NE(rc45, nullptr) << "no OpenGL 4.5 compatibility context: " << kGlPackages;
   ASSERT_TRUE(wglMakeCurrent(w.dc, rc45));
-  EXPECT_EQ(glString(GL_VERSION).rfind("4.5", 0), 0u) << "version " << glString(GL_VERSION);
+  EXPECT_EQ(testdrv::glText(GL_VERSION).rfind("4.5", 0), 0u) << "version " << testdrv::glText(GL_VERSION);
   wglMakeCurrent(nullptr, nullptr);
   wglDeleteContext(rc45);
 }

@@ -69,26 +69,11 @@ struct GLFacts {
 
 GLFacts queryGL() {
   GLFacts facts;
-  HWND wnd = CreateWindowA("STATIC", "gl", WS_POPUP, 0, 0, 32, 32, nullptr, nullptr, nullptr, nullptr);
-  HDC dc = GetDC(wnd);
-  PIXELFORMATDESCRIPTOR pfd = {};
-  pfd.nSize = sizeof(pfd);
-  pfd.nVersion = 1;
-  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-  pfd.iPixelType = PFD_TYPE_RGBA;
-  pfd.cColorBits = 32;
-  pfd.cDepthBits = 24;
-  SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd);
-  HGLRC rc = wglCreateContext(dc);
-  if (rc && wglMakeCurrent(dc, rc)) {
-    const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    facts.renderer = r ? r : "";
+  testdrv::GLWindow gl;
+  if (gl.current()) {
+    facts.renderer = testdrv::glText(GL_RENDERER);
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &facts.maxTextureSize);
-    wglMakeCurrent(nullptr, nullptr);
-    wglDeleteContext(rc);
   }
-  ReleaseDC(wnd, dc);
-  DestroyWindow(wnd);
   return facts;
 }
 
