@@ -594,4 +594,52 @@ std::string glText(unsigned name) {
   return s ? reinterpret_cast<const char*>(s) : "";
 }
 
+// ===========================================================================
+// clipboard
+// ===========================================================================
+
+std::string clipboardText() {
+  std::string text;
+  // Another process may hold the clipboard for a moment.
+  for (int i = 0; i < 20 && !OpenClipboard(nullptr); ++i) pause(50);
+  if (HANDLE h = GetClipboardData(CF_TEXT)) {
+    if (const char* p = static_cast<const char*>(GlobalLock(h))) {
+      text = p;
+      GlobalUnlock(h);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+void clearClipboard() {
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+}
+
+std::string copyThroughCommand(HWND wnd, int commandId, DWORD timeoutMs) {
+  clearClipboard();
+  if (!sendCommand(wnd, commandId)) return "";
+  std::string text;
+  for (DWORD waited = 0; waited < timeoutMs && text.empty(); waited += 100) {
+    pause(100);
+    text = clipboardText();
+  }
+  return text;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
 } // namespace testdrv

@@ -155,6 +155,18 @@ inline int blue(uint32_t c) { return c & 0xFF; }
 // Lets the waiting program (and Wine) catch up; pumps this thread's messages.
 void pause(DWORD ms);
 
+// ---- clipboard -------------------------------------------------------------
+
+// The clipboard's text ("" when it holds none).
+std::string clipboardText();
+void clearClipboard();
+// Empties the clipboard, sends a window the command that copies its text, and
+// waits up to timeoutMs for the text to arrive.
+std::string copyThroughCommand(HWND wnd, int commandId, DWORD timeoutMs = 6000);
+
+// The lines of a text split at '\n' (a last empty line is not counted).
+std::vector<std::string> splitLines(const std::string& text);
+
 // ---- OpenGL in the test program --------------------------------------------
 
 // A hidden window with an RGBA double-buffered pixel format and a legacy WGL

@@ -38,38 +38,6 @@ struct FakeOrvanta {
   }
 };
 
-std::string clipboardText() {
-  std::string text;
-  for (int i = 0; i < 20 && !OpenClipboard(nullptr); ++i) testdrv::pause(50);
-  if (HANDLE h = GetClipboardData(CF_TEXT)) {
-    if (const char* p = static_cast<const char*>(GlobalLock(h))) {
-      text = p;
-      GlobalUnlock(h);
-    }
-  }
-  CloseClipboard();
-  return text;
-}
-
-void clearClipboard() {
-  if (OpenClipboard(nullptr)) {
-    EmptyClipboard();
-    CloseClipboard();
-  }
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    out.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
-  return out;
-}
-
 // True when `wanted` appears in `all` as consecutive lines.
 bool hasRun(const std::vector<std::string>& all, const std::vector<std::string>& wanted) {
   for (size_t i = 0; i + wanted.size() <= all.size(); ++i) {
@@ -115,17 +83,12 @@ TEST(OrvantaReaders, DetailedViewShowsOffsetsLimitsAndDriverMemory) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scenario);
-    clearClipboard();
     FakeOrvanta o;
     ASSERT_TRUE(o.start(c.scenario, "/detailed_view /no_version_check"));
     testdrv::pause(2500);
-    ASSERT_TRUE(testdrv::sendCommand(o.wnd, IDM_VIEW_COPY));
-    std::string text;
-    for (int i = 0; i < 60 && text.empty(); ++i) {
-      testdrv::pause(100);
-      text = clipboardText();
-    }
-    const std::vector<std::string> all = lines(text);
+    const std::string text = testdrv::copyThroughCommand(o.wnd, IDM_VIEW_COPY);
+    ASSERT_FALSE(text.empty()) << "no text was copied";
+    const std::vector<std::string> all = testdrv::splitLines(text);
     for (const auto& run : c.runs) EXPECT_TRUE(hasRun(all, run)) << run[0] << "\n" << text;
     for (const auto& line : c.absent) EXPECT_FALSE(hasRun(all, {line})) << line;
   }

@@ -56,26 +56,6 @@ struct Orvanta {
   }
 };
 
-std::string clipboardText() {
-  std::string text;
-  for (int i = 0; i < 20 && !OpenClipboard(nullptr); ++i) testdrv::pause(50);
-  if (HANDLE h = GetClipboardData(CF_TEXT)) {
-    if (const char* p = static_cast<const char*>(GlobalLock(h))) {
-      text = p;
-      GlobalUnlock(h);
-    }
-  }
-  CloseClipboard();
-  return text;
-}
-
-void clearClipboard() {
-  if (OpenClipboard(nullptr)) {
-    EmptyClipboard();
-    CloseClipboard();
-  }
-}
-
 bool allZero(const void* p, size_t n) {
   const unsigned char* b = static_cast<const unsigned char*>(p);
   for (size_t i = 0; i < n; ++i)
@@ -83,16 +63,9 @@ bool allZero(const void* p, size_t n) {
   return true;
 }
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
 // A line-by-line account of where two texts differ, for failure messages.
 std::string lineDiff(const std::string& expected, const std::string& actual) {
-  const std::vector<std::string> e = lines(expected), a = lines(actual);
+  const std::vector<std::string> e = testdrv::splitLines(expected), a = testdrv::splitLines(actual);
   std::string out;
   for (size_t i = 0; i < e.size() || i < a.size(); ++i) {
     const bool he = i < e.size(), ha = i < a.size();
@@ -105,16 +78,7 @@ std::string lineDiff(const std::string& expected, const std::string& actual) {
 }
 
 // Asks the window for a copy and waits for the clipboard text.
-std::string copyViaCommand(HWND wnd) {
-  clearClipboard();
-  if (!testdrv::sendCommand(wnd, IDM_VIEW_COPY)) return "";
-  std::string text;
-  for (int i = 0; i < 60 && text.empty(); ++i) {
-    testdrv::pause(100);
-    text = clipboardText();
-  }
-  return text;
-}
+std::string copyViaCommand(HWND wnd) { return testdrv::copyThroughCommand(wnd, IDM_VIEW_COPY); }
 
 // Replaces the elapsed time, which moves, by a fixed text.
 std::string withoutElapsedTime(std::string text) {
