@@ -162,52 +162,53 @@ bool HardwareCaps::NVAPI_GetClockFrequencies(int i, int clockType, float* gpuMHz
 
 // ---- P-states --------------------------------------------------------------------------
 
-bool HardwareCaps::NVAPI_GetCurPerformanceState20(int i, int* pstateId, float* gpuMHz,
-                                                  float* memoryMHz, float* processorMHz,
-                                                  float* voltageV) {
-  if (i < 0 || i >= mNv.physicalGpuCount) {
+namespace {
+
+// The P-state GPU i runs in, found in the version-3 table and, with legacyToo,
+// in the older table when the newer one has no such entry. pstateId gets -1
+// when there is no GPU i or no table holds its P-state; it is left alone when
+// the driver cannot say which P-state is current.
+bool readCurrentPstate(const NvCapsData& nv, int i, bool legacyToo, int* pstateId, float* gpuMHz,
+                       float* memoryMHz, float* processorMHz, float* voltageV) {
+  if (i < 0 || i >= nv.physicalGpuCount) {
     put(pstateId, -1);
     return false;
   }
-  PhysicalGpuHandle handle = mNv.physicalGpuHandles[i];
+  PhysicalGpuHandle handle = nv.physicalGpuHandles[i];
   uint32_t current = 0;
   if (GPU_GetCurrentPstate(handle, &current) != kOk) return false;
+  PstateValues v;
   Pstates20 t;
   prepare(&t, kPstates20Ver3);
   int p = GPU_GetPstates20(handle, &t) == kOk ? findPstate(t, current) : -1;
+  if (p >= 0) {
+    takePstate20(t, p, &v, "NVAPI_GetCurPerformanceState20", true);
+  } else if (legacyToo) {
+    LegacyPstates legacy;
+    prepare(&legacy, kLegacyPstatesVer);
+    p = GPU_GetPstatesLegacy(handle, &legacy) == kOk ? findPstate(legacy, current) : -1;
+    if (p >= 0) takeLegacyPstate(legacy, p, &v);
+  }
   if (p < 0) {
     put(pstateId, -1);
     return false;
   }
-  PstateValues v;
-  takePstate20(t, p, &v, "NVAPI_GetCurPerformanceState20", true);
   putPstate(v, pstateId, gpuMHz, memoryMHz, processorMHz, voltageV);
   return true;
+}
+
+}  // namespace
+
+bool HardwareCaps::NVAPI_GetCurPerformanceState20(int i, int* pstateId, float* gpuMHz,
+                                                  float* memoryMHz, float* processorMHz,
+                                                  float* voltageV) {
+  return readCurrentPstate(mNv, i, false, pstateId, gpuMHz, memoryMHz, processorMHz, voltageV);
 }
 
 bool HardwareCaps::NVAPI_GetCurPerformanceState(int i, int* pstateId, float* gpuMHz,
                                                 float* memoryMHz, float* processorMHz,
                                                 float* voltageV) {
-  if (NVAPI_GetCurPerformanceState20(i, pstateId, gpuMHz, memoryMHz, processorMHz, voltageV))
-    return true;
-  if (i < 0 || i >= mNv.physicalGpuCount) {
-    put(pstateId, -1);
-    return false;
-  }
-  PhysicalGpuHandle handle = mNv.physicalGpuHandles[i];
-  uint32_t current = 0;
-  if (GPU_GetCurrentPstate(handle, &current) != kOk) return false;
-  LegacyPstates t;
-  prepare(&t, kLegacyPstatesVer);
-  int p = GPU_GetPstatesLegacy(handle, &t) == kOk ? findPstate(t, current) : -1;
-  if (p < 0) {
-    put(pstateId, -1);
-    return false;
-  }
-  PstateValues v;
-  takeLegacyPstate(t, p, &v);
-  putPstate(v, pstateId, gpuMHz, memoryMHz, processorMHz, voltageV);
-  return true;
+  return readCurrentPstate(mNv, i, true, pstateId, gpuMHz, memoryMHz, processorMHz, voltageV);
 }
 
 bool HardwareCaps::NVAPI_GetPerformanceState(int i, int n, int* pstateId, float* gpuMHz,
