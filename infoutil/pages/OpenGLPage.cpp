@@ -61,6 +61,38 @@ const char* findExtensionSpec(const char* name) {
   return kGLExtensionTable[row].coreVersion;
 }
 
+namespace {
+
+// One summary line: formatted in a line buffer of its own, then appended. A
+// driver text too long for the line is cut, and the line keeps its end.
+void appendLine(char* text, size_t size, const char* format, ...) SPECTRINE_PRINTF(3, 4);
+void appendLine(char* text, size_t size, const char* format, ...) {
+  char line[256];
+  va_list args;
+  va_start(args, format);
+  const int length = vsnprintf(line, sizeof(line), format, args);
+  va_end(args);
+  if (length >= static_cast<int>(sizeof(line))) memcpy(line + sizeof(line) - 3, "\r\n", 3);
+  appendText(text, size, line);
+}
+
+} // namespace
+
+void formatOpenGLSummary(char* text, size_t size, const OpenGLSummary& s) {
+  if (size == 0) return;
+  text[0] = '\0';
+  appendLine(text, size, "GL_VENDOR: %s\r\n", orEmpty(s.vendor));
+  appendLine(text, size, "GL_RENDERER: %s\r\n", orEmpty(s.renderer));
+  appendLine(text, size, "GL_VERSION: %s\r\n", orEmpty(s.version));
+  appendLine(text, size, "GL_MAX_TEXTURE_SIZE: %d\r\n", s.maxTextureSize);
+  appendLine(text, size, "GL_MAX_COLOR_ATTACHMENTS: %d\r\n", s.maxColorAttachments);
+  appendLine(text, size, "GL_MAX_TEXTURE_IMAGE_UNITS: %d\r\n", s.maxTextureImageUnits);
+  appendLine(text, size, "GL_MAX_TESS_GEN_LEVEL: %.0f\r\n", static_cast<double>(s.maxTessGenLevel));
+  if (s.warpSize > 0) appendLine(text, size, "GL_WARP_SIZE_NV: %d\r\n", s.warpSize);
+  if (s.warpsPerSm > 0) appendLine(text, size, "GL_WARPS_PER_SM_NV: %d\r\n", s.warpsPerSm);
+  if (s.smCount > 0) appendLine(text, size, "GL_SM_COUNT_NV: %d\r\n", s.smCount);
+}
+
 void formatExtensionLine(char* text, size_t size, const char* name) {
   const char* core = findExtensionSpec(name);
   if (core)
@@ -178,17 +210,6 @@ void setItemTextf(HWND dlg, int id, const char* format, ...) {
   SetDlgItemTextA(dlg, id, text);
 }
 
-// One summary line: formatted in a line buffer of its own, then appended.
-void appendLine(char* text, size_t size, const char* format, ...) SPECTRINE_PRINTF(3, 4);
-void appendLine(char* text, size_t size, const char* format, ...) {
-  char line[256];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(line, sizeof(line), format, args);
-  va_end(args);
-  appendText(text, size, line);
-}
-
 // GL_MAX_COLOR_ATTACHMENTS from the limit table (the EXT name on contexts
 // that only have the extension); 0 when the context has neither.
 int maxColorAttachments() {
@@ -212,20 +233,17 @@ int maxColorAttachments() {
 void showOpenGLSummary(HWND page) {
   if (gAppState.openglPageReady) return;
   Probelux* plx = Probelux::getInstance();
-  char text[2048] = "";
-  const size_t size = sizeof(text);
-  appendLine(text, size, "GL_VENDOR: %s\r\n", orEmpty(plx->getOpenGLVendor()));
-  appendLine(text, size, "GL_RENDERER: %s\r\n", orEmpty(plx->getOpenGLRenderer()));
-  appendLine(text, size, "GL_VERSION: %s\r\n", orEmpty(plx->getOpenGLVersionString()));
-  appendLine(text, size, "GL_MAX_TEXTURE_SIZE: %d\r\n", plx->getMaxTextureSize());
-  appendLine(text, size, "GL_MAX_COLOR_ATTACHMENTS: %d\r\n", maxColorAttachments());
-  appendLine(text, size, "GL_MAX_TEXTURE_IMAGE_UNITS: %d\r\n", plx->getMaxTextureImageUnits());
-  appendLine(text, size, "GL_MAX_TESS_GEN_LEVEL: %.0f\r\n", static_cast<double>(plx->getMaxTessGenLevel()));
-  int warpSize = 0, warpsPerSm = 0, smCount = 0;
-  plx->getNvShaderThreadGroupInfo(&warpSize, &warpsPerSm, &smCount);
-  if (warpSize > 0) appendLine(text, size, "GL_WARP_SIZE_NV: %d\r\n", warpSize);
-  if (warpsPerSm > 0) appendLine(text, size, "GL_WARPS_PER_SM_NV: %d\r\n", warpsPerSm);
-  if (smCount > 0) appendLine(text, size, "GL_SM_COUNT_NV: %d\r\n", smCount);
+  OpenGLSummary summary;
+  summary.vendor = plx->getOpenGLVendor();
+  summary.renderer = plx->getOpenGLRenderer();
+  summary.version = plx->getOpenGLVersionString();
+  summary.maxTextureSize = plx->getMaxTextureSize();
+  summary.maxColorAttachments = maxColorAttachments();
+  summary.maxTextureImageUnits = plx->getMaxTextureImageUnits();
+  summary.maxTessGenLevel = plx->getMaxTessGenLevel();
+  plx->getNvShaderThreadGroupInfo(&summary.warpSize, &summary.warpsPerSm, &summary.smCount);
+  char text[2048];
+  formatOpenGLSummary(text, sizeof(text), summary);
   SetDlgItemTextA(page, IDC_GL_SUMMARY, text);
 
   fillOpenGLExtensionList(page);

@@ -33,6 +33,21 @@ extern const char* const kGLCapsTreeNodes[kGLCapsTreeNodeCount];
 
 // ---- rules of the page ------------------------------------------------------------
 
+// What the summary shows; texts may be null.
+struct OpenGLSummary {
+  const char* vendor = nullptr;
+  const char* renderer = nullptr;
+  const char* version = nullptr;
+  int maxTextureSize = 0;
+  int maxColorAttachments = 0;
+  int maxTextureImageUnits = 0;
+  float maxTessGenLevel = 0.0f;
+  int warpSize = 0, warpsPerSm = 0, smCount = 0;  // NVIDIA only; 0: not shown
+};
+// The summary text, one line each with CR LF; a line longer than 255
+// characters is cut and keeps its line end.
+void formatOpenGLSummary(char* text, size_t size, const OpenGLSummary& summary);
+
 // The list line of an extension: "name (core version)" when the table has a
 // text for it, else the name.
 void formatExtensionLine(char* text, size_t size, const char* name);

@@ -115,6 +115,51 @@ TEST(GLExtensionTable, Shape) {
   EXPECT_EQ(withoutLink, 6);
 }
 
+TEST(OpenGLPageRules, Summary) {
+  OpenGLSummary s;
+  s.vendor = "Mesa/X.org";
+  s.renderer = "llvmpipe (LLVM 15.0.6, 256 bits)";
+  s.version = "4.5 (Compatibility Profile) Mesa 22.3.6";
+  s.maxTextureSize = 16384;
+  s.maxColorAttachments = 8;
+  s.maxTextureImageUnits = 32;
+  s.maxTessGenLevel = 64.0f;
+  char text[2048];
+  formatOpenGLSummary(text, sizeof(text), s);
+  const std::string base =
+      "GL_VENDOR: Mesa/X.org\r\nGL_RENDERER: llvmpipe (LLVM 15.0.6, 256 bits)\r\n"
+      "GL_VERSION: 4.5 (Compatibility Profile) Mesa 22.3.6\r\nGL_MAX_TEXTURE_SIZE: 16384\r\n"
+      "GL_MAX_COLOR_ATTACHMENTS: 8\r\nGL_MAX_TEXTURE_IMAGE_UNITS: 32\r\nGL_MAX_TESS_GEN_LEVEL: 64\r\n";
+  EXPECT_EQ(std::string(text), base);
+
+  // The NVIDIA thread-group lines only with a value.
+  s.warpSize = 32;
+  s.smCount = 20;
+  formatOpenGLSummary(text, sizeof(text), s);
+  EXPECT_EQ(std::string(text), base + "GL_WARP_SIZE_NV: 32\r\nGL_SM_COUNT_NV: 20\r\n");
+
+  // Driver texts of any length: each line is cut to its 255 characters and
+  // keeps its end, and the whole text stays in its buffer.
+  const std::string longText(3000, 'r');
+  s.vendor = s.renderer = s.version = longText.c_str();
+  struct {
+    char text[2048];
+    char guard[64];
+  } buffer;
+  std::memset(buffer.guard, 'G', sizeof(buffer.guard));
+  formatOpenGLSummary(buffer.text, sizeof(buffer.text), s);
+  EXPECT_EQ(std::string(buffer.guard, sizeof(buffer.guard)), std::string(sizeof(buffer.guard), 'G'));
+  const std::string summary = buffer.text;
+  EXPECT_EQ(summary.substr(0, 255), "GL_VENDOR: " + longText.substr(0, 242) + "\r\n");
+  EXPECT_EQ(summary.substr(255, 255), "GL_RENDERER: " + longText.substr(0, 240) + "\r\n");
+  EXPECT_EQ(summary.find("GL_MAX_TEXTURE_SIZE: 16384\r\n"), 3 * 255u);
+
+  // A buffer too small for the text keeps what fits.
+  char small[40];
+  formatOpenGLSummary(small, sizeof(small), s);
+  EXPECT_EQ(std::string(small), "GL_VENDOR: " + longText.substr(0, 28));
+}
+
 TEST(OpenGLPageRules, ExtensionLines) {
   char text[256];
   formatExtensionLine(text, sizeof(text), "GL_ARB_arrays_of_arrays");
