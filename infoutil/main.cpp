@@ -22,6 +22,7 @@
 #include "SpectrineUpdate.h"
 #include "VorlHost.h"
 #include "VulkanCollector.h"
+#include "pages/GLExtensionTable.h"
 #include "halvrend/Halvio.h"
 #include "spectrine_res.h"
 #include "version.h"
@@ -271,6 +272,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   sources.cudaDevices = gAppState.cudaDevices;
   sources.cudaDeviceCount = gAppState.cudaDeviceCount;
   sources.openCL = &gAppState.openclInventory;
+  sources.findExtensionSpec = findExtensionSpec;
   sources.developerSection = gAppState.reportDeveloperSection != 0;
   buildReport(sources);
 

@@ -24,3 +24,6 @@
 
 // The "GPU" page
 #include "spectrine_page_gpu_res.h"
+
+// The "OpenGL" page and its dialogs
+#include "spectrine_page_opengl_res.h"
