@@ -2,16 +2,17 @@
 # ./run.sh [program] [options...]
 # Sets up the machine if needed, builds, and runs a deliverable under Wine in
 # the current folder. With no arguments: spectrine's unattended text and XML
-# report export.
+# report export. RUN_NO_BUILD=1 runs what is built, without set-up and build.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-"$ROOT/scripts/setup.sh"
-"$ROOT/scripts/build.sh" win32 >/dev/null
+build() { if [ "${RUN_NO_BUILD:-0}" != 1 ]; then "$ROOT/scripts/build.sh" "$1" >/dev/null; fi; }
+if [ "${RUN_NO_BUILD:-0}" != 1 ]; then "$ROOT/scripts/setup.sh"; fi
+build win32
 BIN="$ROOT/build/bin"
 if [ "$("$ROOT/scripts/arch.sh")" = win64 ]; then
   # This machine cannot execute 32-bit x86 code: run the x86-64 build.
   echo "run.sh: no 32-bit x86 support here; running the x86-64 build" >&2
-  "$ROOT/scripts/build.sh" win64 >/dev/null
+  build win64
   BIN="$ROOT/build/win64/bin"
 fi
 if [ $# -eq 0 ]; then
@@ -23,6 +24,18 @@ if [ ! -f "$BIN/$program.exe" ]; then
   echo "run.sh: no program $program in $BIN (spectrine, orvanta)" >&2
   exit 2
 fi
+
+# A file name given as /exp_full_filename=VALUE (the shell has taken any
+# quotes away) goes on in quotes, so that a name with blanks stays whole.
+args=()
+for a in "$@"; do
+  case "$a" in
+    /exp_full_filename=\"*|/exp_full_filename=\\\"*) args+=("$a") ;;
+    /exp_full_filename=*) args+=("/exp_full_filename=\"${a#/exp_full_filename=}\"") ;;
+    *) args+=("$a") ;;
+  esac
+done
+set -- "${args[@]}"
 
 # Use the desktop's display when there is one, else the slot's own Xvfb.
 if [ -n "${DISPLAY:-}" ]; then export WINE_RUN_USE_DISPLAY=1; fi

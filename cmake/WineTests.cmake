@@ -6,13 +6,19 @@
 set(TEST_BIN_DIR ${CMAKE_BINARY_DIR}/tests/bin)
 set(DEFAULT_TEST_TIMEOUT 60)
 
+# Every test under Wine needs Wine to start: one test (tests/platform,
+# wine_starts) checks that first, and when it fails the others are not run,
+# so a broken Wine set-up shows as one clear failure.
+set(WINE_FIXTURE wine_starts)
+
 # add_wine_test(NAME name COMMAND target [args...]
 #               [TIMEOUT seconds] [ENVIRONMENT VAR=value...] [LABELS ...]
-#               [VULKAN_VALIDATION])
+#               [VULKAN_VALIDATION] [WINE_CHECK])
 # VULKAN_VALIDATION runs the program under the Khronos validation layer and
-# fails the test on any validation error it prints.
+# fails the test on any validation error it prints. WINE_CHECK marks the test
+# that checks Wine itself (the fixture the others require).
 function(add_wine_test)
-  cmake_parse_arguments(T "VULKAN_VALIDATION" "NAME;TIMEOUT" "COMMAND;ENVIRONMENT;LABELS" ${ARGN})
+  cmake_parse_arguments(T "VULKAN_VALIDATION;WINE_CHECK" "NAME;TIMEOUT" "COMMAND;ENVIRONMENT;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT ${DEFAULT_TEST_TIMEOUT})
   endif()
@@ -23,6 +29,11 @@ function(add_wine_test)
     set_tests_properties(${T_NAME} PROPERTIES FAIL_REGULAR_EXPRESSION "Validation Error")
   endif()
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  if(T_WINE_CHECK)
+    set_tests_properties(${T_NAME} PROPERTIES FIXTURES_SETUP ${WINE_FIXTURE})
+  else()
+    set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED ${WINE_FIXTURE})
+  endif()
   if(env)
     set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}")
   endif()

@@ -321,7 +321,9 @@ bool RenderWindow::readOpenGLCaps() {
   }
 
   f[GLFeatureGeometryShader4] = GLEW_EXT_geometry_shader4;
-  if (f[GLFeatureGeometryShader4]) {
+  // Geometry shaders are core from OpenGL 3.2 on, and drivers of that
+  // version need not list the old extension.
+  if (f[GLFeatureGeometryShader4] || caps.isGLVersionAtLeast(3, 2)) {
     caps.mMaxGeometryTextureImageUnits =
         readInt(GL_MAX_GEOMETRY_TEXTURE_IMAGE_UNITS, caps.mMaxGeometryTextureImageUnits);
   }

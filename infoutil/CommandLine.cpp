@@ -168,11 +168,26 @@ const Option kOptions[] = {
     FLAG("/exp_xml_report", s.exportXml = 1),
     FLAG("/exp_txt_report", s.exportTxt = 1),
     FLAG("/exp_txt_report_wexlo", (s.exportTxt = 1, s.reportDeveloperSection = 1)),
-    {"/exp_full_filename=\"", ValueKind::Raw,
+    {"/exp_full_filename=", ValueKind::Raw,
      [](AppState& s, const OptionValue& v) {
-       const char* end = std::strchr(v.rest, '"');
-       if (!end) end = v.rest + std::strlen(v.rest);
-       assignBounded(s.reportPath, v.rest, end, kMaxReportPathLength);
+       // In double quotes: up to the next quote (or the end of the line). A
+       // quote that a Unix shell passed on inside the argument reaches the
+       // program as \" (Wine escapes it), and that form is read the same
+       // way. Without quotes: one word, up to the next blank.
+       const char* p = v.rest;
+       const bool escaped = p[0] == '\\' && p[1] == '"';
+       const char* end = nullptr;
+       if (escaped || p[0] == '"') {
+         p += escaped ? 2 : 1;
+         end = std::strchr(p, '"');
+         if (!end) end = p + std::strlen(p);
+         // The backslash of the closing \" is not part of the name.
+         if (escaped && end > p && end[-1] == '\\' && *end == '"') --end;
+       } else {
+         end = p;
+         while (*end && *end != ' ' && *end != '\t') ++end;
+       }
+       assignBounded(s.reportPath, p, end, kMaxReportPathLength);
      }},
 };
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "AppLog.h"
 #include "AppState.h"
@@ -117,16 +118,31 @@ bool runCommandLineVorlDemo() {
   return true;
 }
 
-// The unattended report export ("/exp_xml_report", "/exp_txt_report"): the
-// XML file first, then the text file. False when a file could not be
-// written.
-bool runUnattendedExport() {
+ReportExportOptions exportOptions() {
   ReportExportOptions options;
   options.exportXml = gAppState.exportXml != 0;
   options.exportTxt = gAppState.exportTxt != 0;
   options.reportPath = gAppState.reportPath.c_str();
   options.appendTimestamp = gAppState.reportAppendTimestamp != 0;
-  return runReportExport(options) == 0;
+  return options;
+}
+
+// Nobody watches an unattended export: a failure goes to standard error, for
+// the caller, and to the log.
+void reportExportFailure(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+  gAppLog.print("%s", line.c_str());
+}
+
+// The unattended report export ("/exp_xml_report", "/exp_txt_report"): the
+// XML file first, then the text file. False when a file could not be
+// written.
+bool runUnattendedExport() {
+  std::vector<std::string> failures;
+  const bool ok = runReportExport(exportOptions(), &failures) == 0;
+  for (const std::string& line : failures) reportExportFailure(line);
+  return ok;
 }
 
 // Waits for the update-check thread to end by itself, for a short while,
@@ -215,6 +231,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   openLog();
   gAppLog.print("%s %d.%d.%d.%d startup...", "Spectrine", SPECTRINE_VERSION_ARGS);
   setUpdateCheckLog(appLogLine);
+
+  // A file name that cannot be used is refused before the long detection.
+  std::string pathFailure;
+  if (exporting() && !checkReportExportPaths(exportOptions(), &pathFailure)) {
+    reportExportFailure(pathFailure);
+    gAppLog.close();
+    return kExitExportFailed;
+  }
 
   enablePerMonitorDpiAwareness();
   InitCommonControls();

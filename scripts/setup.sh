@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
 # One-time (and idempotent) set-up of a Debian 12 machine for building and
-# testing the project: packages, third-party sources and the Wine prefix.
-# A second run only checks and returns within seconds.
+# testing the project: packages and third-party sources (the Wine prefixes are
+# made by scripts/wine-run.sh on first use). A second run only checks and
+# returns within seconds.
+#
+#   setup.sh                           set the machine up
+#   setup.sh --print-packages [ARCH]   print the packages of the win32 or win64
+#                                      path (default: this machine's), one a
+#                                      line, and install nothing
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -10,27 +16,47 @@ STAMP="$DEPS/.setup-v1"
 
 log() { printf '[setup] %s\n' "$*"; }
 
-PACKAGES=(
+# The packages of each path, printed by "setup.sh --print-packages ARCH".
+# Both paths run every program in a 64-bit Wine prefix, as on the 64-bit
+# Windows that users have: wineboot needs wine64 for that, and the 32-bit
+# deliverables run in it through wine32, as they do under WoW64.
+COMMON_PACKAGES=(
   cmake ninja-build ccache g++-mingw-w64-i686 mingw-w64-i686-dev
-  wine wine32:i386 xvfb xauth imagemagick
+  wine wine32:i386 wine64 xvfb xauth imagemagick
   libgl1:i386 libglx0:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386
   libvulkan1:i386 mesa-vulkan-drivers:i386 ocl-icd-libopencl1:i386
   libvulkan-dev libstb-dev glslang-tools libxml2-utils
   mesa-utils:i386 vulkan-tools:i386 clinfo:i386 vulkan-validationlayers:i386
   googletest x11-utils xz-utils opencl-c-headers file pci.ids python3
 )
-# Where the kernel cannot run 32-bit x86 code, the tests run a 64-bit build
-# of the same sources under wine64 (scripts/arch.sh), with 64-bit drivers.
-# pocl's i386 and amd64 packages cannot be installed together.
-if [ "$("$ROOT/scripts/arch.sh")" = win32 ]; then
-  PACKAGES+=(pocl-opencl-icd:i386)
-else
-  PACKAGES+=(
-    wine64 g++-mingw-w64-x86-64 mingw-w64-x86-64-dev
-    libgl1 libglx0 libgl1-mesa-dri libglx-mesa0 libvulkan1 mesa-vulkan-drivers
-    ocl-icd-libopencl1 pocl-opencl-icd vulkan-validationlayers
-  )
+# win32: the kernel runs 32-bit x86 code and the deliverables themselves are
+# tested, with the i386 drivers above and pocl for i386.
+WIN32_PACKAGES=(pocl-opencl-icd:i386)
+# win64: no 32-bit mode; the tests run a 64-bit build of the same sources
+# under wine64 (scripts/arch.sh), with the 64-bit drivers. pocl's i386 and
+# amd64 packages cannot be installed together, so pocl is amd64 only here.
+WIN64_PACKAGES=(
+  g++-mingw-w64-x86-64 mingw-w64-x86-64-dev
+  libgl1 libglx0 libgl1-mesa-dri libglx-mesa0 libvulkan1 mesa-vulkan-drivers
+  ocl-icd-libopencl1 pocl-opencl-icd vulkan-validationlayers
+)
+
+# The package list of one path (win32 or win64).
+packages_for() {
+  case "$1" in
+    win32) printf '%s\n' "${COMMON_PACKAGES[@]}" "${WIN32_PACKAGES[@]}" ;;
+    win64) printf '%s\n' "${COMMON_PACKAGES[@]}" "${WIN64_PACKAGES[@]}" ;;
+    *) echo "setup: unknown architecture '$1' (win32 or win64)" >&2; return 2 ;;
+  esac
+}
+
+if [ "${1:-}" = --print-packages ]; then
+  packages_for "${2:-$("$ROOT/scripts/arch.sh")}"
+  exit
 fi
+
+mapfile -t PACKAGES < <(packages_for "$("$ROOT/scripts/arch.sh")")
+if [ ${#PACKAGES[@]} = 0 ]; then exit 2; fi
 
 packages_missing() {
   local p

@@ -53,7 +53,8 @@ SLOT_DIR="$STATE/slot-$SLOT"
 mkdir -p "$SLOT_DIR"
 
 # 32-bit programs run through Wine's 32-bit loader, 64-bit ones through wine64
-# (see scripts/arch.sh); the prefix is 64-bit either way.
+# (see scripts/arch.sh); the prefix is 64-bit either way, as the Windows of
+# the programs' users is.
 pe_machine() {
   local off
   off=$(od -An -tu4 -j60 -N4 "$1" 2>/dev/null | tr -d ' ')
@@ -64,10 +65,8 @@ if [ "$(pe_machine "$EXE")" = 8664 ]; then
   WINE=/usr/lib/wine/wine64
   export WINELOADER=$WINE
 fi
-BOOT_WINE=wine
-if [ ! -x /usr/lib/wine/wine ] || ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
-  BOOT_WINE=/usr/lib/wine/wine64
-fi
+# Only wine64 makes a 64-bit prefix; wine32 alone would make a 32-bit one.
+BOOT_WINE=/usr/lib/wine/wine64
 
 export WINEPREFIX="$SLOT_DIR/prefix"
 export WINEARCH=win64
@@ -104,9 +103,40 @@ else
 fi
 
 # --- the slot's Wine prefix ---------------------------------------------------
+# Wine cannot start: says why and ends with 125, the code of the runner's own
+# failures (the program never ran).
+wine_cannot_start() {
+  echo "wine-run: Wine cannot start: $*" >&2
+  exit 125
+}
+
+# "win64" or "win32" as recorded by wineboot, empty for no prefix.
+prefix_arch() {
+  sed -n 's/^#arch=//p' "$WINEPREFIX/system.reg" 2>/dev/null | head -n1
+}
+
+# A prefix of the other architecture (one left by an older set-up, or made
+# without wine64) is refused by Wine under WINEARCH=win64: make it anew.
+if [ -f "$WINEPREFIX/system.reg" ] && [ "$(prefix_arch)" != win64 ]; then
+  echo "wine-run: $WINEPREFIX is not a 64-bit prefix; making it anew" >&2
+  wineserver -k 9>&- >/dev/null 2>&1
+  rm -rf "$WINEPREFIX"
+fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  WINELOADER=$BOOT_WINE $BOOT_WINE wineboot -i >/dev/null 2>&1 9>&-
-  wineserver -w
+  if [ ! -x "$BOOT_WINE" ]; then
+    wine_cannot_start "$BOOT_WINE is missing (package wine64; run scripts/setup.sh)"
+  fi
+  boot_log="$SLOT_DIR/wineboot.log"
+  WINELOADER=$BOOT_WINE $BOOT_WINE wineboot -i >"$boot_log" 2>&1 9>&-
+  wineserver -w 9>&-
+  if [ "$(prefix_arch)" != win64 ]; then
+    rm -rf "$WINEPREFIX"
+    wine_cannot_start "wineboot made no 64-bit prefix in $WINEPREFIX; its output:
+$(tail -n 20 "$boot_log")"
+  fi
+fi
+if [ "$WINE" = wine ] && [ ! -x /usr/lib/wine/wine ]; then
+  wine_cannot_start "$EXE is a 32-bit program and Wine's 32-bit loader is missing (package wine32:i386)"
 fi
 
 # Ends every program of this prefix except Wine's own services.

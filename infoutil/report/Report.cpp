@@ -2,6 +2,7 @@
 
 #include <commdlg.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -19,6 +20,8 @@ class TextFile {
 public:
   explicit TextFile(const char *path) : m_file(path && *path ? std::fopen(path, "w") : nullptr) {
     m_ok = m_file != nullptr;
+    if (!path || !*path)
+      errno = ENOENT;
   }
   ~TextFile() { close(); }
   void write(const char *text, std::size_t length) {
@@ -69,12 +72,20 @@ void buildReportInto(ReportBuffers &buffers, const ReportSources &sources) {
 void buildReport(const ReportSources &sources) { buildReportInto(getReport(), sources); }
 
 bool writeTxtReportFrom(const ReportBuffers &buffers, const char *path) {
+  if (!buffers.fileText.allocated()) {
+    errno = ENOMEM;
+    return false;
+  }
   TextFile file(path);
   file.write(buffers.fileText.text(), static_cast<std::size_t>(buffers.fileText.length()));
   return file.close();
 }
 
 bool writeXmlReportFrom(const ReportBuffers &buffers, const char *path) {
+  if (!buffers.xmlBody.allocated()) {
+    errno = ENOMEM;
+    return false;
+  }
   TextFile file(path);
   char piece[512];
   file.write("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\n");
@@ -106,8 +117,8 @@ bool endsWithNoCase(const char *text, const char *tail) {
 }
 
 // path with its last extension (if any, in the last path component)
-// replaced by extension.
-void replaceExtension(const char *path, const char *extension, char *out, std::size_t size) {
+// replaced by extension; the length of the whole result, as snprintf gives it.
+int replaceExtension(const char *path, const char *extension, char *out, std::size_t size) {
   std::size_t cut = std::strlen(path);
   for (std::size_t i = cut; i > 0; --i) {
     const char c = path[i - 1];
@@ -118,51 +129,157 @@ void replaceExtension(const char *path, const char *extension, char *out, std::s
       break;
     }
   }
-  std::snprintf(out, size, "%.*s%s", static_cast<int>(cut), path, extension);
+  return std::snprintf(out, size, "%.*s%s", static_cast<int>(cut), path, extension);
 }
 
 } // namespace
 
-void makeReportExportPaths(const ReportExportOptions &options, const SYSTEMTIME &now,
+bool makeReportExportPaths(const ReportExportOptions &options, const SYSTEMTIME &now,
                            ReportExportPaths *paths) {
   const char *given = options.reportPath;
+  int xmlLength = 0, txtLength = 0;
   if (given && *given) {
-    std::snprintf(paths->xml, sizeof(paths->xml), "%s", given);
-    std::snprintf(paths->txt, sizeof(paths->txt), "%s", given);
+    xmlLength = std::snprintf(paths->xml, sizeof(paths->xml), "%s", given);
+    txtLength = std::snprintf(paths->txt, sizeof(paths->txt), "%s", given);
     if (options.exportXml && options.exportTxt) {
       // Both exports: one file each, never one over the other.
       if (endsWithNoCase(given, ".txt"))
-        replaceExtension(given, ".xml", paths->xml, sizeof(paths->xml));
+        xmlLength = replaceExtension(given, ".xml", paths->xml, sizeof(paths->xml));
       else
-        replaceExtension(given, ".txt", paths->txt, sizeof(paths->txt));
+        txtLength = replaceExtension(given, ".txt", paths->txt, sizeof(paths->txt));
     }
-    return;
-  }
-  if (options.appendTimestamp) {
+  } else if (options.appendTimestamp) {
     char stamp[64];
     std::snprintf(stamp, sizeof(stamp), "%.4i%.2i%.2i.%.2i%.2i%.2i", now.wYear, now.wMonth,
                   now.wDay, now.wHour, now.wMinute, now.wSecond);
-    std::snprintf(paths->xml, sizeof(paths->xml), "./_report_%s.xml", stamp);
-    std::snprintf(paths->txt, sizeof(paths->txt), "./_report_%s.txt", stamp);
+    xmlLength = std::snprintf(paths->xml, sizeof(paths->xml), "./_report_%s.xml", stamp);
+    txtLength = std::snprintf(paths->txt, sizeof(paths->txt), "./_report_%s.txt", stamp);
   } else {
-    std::snprintf(paths->xml, sizeof(paths->xml), "./_report.xml");
-    std::snprintf(paths->txt, sizeof(paths->txt), "./_report.txt");
+    xmlLength = std::snprintf(paths->xml, sizeof(paths->xml), "./_report.xml");
+    txtLength = std::snprintf(paths->txt, sizeof(paths->txt), "./_report.txt");
   }
+  const int limit = static_cast<int>(sizeof(paths->xml));
+  if (xmlLength < 0 || xmlLength >= limit || txtLength < 0 || txtLength >= limit) {
+    paths->xml[0] = paths->txt[0] = '\0';
+    return false;
+  }
+  return true;
 }
 
-int runReportExport(const ReportExportOptions &options) {
-  if (!options.exportXml && !options.exportTxt)
-    return -1;
+bool checkReportExportPaths(const ReportExportOptions &options, std::string *failure) {
   SYSTEMTIME now;
   GetLocalTime(&now);
   ReportExportPaths paths;
-  makeReportExportPaths(options, now, &paths);
+  if (makeReportExportPaths(options, now, &paths))
+    return true;
+  char text[160];
+  std::snprintf(text, sizeof(text),
+                "Report export failed: the file name given with /exp_full_filename= is too "
+                "long (%u characters; at most %d fit).",
+                static_cast<unsigned>(std::strlen(options.reportPath ? options.reportPath : "")),
+                MAX_PATH - 1);
+  if (failure)
+    *failure = text;
+  return false;
+}
+
+namespace {
+
+// Creates path only when it does not exist yet; error gets the reason.
+bool createNewFile(const char *path, DWORD *error) {
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    *error = GetLastError();
+    return false;
+  }
+  CloseHandle(file);
+  return true;
+}
+
+bool alreadyExists(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+
+// Variant n of a timestamped name: "_report_<stamp>_<n>.<ext>".
+bool variantPath(const char *base, int n, char *out, std::size_t size) {
+  const char *dot = std::strrchr(base, '.');
+  const int length = std::snprintf(out, size, "%.*s_%d%s", static_cast<int>(dot - base), base, n, dot);
+  return length > 0 && static_cast<std::size_t>(length) < size;
+}
+
+// Timestamped names are meant to be new: two runs in the same second in one
+// folder would otherwise write the same pair of files. Takes the first
+// variant whose files (those this run writes) are all new, creating them
+// empty at once so that no other run takes them. On any other error the
+// names stay as they are and the writer reports the failure.
+void claimTimestampedPaths(const ReportExportOptions &options, ReportExportPaths *paths) {
+  const ReportExportPaths base = *paths;
+  const int kMaxVariants = 1000;
+  for (int n = 1; n <= kMaxVariants; ++n) {
+    if (n > 1 && !(variantPath(base.xml, n, paths->xml, sizeof(paths->xml)) &&
+                   variantPath(base.txt, n, paths->txt, sizeof(paths->txt))))
+      break;
+    DWORD error = 0;
+    if (options.exportXml && !createNewFile(paths->xml, &error)) {
+      if (alreadyExists(error))
+        continue;
+      break;
+    }
+    if (!options.exportTxt || createNewFile(paths->txt, &error))
+      return;
+    if (options.exportXml)
+      DeleteFileA(paths->xml);
+    if (!alreadyExists(error))
+      break;
+  }
+  *paths = base;
+}
+
+void addFailure(std::vector<std::string> *failures, const char *what, const char *path) {
+  if (!failures)
+    return;
+  char text[MAX_PATH + 160];
+  std::snprintf(text, sizeof(text), "Report export failed: the %s could not be written to %s (%s).",
+                what, path, std::strerror(errno));
+  failures->push_back(text);
+}
+
+} // namespace
+
+int runReportExportFrom(const ReportBuffers &buffers, const ReportExportOptions &options,
+                        std::vector<std::string> *failures) {
+  if (!options.exportXml && !options.exportTxt)
+    return -1;
+  if (!buffers.allocated()) {
+    if (failures)
+      failures->push_back("Report export failed: there was no memory for the report; no file was written.");
+    return 1;
+  }
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  ReportExportPaths paths;
+  if (!makeReportExportPaths(options, now, &paths)) {
+    std::string failure;
+    checkReportExportPaths(options, &failure);
+    if (failures)
+      failures->push_back(failure);
+    return 1;
+  }
+  const bool timestamped = !(options.reportPath && *options.reportPath) && options.appendTimestamp;
+  if (timestamped)
+    claimTimestampedPaths(options, &paths);
   bool ok = true;
-  if (options.exportXml && !writeXmlReport(paths.xml))
+  if (options.exportXml && !writeXmlReportFrom(buffers, paths.xml)) {
+    addFailure(failures, "XML report", paths.xml);
     ok = false;
-  if (options.exportTxt && !writeTxtReport(paths.txt))
+  }
+  if (options.exportTxt && !writeTxtReportFrom(buffers, paths.txt)) {
+    addFailure(failures, "text report", paths.txt);
     ok = false;
+  }
   return ok ? 0 : 1;
+}
+
+int runReportExport(const ReportExportOptions &options, std::vector<std::string> *failures) {
+  return runReportExportFrom(getReport(), options, failures);
 }
 
 // ---- "Report" dialog ----

@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "ReportWriter.h"
 
@@ -34,6 +36,12 @@ struct ReportBuffers {
   ReportBuffer xmlBody;     // XML fragments, no root element
   bool built = false;
   bool xmlTruncated = false;
+
+  // False when a buffer could not be allocated: such a report is never
+  // written to a file.
+  bool allocated() const {
+    return displayText.allocated() && fileText.allocated() && xmlBody.allocated();
+  }
 };
 
 // The process's report, created on first use, freed by freeReport.
@@ -48,8 +56,9 @@ void buildReportInto(ReportBuffers &buffers, const ReportSources &sources);
 // Writes the sections through any writer (the build tees text and XML).
 void writeReportSections(ReportWriter &writer, const ReportSources &sources);
 
-// File writers: false when the path is null or empty or the file cannot be
-// written completely.
+// File writers: false when the path is null or empty, the buffer the file is
+// written from could not be allocated (errno ENOMEM; no file is created), or
+// the file cannot be written completely (errno says why).
 bool writeTxtReport(const char *path);
 bool writeXmlReport(const char *path);
 bool writeTxtReportFrom(const ReportBuffers &buffers, const char *path);
@@ -73,13 +82,27 @@ struct ReportExportPaths {
 // "./_report.txt", or "./_report_YYYYMMDD.hhmmss.xml|txt" with the timestamp.
 // A given full name with both exports: the export whose extension the name
 // carries (".txt" for text, anything else for XML) gets it, the other one the
-// same name with its own extension in place of the last one.
-void makeReportExportPaths(const ReportExportOptions &options, const SYSTEMTIME &now,
+// same name with its own extension in place of the last one. False, with
+// both paths empty, when a name does not fit MAX_PATH characters: a name is
+// never cut, since a cut name could name another file.
+bool makeReportExportPaths(const ReportExportOptions &options, const SYSTEMTIME &now,
                            ReportExportPaths *paths);
 
-// Runs the export; 0 when every requested file was written, 1 when one
-// failed, -1 when no export was requested.
-int runReportExport(const ReportExportOptions &options);
+// Checks before anything is collected that the export's file names fit.
+// False with the reason in *failure (one line) when they do not.
+bool checkReportExportPaths(const ReportExportOptions &options, std::string *failure);
+
+// Runs the export with the process's report; 0 when every requested file was
+// written, 1 when something failed, -1 when no export was requested. Each
+// failure adds one line to *failures (when given) saying what failed and
+// where. A timestamped default name that exists already (another run in the
+// same second and folder) gets the first free variant "_report_<stamp>_2",
+// "_3", ..., the same for both files of a run; the fixed names and a given
+// name replace an existing file.
+int runReportExport(const ReportExportOptions &options, std::vector<std::string> *failures = nullptr);
+// The same with the given buffers.
+int runReportExportFrom(const ReportBuffers &buffers, const ReportExportOptions &options,
+                        std::vector<std::string> *failures);
 
 // ---- "Report" dialog ----
 

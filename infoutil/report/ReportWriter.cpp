@@ -7,8 +7,16 @@
 
 // ---- ReportBuffer ----
 
+namespace {
+void *(*gAllocate)(std::size_t, std::size_t) = std::calloc;
+} // namespace
+
+void ReportBuffer::setAllocatorForTests(void *(*allocate)(std::size_t, std::size_t)) {
+  gAllocate = allocate ? allocate : std::calloc;
+}
+
 ReportBuffer::ReportBuffer(int32_t capacity)
-    : m_data(static_cast<char *>(std::calloc(capacity > 0 ? capacity : 1, 1))), m_length(0),
+    : m_data(static_cast<char *>(gAllocate(capacity > 0 ? capacity : 1, 1))), m_length(0),
       m_capacity(m_data ? (capacity > 0 ? capacity : 1) : 0) {}
 
 ReportBuffer::~ReportBuffer() { std::free(m_data); }

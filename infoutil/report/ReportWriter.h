@@ -32,7 +32,14 @@ public:
   bool appendWhole(const char *text, std::size_t length, std::size_t reserve);
   void clear();
 
-  const char *text() const { return m_data; }
+  // Tests: the allocation every later buffer makes (calloc's shape); null
+  // restores calloc.
+  static void setAllocatorForTests(void *(*allocate)(std::size_t count, std::size_t size));
+
+  // False when the buffer could not be allocated (the text is then empty and
+  // nothing can be appended).
+  bool allocated() const { return m_data != nullptr; }
+  const char *text() const { return m_data ? m_data : ""; }
   int32_t length() const { return m_length; }
   int32_t capacity() const { return m_capacity; }
   int32_t room() const { return m_capacity - 1 - m_length; } // characters that still fit

@@ -35,6 +35,8 @@ unsigned short testPort() {
   return static_cast<unsigned short>(value);
 }
 
+std::atomic<unsigned> gResolveDelayMs{0};
+
 ULONGLONG now() { return GetTickCount64(); }
 
 DWORD remainingMs(ULONGLONG deadline) {
@@ -83,25 +85,95 @@ bool sendAll(SOCKET s, const char* data, size_t length) {
   return true;
 }
 
-// Whether enough of the reply is in to stop reading: the first bracket is
-// closed, or the headers announced a body length that has fully arrived.
-bool replyComplete(const char* buf, size_t length) {
-  const char* open = static_cast<const char*>(memchr(buf, '[', length));
-  if (open && memchr(open, ']', length - static_cast<size_t>(open - buf))) return true;
-  const char* headerEnd = nullptr;
+// The end of an HTTP reply's headers (the blank line), or null while it has
+// not arrived.
+const char* headersEnd(const char* buf, size_t length) {
   for (size_t i = 0; i + 3 < length; ++i)
-    if (memcmp(buf + i, "\r\n\r\n", 4) == 0) {
-      headerEnd = buf + i + 4;
-      break;
-    }
+    if (memcmp(buf + i, "\r\n\r\n", 4) == 0) return buf + i + 4;
+  return nullptr;
+}
+
+// Whether enough of the reply is in to stop reading: the first bracket of the
+// body is closed, or the headers announced a body length that has fully
+// arrived.
+bool replyComplete(const char* buf, size_t length) {
+  size_t bodyLength = 0;
+  const char* body = replyBody(buf, length, &bodyLength);
+  if (!body) return false;
+  const char* open = static_cast<const char*>(memchr(body, '[', bodyLength));
+  if (open && memchr(open, ']', bodyLength - static_cast<size_t>(open - body))) return true;
+  const char* headerEnd = headersEnd(buf, length);
   if (!headerEnd) return false;
   for (const char* p = buf; p < headerEnd; ++p) {
     if ((p == buf || p[-1] == '\n') && _strnicmp(p, "Content-Length:", 15) == 0) {
-      unsigned long body = strtoul(p + 15, nullptr, 10);
-      return static_cast<size_t>(headerEnd - buf) + body <= length;
+      unsigned long announced = strtoul(p + 15, nullptr, 10);
+      return static_cast<size_t>(headerEnd - buf) + announced <= length;
     }
   }
   return false;
+}
+
+// ---- name resolution with a time limit ----------------------------------------
+// getaddrinfo has no time limit of its own: it runs on a thread of its own,
+// and a check that stops waiting leaves the thread to finish and clean up.
+
+struct Resolution {
+  LONG references = 2; // the waiting check and the thread
+  char host[256] = {};
+  char service[8] = {};
+  DWORD delayMs = 0;   // tests: a slow resolver
+  HANDLE done = nullptr;
+  int status = -1;
+  addrinfo* addresses = nullptr;
+};
+
+void releaseResolution(Resolution* r) {
+  if (InterlockedDecrement(&r->references) != 0) return;
+  if (r->addresses) freeaddrinfo(r->addresses);
+  CloseHandle(r->done);
+  delete r;
+}
+
+DWORD WINAPI resolveThread(void* param) {
+  Resolution* r = static_cast<Resolution*>(param);
+  // Its own Winsock reference: the check may have cleaned up already when
+  // this ends.
+  WSADATA wsa;
+  const bool started = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
+  if (r->delayMs) Sleep(r->delayMs);
+  addrinfo hints = {};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  if (started) r->status = getaddrinfo(r->host, r->service, &hints, &r->addresses);
+  SetEvent(r->done);
+  releaseResolution(r);
+  if (started) WSACleanup();
+  return 0;
+}
+
+// The addresses of host (free with freeaddrinfo), or null when it cannot be
+// resolved within ms.
+addrinfo* resolveWithin(const char* host, const char* service, DWORD ms, DWORD delayMs) {
+  Resolution* r = new Resolution;
+  snprintf(r->host, sizeof(r->host), "%s", host);
+  snprintf(r->service, sizeof(r->service), "%s", service);
+  r->delayMs = delayMs;
+  r->done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE thread = r->done ? CreateThread(nullptr, 0, resolveThread, r, 0, nullptr) : nullptr;
+  if (!thread) {
+    if (r->done) CloseHandle(r->done);
+    delete r;
+    return nullptr;
+  }
+  CloseHandle(thread);
+  addrinfo* addresses = nullptr;
+  if (WaitForSingleObject(r->done, ms) == WAIT_OBJECT_0 && r->status == 0) {
+    addresses = r->addresses;
+    r->addresses = nullptr;
+  }
+  releaseResolution(r);
+  return addresses;
 }
 
 // One decimal component of 0 to 255 at *p; advances p.
@@ -165,10 +237,26 @@ bool parseBracketedVersion(const char* reply, size_t length, int version[4]) {
   return true;
 }
 
+const char* replyBody(const char* reply, size_t length, size_t* bodyLength) {
+  *bodyLength = 0;
+  if (length < 5 || memcmp(reply, "HTTP/", 5) != 0) {
+    // No status line: a bare answer, all of it body (also while only a
+    // part of "HTTP/" is in).
+    if (length < 5 && memcmp(reply, "HTTP/", length) == 0) return nullptr;
+    *bodyLength = length;
+    return reply;
+  }
+  const char* body = headersEnd(reply, length);
+  if (body) *bodyLength = static_cast<size_t>(reply + length - body);
+  return body;
+}
+
 int evaluateReply(const char* reply, size_t length, const ProgramIdentity& program,
                   int onlineVersion[4]) {
   int v[4];
-  if (length == 0 || !parseBracketedVersion(reply, length, v)) return kCheckFailed;
+  size_t bodyLength = 0;
+  const char* body = replyBody(reply, length, &bodyLength);
+  if (!body || bodyLength == 0 || !parseBracketedVersion(body, bodyLength, v)) return kCheckFailed;
   memcpy(onlineVersion, v, sizeof(v));
   return packVersion(v) > packVersion(program.version) ? kNewerOnline : kNotNewer;
 }
@@ -184,12 +272,8 @@ int checkOnline(const ProgramIdentity& program, int onlineVersion[4]) {
   if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return kCheckFailed;
 
   int result = kCheckFailed;
-  addrinfo hints = {};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  addrinfo* addresses = nullptr;
-  if (getaddrinfo(connectHost, service, &hints, &addresses) == 0 && addresses) {
+  addrinfo* addresses = resolveWithin(connectHost, service, timeoutMs, gResolveDelayMs.load());
+  if (addresses) {
     SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
     if (s != INVALID_SOCKET) {
       if (connectWithin(s, addresses->ai_addr, static_cast<int>(addresses->ai_addrlen),
@@ -218,9 +302,10 @@ int checkOnline(const ProgramIdentity& program, int onlineVersion[4]) {
   return result;
 }
 
-void setTestEndpoint(unsigned short port, unsigned timeoutMs) {
+void setTestEndpoint(unsigned short port, unsigned timeoutMs, unsigned resolveDelayMs) {
   gTestPort = port;
   gTimeoutMs = timeoutMs ? timeoutMs : kDefaultTimeoutMs;
+  gResolveDelayMs = resolveDelayMs;
 }
 
 } // namespace updatecheck

@@ -39,20 +39,26 @@ std::string buildRequest(const ProgramIdentity& program, const char* host);
 // a.b.c.d packed into one word, 8 bits each (a in the top byte).
 uint32_t packVersion(const int version[4]);
 
-// Reads the version at the first '[' of a reply. True only for exactly
+// The body of a reply: after the blank line that ends the headers of an
+// HTTP reply (null while that line has not arrived), or all of a reply that
+// has no status line. Headers may hold brackets of their own.
+const char* replyBody(const char* reply, size_t length, size_t* bodyLength);
+
+// Reads the version at the first '[' of a text. True only for exactly
 // "[a.b.c.d]" with four decimal numbers of 0 to 255; the out is written only
 // then.
 bool parseBracketedVersion(const char* reply, size_t length, int version[4]);
 
-// The result of a reply: kNewerOnline when its version packs to more than the
-// program's own, kNotNewer when not, kCheckFailed when the reply holds no
+// The result of a reply: kNewerOnline when the version in its body packs to
+// more than the program's own, kNotNewer when not, kCheckFailed when the reply holds no
 // valid version. onlineVersion is written only when a version was read.
 int evaluateReply(const char* reply, size_t length, const ProgramIdentity& program,
                   int onlineVersion[4]);
 
-// The whole check: connect, send the request, receive until the reply ends
-// (peer closes, the version is complete, the announced body has arrived),
-// kMaxReplyBytes are in, or the time limit passes. onlineVersion is written
+// The whole check: resolve the host, connect, send the request, receive
+// until the reply ends (peer closes, the version in the body is complete, the
+// announced body has arrived), kMaxReplyBytes are in, or the time limit
+// passes (resolving, connecting and receiving each have the limit). onlineVersion is written
 // only when a version was read.
 int checkOnline(const ProgramIdentity& program, int onlineVersion[4]);
 
@@ -61,7 +67,8 @@ int checkOnline(const ProgramIdentity& program, int onlineVersion[4]);
 // on port 80) and sets the connect and receive limits. The Host header keeps
 // naming the update host. A program also takes the endpoint from the
 // environment variable UPDATECHECK_TEST_PORT, so that tests can run it whole;
-// only loopback is ever reached that way.
-void setTestEndpoint(unsigned short port, unsigned timeoutMs);
+// only loopback is ever reached that way. resolveDelayMs makes name
+// resolution that much slower, as a slow name server would.
+void setTestEndpoint(unsigned short port, unsigned timeoutMs, unsigned resolveDelayMs = 0);
 
 } // namespace updatecheck

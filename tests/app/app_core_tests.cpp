@@ -195,6 +195,20 @@ TEST_F(CommandLineTest, OptionTable) {
        }},
       {"export path without closing quote takes the rest", "/exp_full_filename=\"C:\\out file.txt /a",
        [](const AppState& s) { EXPECT_EQ(s.reportPath, "C:\\out file.txt /a"); }},
+      {"unquoted export path ends at a blank", "/exp_full_filename=Z:\\home\\r.xml /exp_xml_report",
+       [](const AppState& s) {
+         EXPECT_EQ(s.reportPath, "Z:\\home\\r.xml");
+         EXPECT_EQ(s.exportXml, 1);
+       }},
+      {"unquoted export path at the end", "/exp_xml_report /exp_full_filename=Z:\\r.xml",
+       [](const AppState& s) { EXPECT_EQ(s.reportPath, "Z:\\r.xml"); }},
+      {"export path in escaped quotes", "/exp_full_filename=\\\"Z:\\my dir\\r.xml\\\" /x",
+       [](const AppState& s) { EXPECT_EQ(s.reportPath, "Z:\\my dir\\r.xml"); }},
+      {"export path in escaped quotes inside a quoted argument",
+       "\"/exp_full_filename=\\\"Z:\\my dir\\r.xml\\\"\" /x",
+       [](const AppState& s) { EXPECT_EQ(s.reportPath, "Z:\\my dir\\r.xml"); }},
+      {"empty export path", "/exp_full_filename= /exp_xml_report",
+       [](const AppState& s) { EXPECT_EQ(s.reportPath, ""); }},
       {"scene-engine demo name stops at a blank", "/run_vorl_demo=vk_triangle /demo_fullscreen",
        [](const AppState& s) {
          EXPECT_EQ(s.vorlDemoName, "vk_triangle");

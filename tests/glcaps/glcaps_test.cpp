@@ -207,6 +207,16 @@ TEST_F(GLContext, NamedLimitsMatchTheDriver) {
   EXPECT_EQ(c.mMaxDrawBuffers, v);
   glGetIntegerv(GL_MAX_LIGHTS, &v);
   EXPECT_EQ(c.mMaxLights, v);
+  // Geometry shaders are core from 3.2 on; llvmpipe does not list
+  // GL_EXT_geometry_shader4, so only the version tells.
+  ASSERT_FALSE(c.isOpenGLExtensionSupported("GL_EXT_geometry_shader4"));
+  if (c.isGLVersionAtLeast(3, 2)) {
+    glGetIntegerv(GL_MAX_GEOMETRY_TEXTURE_IMAGE_UNITS, &v);
+    EXPECT_GT(v, 0);
+    EXPECT_EQ(c.mMaxGeometryTextureImageUnits, v);
+  } else {
+    EXPECT_EQ(c.mMaxGeometryTextureImageUnits, 0);
+  }
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "the steps leave no GL error behind";
 }
 

@@ -100,6 +100,22 @@ GLStrings queryGL() {
   return {testdrv::glText(GL_VERSION), testdrv::glText(GL_RENDERER)};
 }
 
+// The view's OS line as the programs see the system: the version from the
+// test prefix (Wine's default, Windows 7 SP1), the bitness from this process,
+// which runs as orvanta does (a 32-bit program in a 64-bit prefix sees a
+// 64-bit Windows through WoW64). Empty when the prefix is another version.
+std::string osLineOfThisSystem() {
+  OSVERSIONINFOEXA v = {};
+  v.dwOSVersionInfoSize = sizeof(v);
+  if (!GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&v))) return {};
+  if (v.dwMajorVersion != 6 || v.dwMinorVersion != 1 || v.wProductType != VER_NT_WORKSTATION)
+    return {};
+  BOOL wow64 = FALSE;
+  const bool is64 = sizeof(void*) == 8 || (IsWow64Process(GetCurrentProcess(), &wow64) && wow64);
+  return std::string("- Windows 7 ") + (is64 ? "64" : "32") + "-bit build " +
+         std::to_string(v.dwBuildNumber) + " [" + v.szCSDVersion + "]\n";
+}
+
 // Replaces the extension count of the GL_VERSION line, which follows the
 // driver, by "N" once it is checked to be a positive number.
 std::string withoutExtensionCount(std::string text) {
@@ -221,16 +237,18 @@ TEST(OrvantaClipboard, CopyHoldsHeaderAndTheDrawnLines) {
 
 // The detailed view of one GTX 1080 from the fake driver, copied whole: the
 // NVIDIA block in its own column and Wine's adapter after it. Only the
-// elapsed time and the OpenGL lines come from the machine.
+// elapsed time, the OS line and the OpenGL lines come from the machine.
 TEST(OrvantaClipboard, DetailedViewOfTheFakeNvidiaBoard) {
   const GLStrings gl = queryGL();
   ASSERT_FALSE(gl.version.empty());
+  const std::string os = osLineOfThisSystem();
+  ASSERT_FALSE(os.empty()) << "the test prefix is expected to be Wine's default Windows 7";
   const std::string golden =
       "Orvanta v0.16.0\n"
       "Brennick Software - GPU tools\n"
       "----------------------------------------\n"
       "- Elapsed time: HH:MM:SS\n"
-      "- Windows 7 64-bit build 7601 [Service Pack 1]\n"
+      + os +
       "- GL_VERSION: " + gl.version + " (# ext: N)\n"
       "- GL_RENDERER: " + gl.renderer + "\n"
       "  GPU 1 - NVIDIA GeForce GTX 1080\n"

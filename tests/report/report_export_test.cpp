@@ -9,6 +9,8 @@
 #include <GL/gl.h>
 #include <vulkan/vulkan.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -65,6 +67,7 @@ bool hasLine(const std::string& text, const std::string& line) {
 struct GLFacts {
   std::string renderer;
   int maxTextureSize = 0;
+  int maxGeometryTextureUnits = 0;
 };
 
 GLFacts queryGL() {
@@ -73,6 +76,8 @@ GLFacts queryGL() {
   if (gl.current()) {
     facts.renderer = testdrv::glText(GL_RENDERER);
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &facts.maxTextureSize);
+    const GLenum kMaxGeometryTextureImageUnits = 0x8C29;  // core from 3.2 on
+    glGetIntegerv(kMaxGeometryTextureImageUnits, &facts.maxGeometryTextureUnits);
   }
   return facts;
 }
@@ -202,6 +207,10 @@ TEST(ReportExportRun, BothExportsAgreeWithTheRuntimes) {
   EXPECT_TRUE(hasLine(text, "- GL_RENDERER: " + gl.renderer));
   EXPECT_TRUE(hasLine(text, "- Max Texture Size: " + std::to_string(gl.maxTextureSize) + "x" +
                                 std::to_string(gl.maxTextureSize)));
+  // llvmpipe has geometry shaders (core 3.2) without GL_EXT_geometry_shader4.
+  EXPECT_GT(gl.maxGeometryTextureUnits, 0);
+  EXPECT_TRUE(hasLine(text, "- Geometry Shader Texture Units: " + std::to_string(gl.maxGeometryTextureUnits)));
+  EXPECT_EQ(caps->attr("geometry_texture_units"), std::to_string(gl.maxGeometryTextureUnits));
   ASSERT_NE(caps->child("gl_core_caps"), nullptr);
   EXPECT_GT(std::stoi(caps->child("gl_core_caps")->attr("num_caps")), 0);
 
@@ -277,6 +286,181 @@ TEST(ReportExportRun, FileNamesAndFailures) {
   ASSERT_TRUE(run.finished);
   EXPECT_NE(run.exitCode, 0u);
   EXPECT_FALSE(testdrv::fileExists(dir.file("missing\\r.txt")));
+}
+
+// Names of the files in dir that match pattern ("_report_*.xml"), sorted.
+std::vector<std::string> filesMatching(const TempDir& dir, const char* pattern) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA fd;
+  HANDLE find = FindFirstFileA(dir.file(pattern).c_str(), &fd);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    names.push_back(fd.cFileName);
+  } while (FindNextFileA(find, &fd));
+  FindClose(find);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+const char* const kQuick = " /disable_cl_support /disable_vulkan_support /no_online_check";
+
+// A failed export says what failed and where: exit code 2, one line per
+// failure on standard error and the same line in the log (which the staged
+// program writes beside itself), and no file under another name.
+TEST(ReportExportRun, FailuresSayWhatFailedAndWhere) {
+  TempDir dir("report_failures");
+  stageSpectrine(dir);
+  // A folder where the file should go: the name cannot be written.
+  ASSERT_TRUE(CreateDirectoryA(dir.file("taken.txt").c_str(), nullptr));
+  const std::string missingTxt = dir.file("missing\\r.txt"), missingXml = dir.file("missing\\r.xml");
+  // Longer than MAX_PATH: it was cut to 259 characters, so that both
+  // exports wrote one file, the text over the XML.
+  const std::string longName = dir.file(std::string(300, 'n') + ".xml");
+  const std::string tooLong = "Report export failed: the file name given with /exp_full_filename= is too long";
+  struct Case {
+    const char* what;
+    std::string args;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"missing folder", "/exp_txt_report /exp_full_filename=\"" + missingTxt + "\"",
+       {"Report export failed: the text report could not be written to " + missingTxt + " ("}},
+      {"both exports into a missing folder",
+       "/exp_xml_report /exp_txt_report /exp_full_filename=\"" + missingXml + "\"",
+       {"Report export failed: the XML report could not be written to " + missingXml + " (",
+        "Report export failed: the text report could not be written to " + missingTxt + " ("}},
+      {"name taken by a folder", "/exp_txt_report /exp_full_filename=\"" + dir.file("taken.txt") + "\"",
+       {"Report export failed: the text report could not be written to " + dir.file("taken.txt") + " ("}},
+      {"name longer than MAX_PATH",
+       "/exp_xml_report /exp_txt_report /exp_full_filename=\"" + longName + "\"", {tooLong}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testdrv::RunResult run = runSpectrine(dir, c.args + kQuick);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 2u) << run.output;
+    const std::string log = testdrv::readFile(dir.file("_log.txt"));
+    for (const std::string& line : c.lines) {
+      EXPECT_EQ(occurrences(run.output, line), 1u) << run.output;
+      EXPECT_EQ(occurrences(log, line), 1u) << log;
+    }
+    EXPECT_EQ(occurrences(run.output, "Report export failed"), c.lines.size()) << run.output;
+    EXPECT_TRUE(filesMatching(dir, "nnn*").empty());
+    EXPECT_TRUE(filesMatching(dir, "_report*").empty());
+    EXPECT_FALSE(testdrv::fileExists(missingTxt));
+  }
+}
+
+// The file name as a user can give it: in quotes, without quotes up to the
+// next blank, and in the \" form in which a quote inside a Unix shell's
+// argument reaches the program under Wine.
+TEST(ReportExportRun, FileNameWithAndWithoutQuotes) {
+  TempDir dir("report_quotes");
+  stageSpectrine(dir);
+  ASSERT_TRUE(CreateDirectoryA(dir.file("with blank").c_str(), nullptr));
+  struct Case {
+    const char* what;
+    std::string option;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"quoted", "/exp_full_filename=\"" + dir.file("with blank\\q.xml") + "\"", dir.file("with blank\\q.xml")},
+      {"unquoted", "/exp_full_filename=" + dir.file("u.xml"), dir.file("u.xml")},
+      {"escaped quotes", "/exp_full_filename=\\\"" + dir.file("with blank\\e.xml") + "\\\"",
+       dir.file("with blank\\e.xml")},
+      {"escaped quotes in a quoted argument",
+       "\"/exp_full_filename=\\\"" + dir.file("with blank\\a.xml") + "\\\"\"", dir.file("with blank\\a.xml")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The option stands before others: an unquoted name ends at the blank.
+    testdrv::RunResult run = runSpectrine(dir, "/exp_xml_report " + c.option + kQuick);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    ASSERT_TRUE(testdrv::fileExists(c.file)) << run.output;
+    parseReport(c.file);
+    EXPECT_TRUE(filesMatching(dir, "_report*").empty());
+  }
+}
+
+// Timestamped names are new for every run: a name that exists already (the
+// files of another run in the same second) is left alone and the run takes
+// the first free variant, the same for its two files. The fixed names of
+// "/append_timestamp_to_report" replace the last report, as they always did.
+TEST(ReportExportRun, TimestampedNamesNeverReplaceAnotherRunsFiles) {
+  TempDir dir("report_stamps");
+  stageSpectrine(dir);
+  // The other run's files, for every second of the next two minutes.
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  FILETIME ft;
+  ASSERT_TRUE(SystemTimeToFileTime(&now, &ft));
+  ULARGE_INTEGER t;
+  t.LowPart = ft.dwLowDateTime;
+  t.HighPart = ft.dwHighDateTime;
+  int taken = 0;
+  for (int second = 0; second < 120; ++second, t.QuadPart += 10000000ull) {
+    FILETIME f = {t.LowPart, t.HighPart};
+    SYSTEMTIME st;
+    ASSERT_TRUE(FileTimeToSystemTime(&f, &st));
+    char stamp[64];
+    std::snprintf(stamp, sizeof(stamp), "_report_%.4u%.2u%.2u.%.2u%.2u%.2u", st.wYear, st.wMonth,
+                  st.wDay, st.wHour, st.wMinute, st.wSecond);
+    for (const char* ext : {".xml", ".txt"})
+      ASSERT_TRUE(testdrv::writeFile(dir.file(std::string(stamp) + ext), "another run"));
+    ++taken;
+  }
+  testdrv::RunResult run = runSpectrine(dir, std::string("/exp_xml_report /exp_txt_report") + kQuick);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  const std::vector<std::string> xml = filesMatching(dir, "_report_*.xml");
+  const std::vector<std::string> txt = filesMatching(dir, "_report_*.txt");
+  ASSERT_EQ(xml.size(), static_cast<size_t>(taken + 1));
+  ASSERT_EQ(txt.size(), static_cast<size_t>(taken + 1));
+  std::vector<std::string> mine;
+  for (const std::string& name : xml)
+    if (testdrv::readFile(dir.file(name)) != "another run") mine.push_back(name);
+  ASSERT_EQ(mine.size(), 1u);
+  EXPECT_EQ(mine[0].substr(mine[0].size() - 6), "_2.xml") << mine[0];
+  parseReport(dir.file(mine[0]));
+  const std::string pairTxt = mine[0].substr(0, mine[0].size() - 4) + ".txt";
+  EXPECT_EQ(testdrv::readFile(dir.file(pairTxt)).find("===="), 0u) << pairTxt;
+  size_t untouched = 0;
+  for (const std::string& name : txt) untouched += testdrv::readFile(dir.file(name)) == "another run";
+  EXPECT_EQ(untouched, static_cast<size_t>(taken));
+
+  // Fixed names: the last report is replaced.
+  ASSERT_TRUE(testdrv::writeFile(dir.file("_report.xml"), "last report"));
+  run = runSpectrine(dir, std::string("/exp_xml_report /append_timestamp_to_report") + kQuick);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  parseReport(dir.file("_report.xml"));
+  EXPECT_EQ(filesMatching(dir, "_report*.xml").size(), xml.size() + 1);
+}
+
+// Two runs started together in one folder, most likely in the same second:
+// two pairs of files, each a whole report.
+TEST(ReportExportRun, TwoRunsAtOnceLeaveTwoPairs) {
+  TempDir dir("report_twice");
+  stageSpectrine(dir);
+  testdrv::Process first, second;
+  const std::string args = std::string("/exp_xml_report /exp_txt_report") + kQuick;
+  ASSERT_TRUE(first.start(dir.file("spectrine.exe"), args, dir.path()));
+  ASSERT_TRUE(second.start(dir.file("spectrine.exe"), args, dir.path()));
+  ASSERT_TRUE(first.wait(kRunTimeoutMs));
+  ASSERT_TRUE(second.wait(kRunTimeoutMs));
+  EXPECT_EQ(first.exitCode(), 0u);
+  EXPECT_EQ(second.exitCode(), 0u);
+  const std::vector<std::string> xml = filesMatching(dir, "_report_*.xml");
+  ASSERT_EQ(xml.size(), 2u);
+  EXPECT_EQ(filesMatching(dir, "_report_*.txt").size(), 2u);
+  for (const std::string& name : xml) parseReport(dir.file(name));
 }
 
 TEST(ReportExportRun, NvidiaRowsFromTheFakeDriver) {

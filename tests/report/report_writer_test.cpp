@@ -6,6 +6,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Report.h"
 #include "ReportWriter.h"
@@ -164,9 +165,49 @@ TEST(ReportExport, FileNames) {
     options.appendTimestamp = c.stamp;
     options.reportPath = c.given;
     ReportExportPaths paths;
-    makeReportExportPaths(options, t, &paths);
+    EXPECT_TRUE(makeReportExportPaths(options, t, &paths));
     EXPECT_STREQ(paths.xml, c.wantXml) << (c.given ? c.given : "(none)");
     EXPECT_STREQ(paths.txt, c.wantTxt) << (c.given ? c.given : "(none)");
+  }
+}
+
+// A name is never cut to MAX_PATH (a cut name can be another file, and both
+// exports one): names that do not fit are refused, with a reason.
+TEST(ReportExport, NamesThatDoNotFitAreRefused) {
+  SYSTEMTIME t = {};
+  t.wYear = 2020; t.wMonth = 3; t.wDay = 5;
+  const std::string base = "C:\\out\\";
+  struct Case {
+    const char* what;
+    std::string given;
+    bool xml, txt;
+    bool fits;
+  } cases[] = {
+      {"longest name that fits", base + std::string(MAX_PATH - 1 - base.size() - 4, 'a') + ".xml", true, false, true},
+      {"one character more", base + std::string(MAX_PATH - base.size() - 4, 'a') + ".xml", true, false, false},
+      {"far too long", base + std::string(3000, 'a') + ".xml", true, true, false},
+      // Fits alone, but not with the text report's extension added.
+      {"text name longer", base + std::string(MAX_PATH - 1 - base.size(), 'a'), false, true, true},
+      {"text name longer, both", base + std::string(MAX_PATH - 1 - base.size(), 'a'), true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReportExportOptions options;
+    options.exportXml = c.xml;
+    options.exportTxt = c.txt;
+    options.reportPath = c.given.c_str();
+    ReportExportPaths paths;
+    EXPECT_EQ(makeReportExportPaths(options, t, &paths), c.fits);
+    std::string failure;
+    EXPECT_EQ(checkReportExportPaths(options, &failure), c.fits);
+    if (c.fits) {
+      EXPECT_TRUE(failure.empty());
+      EXPECT_EQ(c.given, c.xml && !c.txt ? paths.xml : paths.txt);
+    } else {
+      EXPECT_STREQ(paths.xml, "");
+      EXPECT_STREQ(paths.txt, "");
+      EXPECT_NE(failure.find("too long"), std::string::npos) << failure;
+    }
   }
 }
 
@@ -197,6 +238,39 @@ TEST(ReportFiles, WrittenInTextModeAndFailuresReported) {
   EXPECT_FALSE(writeXmlReportFrom(buffers, dir.file("missing\\r.xml").c_str()));
   EXPECT_FALSE(writeXmlReportFrom(buffers, nullptr));
   EXPECT_FALSE(writeTxtReportFrom(buffers, ""));
+}
+
+// Buffers that could not be allocated are no report: no file is created, not
+// even an empty one, and the export fails and says so.
+TEST(ReportFiles, UnallocatedBuffersFailAndWriteNothing) {
+  testdrv::TempDir dir("report_nomem");
+  ReportBuffer::setAllocatorForTests([](std::size_t, std::size_t) -> void* { return nullptr; });
+  ReportBuffers buffers;
+  ReportBuffer::setAllocatorForTests(nullptr);
+  ASSERT_FALSE(buffers.allocated());
+  EXPECT_STREQ(buffers.fileText.text(), "");
+  {
+    TextReportWriter text(buffers.displayText, buffers.fileText);
+    XmlReportWriter xml(buffers.xmlBody);
+    ReportTee both(text, xml);
+    writeSample(both, 1);  // nothing to write into, and no crash
+  }
+  buffers.built = true;
+  EXPECT_FALSE(writeTxtReportFrom(buffers, dir.file("r.txt").c_str()));
+  EXPECT_FALSE(writeXmlReportFrom(buffers, dir.file("r.xml").c_str()));
+  EXPECT_FALSE(testdrv::fileExists(dir.file("r.txt")));
+  EXPECT_FALSE(testdrv::fileExists(dir.file("r.xml")));
+
+  ReportExportOptions options;
+  options.exportXml = options.exportTxt = true;
+  const std::string given = dir.file("given.xml");
+  options.reportPath = given.c_str();
+  std::vector<std::string> failures;
+  EXPECT_EQ(runReportExportFrom(buffers, options, &failures), 1);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].find("Report export failed:"), 0u) << failures[0];
+  EXPECT_FALSE(testdrv::fileExists(given));
+  EXPECT_FALSE(testdrv::fileExists(dir.file("given.txt")));
 }
 
 TEST(ReportFiles, EmptyBodyGivesPrologBannerAndRoot) {

@@ -101,6 +101,20 @@ TEST(UpdateReply, ResultForEachReply) {
       {"negative component", M::Reply, httpReply("[-1.0.0.0]"), &kOrvanta, -1, {-7, -7, -7, -7}},
       {"too few components", M::Reply, httpReply("[2.0]"), &kOrvanta, -1, {-7, -7, -7, -7}},
       {"empty reply", M::Reply, "", &kOrvanta, -1, {-7, -7, -7, -7}},
+      // Only the body counts: brackets in the headers are not the version,
+      // and do not end the reading before the body is in.
+      {"bracket in a header", M::Reply,
+       "HTTP/1.1 200 OK\r\nX-Note: [9.9.9.9]\r\nContent-Length: 10\r\n\r\n[0.16.0.5]", &kOrvanta, 1,
+       {0, 16, 0, 5}},
+      {"bracket in a header, reply in two pieces", M::ReplyInPieces,
+       "HTTP/1.1 200 OK\r\nX-Note: [0.1.2.3]\r\nContent-Length: 10\r\n\r\n[0.17.0.0]", &kOrvanta, 1,
+       {0, 17, 0, 0}},
+      {"bracket only in a header", M::Reply,
+       "HTTP/1.1 200 OK\r\nX-Note: [9.9.9.9]\r\nContent-Length: 2\r\n\r\nok", &kOrvanta, -1,
+       {-7, -7, -7, -7}},
+      {"headers that never end", M::Reply, "HTTP/1.1 200 OK\r\nX-Note: [9.9.9.9]\r\n", &kOrvanta, -1,
+       {-7, -7, -7, -7}},
+      {"bare answer without headers", M::Reply, "[0.16.1.0]", &kOrvanta, 1, {0, 16, 1, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -130,6 +144,28 @@ TEST(UpdateReply, SilentServerFailsWithinTheTimeLimit) {
   EXPECT_EQ(c.requests.size(), 1u);
   EXPECT_GE(c.seconds, kTestTimeoutMs / 1000.0 * 0.9);
   EXPECT_LT(c.seconds, kTestTimeoutMs / 1000.0 + 2.0);
+}
+
+// Name resolution has the same time limit as connecting and receiving: a
+// name server that does not answer costs the limit, not the resolver's own
+// minutes.
+TEST(UpdateReply, SlowNameResolutionFailsWithinTheTimeLimit) {
+  LocalHttpServer server(LocalHttpServer::Mode::Reply, httpReply("[0.17.0.0]"));
+  updatecheck::setTestEndpoint(server.port(), kTestTimeoutMs, 8000);
+  int version[4] = {-7, -7, -7, -7};
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(updatecheck::checkOnline(kOrvanta, version), -1);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(seconds, kTestTimeoutMs / 1000.0 * 0.9);
+  EXPECT_LT(seconds, kTestTimeoutMs / 1000.0 + 2.0);
+  EXPECT_EQ(version[0], -7);
+  EXPECT_EQ(server.connections(), 0);
+
+  // A resolver that answers within the limit: the check goes on.
+  updatecheck::setTestEndpoint(server.port(), kTestTimeoutMs, 200);
+  EXPECT_EQ(updatecheck::checkOnline(kOrvanta, version), 1);
+  EXPECT_EQ(version[1], 17);
+  updatecheck::setTestEndpoint(0, 0);
 }
 
 TEST(UpdateReply, NothingListeningFailsAtOnce) {
