@@ -6,6 +6,7 @@
 #include <CL/cl.h>
 #include <vulkan/vulkan.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -409,16 +410,19 @@ TEST(VulkanTab, ShowsWhatTheRuntimeAnswersAndTheReportAgrees) {
   EXPECT_LT(l.minTexelOffset, 0);
   EXPECT_EQ(text.back(), expected[12]);
 
-  // All 55 features, as many "true" as the runtime has.
+  // All 55 features in the structure's order, each with the runtime's value.
   const std::vector<std::string> features = block(text, "- features:");
   ASSERT_EQ(features.size(), 55u);
   EXPECT_EQ(features.front().rfind("  robustBufferAccess: ", 0), 0u);
   EXPECT_EQ(features.back().rfind("  inheritedQueries: ", 0), 0u);
-  size_t on = 0, shown = 0;
-  const VkBool32* bits = reinterpret_cast<const VkBool32*>(&vk.features);
-  for (size_t i = 0; i < 55; ++i) on += bits[i] ? 1 : 0;
-  for (const std::string& f : features) shown += f.find(": true") != std::string::npos ? 1 : 0;
-  EXPECT_EQ(shown, on);
+  VkBool32 bits[55];
+  static_assert(sizeof(bits) == sizeof(vk.features), "55 features");
+  std::memcpy(bits, &vk.features, sizeof(bits));
+  for (size_t i = 0; i < 55; ++i) {
+    const std::string value = bits[i] ? ": true" : ": false";
+    EXPECT_EQ(features[i].substr(features[i].size() - std::min(features[i].size(), value.size())), value)
+        << features[i];
+  }
 
   const std::vector<std::string> limits = block(text, "- limits:");
   ASSERT_EQ(limits.size(), 106u);
