@@ -61,6 +61,22 @@ std::string longText(HWND dlg, int id) {
   return std::string(buffer.data(), copied);
 }
 
+// A line of another process's list box, through the wide message with room
+// to spare (Wine may answer the ANSI one with a wide text).
+std::string listLine(HWND list, int index) {
+  std::vector<wchar_t> wide(4096, L'\0');
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(list, LB_GETTEXTLEN, index, 0, SMTO_NORMAL, 5000, &length) ||
+      static_cast<LRESULT>(length) < 0 || length >= wide.size() - 1)
+    return "";
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(wide.data()), SMTO_NORMAL,
+                      5000, &ignored);
+  char text[4096] = "";
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, text, sizeof(text) - 1, nullptr, nullptr);
+  return text;
+}
+
 std::vector<std::string> crlfLines(const std::string& text) {
   std::vector<std::string> out;
   size_t start = 0;
@@ -292,6 +308,20 @@ TEST(OpenCLTab, ShowsWhatTheRuntimeAnswers) {
     }
   }
   ASSERT_NO_FATAL_FAILURE(capturePage(page, "apipages_opencl.png"));
+
+  // "More OpenCL information..." opens the detail dialog on the shown device.
+  ASSERT_TRUE(testdrv::postCommand(page, kClDetails));
+  HWND details = testdrv::waitForWindow(run.process().pid(), "#32770", "- OpenCL Information",
+                                        kWindowTimeoutMs);
+  ASSERT_NE(details, nullptr);
+  HWND detailLines = GetDlgItem(details, 1225);
+  bool named = false;
+  for (int i = 0; i < testdrv::listBoxCount(detailLines); ++i)
+    named = named || listLine(detailLines, i) == "- CL_DEVICE_NAME: " + d.name;
+  EXPECT_TRUE(named);
+  PostMessageA(details, WM_COMMAND, IDOK, 0);
+  for (int i = 0; i < 50 && IsWindow(details); ++i) testdrv::pause(100);
+  EXPECT_FALSE(IsWindow(details));
 }
 
 // ---- Vulkan ---------------------------------------------------------------------------
