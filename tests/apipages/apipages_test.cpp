@@ -410,7 +410,10 @@ TEST(VulkanTab, ShowsWhatTheRuntimeAnswersAndTheReportAgrees) {
   for (size_t i = 0; i < vk.devices.size(); ++i)
     EXPECT_EQ(comboItem(list, static_cast<int>(i)), format("%d: %s", static_cast<int>(i) + 1, vk.devices[i].deviceName));
 
-  const std::vector<std::string> text = crlfLines(longText(page, kVkDeviceText));
+  const std::string deviceText = longText(page, kVkDeviceText);
+  std::printf("Vulkan device text: %u of at most 16383 characters\n",
+              static_cast<unsigned>(deviceText.size()));
+  const std::vector<std::string> text = crlfLines(deviceText);
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text[0], std::string("- name: ") + p.deviceName);
   const std::string expected[] = {
