@@ -610,6 +610,10 @@ int formatLimitUint(char *buffer, size_t size, const char *name, uint32_t value)
   return formatLine(buffer, size, " %s: %u", name, value);
 }
 
+int formatLimitInt(char *buffer, size_t size, const char *name, int32_t value) {
+  return formatLine(buffer, size, " %s: %d", name, static_cast<int>(value));
+}
+
 int formatLimitUint64(char *buffer, size_t size, const char *name, uint64_t value) {
   return formatLine(buffer, size, " %s: %llu", name, static_cast<unsigned long long>(value));
 }

@@ -118,6 +118,8 @@ const char *vulkanDeviceTypeName(uint32_t deviceType);
 // written (the line is cut to the buffer).
 int formatLimitFloat(char *buffer, size_t size, const char *name, float value);
 int formatLimitUint(char *buffer, size_t size, const char *name, uint32_t value);
+// Signed limits (minTexelOffset, minTexelGatherOffset) keep their sign.
+int formatLimitInt(char *buffer, size_t size, const char *name, int32_t value);
 int formatLimitUint64(char *buffer, size_t size, const char *name, uint64_t value);
 int formatLimitFloat2(char *buffer, size_t size, const char *name, const float value[2]);
 int formatLimitUint2(char *buffer, size_t size, const char *name, const uint32_t value[2]);

@@ -12,6 +12,7 @@
 #include "OpenCLCollector.h"
 #include "Probelux.h"
 #include "Report.h"
+#include "VulkanCapsTable.h"
 #include "VulkanCollector.h"
 #include "version.h"
 
@@ -530,151 +531,51 @@ void writeOpenGL(ReportWriter &w) {
 
 // ---- Vulkan ----
 
-#define REPORT_VK_FEATURES(X)                                                                    \
-  X(robustBufferAccess) X(fullDrawIndexUint32) X(imageCubeArray) X(independentBlend)            \
-  X(geometryShader) X(tessellationShader) X(sampleRateShading) X(dualSrcBlend) X(logicOp)       \
-  X(multiDrawIndirect) X(drawIndirectFirstInstance) X(depthClamp) X(depthBiasClamp)             \
-  X(fillModeNonSolid) X(depthBounds) X(wideLines) X(largePoints) X(alphaToOne)                  \
-  X(multiViewport) X(samplerAnisotropy) X(textureCompressionETC2) X(textureCompressionASTC_LDR) \
-  X(textureCompressionBC) X(occlusionQueryPrecise) X(pipelineStatisticsQuery)                   \
-  X(vertexPipelineStoresAndAtomics) X(fragmentStoresAndAtomics)                                 \
-  X(shaderTessellationAndGeometryPointSize) X(shaderImageGatherExtended)                        \
-  X(shaderStorageImageExtendedFormats) X(shaderStorageImageMultisample)                         \
-  X(shaderStorageImageReadWithoutFormat) X(shaderStorageImageWriteWithoutFormat)                \
-  X(shaderUniformBufferArrayDynamicIndexing) X(shaderSampledImageArrayDynamicIndexing)          \
-  X(shaderStorageBufferArrayDynamicIndexing) X(shaderStorageImageArrayDynamicIndexing)          \
-  X(shaderClipDistance) X(shaderCullDistance) X(shaderFloat64) X(shaderInt64) X(shaderInt16)    \
-  X(shaderResourceResidency) X(shaderResourceMinLod) X(sparseBinding) X(sparseResidencyBuffer)  \
-  X(sparseResidencyImage2D) X(sparseResidencyImage3D) X(sparseResidency2Samples)                \
-  X(sparseResidency4Samples) X(sparseResidency8Samples) X(sparseResidency16Samples)             \
-  X(sparseResidencyAliased) X(variableMultisampleRate) X(inheritedQueries)
-
-struct VkFeatureRow {
-  const char *name;
-  std::size_t offset;
-};
-#define REPORT_VK_FEATURE_ROW(member) {#member, offsetof(VkPhysicalDeviceFeatures, member)},
-const VkFeatureRow kVkFeatures[] = {REPORT_VK_FEATURES(REPORT_VK_FEATURE_ROW)};
-static_assert(sizeof(kVkFeatures) / sizeof(kVkFeatures[0]) ==
-                  sizeof(VkPhysicalDeviceFeatures) / sizeof(VkBool32),
-              "one row per VkPhysicalDeviceFeatures member");
-
-enum class VkLimitKind { U32, I32, Size, U64, F32, U32x2, F32x2, U32x3 };
-
-struct VkLimitRow {
-  const char *name;
-  std::size_t offset;
-  VkLimitKind kind;
-};
-
-#define L(member, kind) {#member, offsetof(VkPhysicalDeviceLimits, member), VkLimitKind::kind}
-// Every member in the structure's order, except maxPerStageDescriptorStorageBuffers.
-const VkLimitRow kVkLimits[] = {
-    L(maxImageDimension1D, U32), L(maxImageDimension2D, U32), L(maxImageDimension3D, U32),
-    L(maxImageDimensionCube, U32), L(maxImageArrayLayers, U32), L(maxTexelBufferElements, U32),
-    L(maxUniformBufferRange, U32), L(maxStorageBufferRange, U32), L(maxPushConstantsSize, U32),
-    L(maxMemoryAllocationCount, U32), L(maxSamplerAllocationCount, U32),
-    L(bufferImageGranularity, U64), L(sparseAddressSpaceSize, U64), L(maxBoundDescriptorSets, U32),
-    L(maxPerStageDescriptorSamplers, U32), L(maxPerStageDescriptorUniformBuffers, U32),
-    L(maxPerStageDescriptorSampledImages, U32), L(maxPerStageDescriptorStorageImages, U32),
-    L(maxPerStageDescriptorInputAttachments, U32), L(maxPerStageResources, U32),
-    L(maxDescriptorSetSamplers, U32), L(maxDescriptorSetUniformBuffers, U32),
-    L(maxDescriptorSetUniformBuffersDynamic, U32), L(maxDescriptorSetStorageBuffers, U32),
-    L(maxDescriptorSetStorageBuffersDynamic, U32), L(maxDescriptorSetSampledImages, U32),
-    L(maxDescriptorSetStorageImages, U32), L(maxDescriptorSetInputAttachments, U32),
-    L(maxVertexInputAttributes, U32), L(maxVertexInputBindings, U32),
-    L(maxVertexInputAttributeOffset, U32), L(maxVertexInputBindingStride, U32),
-    L(maxVertexOutputComponents, U32), L(maxTessellationGenerationLevel, U32),
-    L(maxTessellationPatchSize, U32), L(maxTessellationControlPerVertexInputComponents, U32),
-    L(maxTessellationControlPerVertexOutputComponents, U32),
-    L(maxTessellationControlPerPatchOutputComponents, U32),
-    L(maxTessellationControlTotalOutputComponents, U32),
-    L(maxTessellationEvaluationInputComponents, U32),
-    L(maxTessellationEvaluationOutputComponents, U32), L(maxGeometryShaderInvocations, U32),
-    L(maxGeometryInputComponents, U32), L(maxGeometryOutputComponents, U32),
-    L(maxGeometryOutputVertices, U32), L(maxGeometryTotalOutputComponents, U32),
-    L(maxFragmentInputComponents, U32), L(maxFragmentOutputAttachments, U32),
-    L(maxFragmentDualSrcAttachments, U32), L(maxFragmentCombinedOutputResources, U32),
-    L(maxComputeSharedMemorySize, U32), L(maxComputeWorkGroupCount, U32x3),
-    L(maxComputeWorkGroupInvocations, U32), L(maxComputeWorkGroupSize, U32x3),
-    L(subPixelPrecisionBits, U32), L(subTexelPrecisionBits, U32), L(mipmapPrecisionBits, U32),
-    L(maxDrawIndexedIndexValue, U32), L(maxDrawIndirectCount, U32), L(maxSamplerLodBias, F32),
-    L(maxSamplerAnisotropy, F32), L(maxViewports, U32), L(maxViewportDimensions, U32x2),
-    L(viewportBoundsRange, F32x2), L(viewportSubPixelBits, U32), L(minMemoryMapAlignment, Size),
-    L(minTexelBufferOffsetAlignment, U64), L(minUniformBufferOffsetAlignment, U64),
-    L(minStorageBufferOffsetAlignment, U64), L(minTexelOffset, I32), L(maxTexelOffset, U32),
-    L(minTexelGatherOffset, I32), L(maxTexelGatherOffset, U32), L(minInterpolationOffset, F32),
-    L(maxInterpolationOffset, F32), L(subPixelInterpolationOffsetBits, U32),
-    L(maxFramebufferWidth, U32), L(maxFramebufferHeight, U32), L(maxFramebufferLayers, U32),
-    L(framebufferColorSampleCounts, U32), L(framebufferDepthSampleCounts, U32),
-    L(framebufferStencilSampleCounts, U32), L(framebufferNoAttachmentsSampleCounts, U32),
-    L(maxColorAttachments, U32), L(sampledImageColorSampleCounts, U32),
-    L(sampledImageIntegerSampleCounts, U32), L(sampledImageDepthSampleCounts, U32),
-    L(sampledImageStencilSampleCounts, U32), L(storageImageSampleCounts, U32),
-    L(maxSampleMaskWords, U32), L(timestampComputeAndGraphics, U32), L(timestampPeriod, F32),
-    L(maxClipDistances, U32), L(maxCullDistances, U32), L(maxCombinedClipAndCullDistances, U32),
-    L(discreteQueuePriorities, U32), L(pointSizeRange, F32x2), L(lineWidthRange, F32x2),
-    L(pointSizeGranularity, F32), L(lineWidthGranularity, F32), L(strictLines, U32),
-    L(standardSampleLocations, U32), L(optimalBufferCopyOffsetAlignment, U64),
-    L(optimalBufferCopyRowPitchAlignment, U64), L(nonCoherentAtomSize, U64),
-};
-#undef L
-// 106 members, one of them left out.
-static_assert(sizeof(kVkLimits) / sizeof(kVkLimits[0]) == 105, "one row per listed limit");
-
-template <typename T> T readAt(const VkPhysicalDeviceLimits &limits, std::size_t offset) {
-  T value;
-  std::memcpy(&value, reinterpret_cast<const char *>(&limits) + offset, sizeof(T));
-  return value;
-}
-
-void writeVulkanLimit(ReportWriter &w, const VkPhysicalDeviceLimits &limits, const VkLimitRow &row) {
+// The features and limits come from the rows the Vulkan page walks too
+// (VulkanCapsTable.h), so page and report never list different members.
+void writeVulkanLimit(ReportWriter &w, const VkPhysicalDeviceLimits &limits,
+                      const VulkanLimitRow &row) {
   ReportSection limit(w, "limit");
   w.attribute("name", row.name);
-  const std::size_t at = row.offset;
+  const VulkanLimitValue v = readVulkanLimit(limits, row);
   switch (row.kind) {
-  case VkLimitKind::U32:
-  case VkLimitKind::I32: {
-    const unsigned v = readAt<uint32_t>(limits, at);
-    w.valuef("x", "%u", v);
-    w.linef("    - %s: %u", row.name, v);
+  case VulkanLimitKind::U32: {
+    const unsigned x = static_cast<unsigned>(v.u[0]);
+    w.valuef("x", "%u", x);
+    w.linef("    - %s: %u", row.name, x);
     break;
   }
-  case VkLimitKind::Size: {
-    const unsigned v = static_cast<unsigned>(readAt<size_t>(limits, at));
-    w.valuef("x", "%u", v);
-    w.linef("    - %s: %u", row.name, v);
+  case VulkanLimitKind::I32:
+    // The minimum texel offsets are negative: printed unsigned they read 4294967264.
+    w.valuef("x", "%d", static_cast<int>(v.i));
+    w.linef("    - %s: %d", row.name, static_cast<int>(v.i));
+    break;
+  case VulkanLimitKind::Size:
+  case VulkanLimitKind::U64: {
+    const unsigned long long x = v.u[0];
+    w.valuef("x", "%llu", x);
+    w.linef("    - %s: %llu", row.name, x);
     break;
   }
-  case VkLimitKind::U64: {
-    const unsigned long long v = readAt<uint64_t>(limits, at);
-    w.valuef("x", "%llu", v);
-    w.linef("    - %s: %llu", row.name, v);
+  case VulkanLimitKind::F32:
+    w.valuef("x", "%f", v.f[0]);
+    w.linef("    - %s: %f", row.name, v.f[0]);
     break;
-  }
-  case VkLimitKind::F32: {
-    const double v = readAt<float>(limits, at);
-    w.valuef("x", "%f", v);
-    w.linef("    - %s: %f", row.name, v);
-    break;
-  }
-  case VkLimitKind::U32x2: {
-    const unsigned x = readAt<uint32_t>(limits, at), y = readAt<uint32_t>(limits, at + 4);
+  case VulkanLimitKind::U32x2: {
+    const unsigned x = static_cast<unsigned>(v.u[0]), y = static_cast<unsigned>(v.u[1]);
     w.valuef("x", "%u", x);
     w.valuef("y", "%u", y);
     w.linef("    - %s: [%u; %u]", row.name, x, y);
     break;
   }
-  case VkLimitKind::F32x2: {
-    const double x = readAt<float>(limits, at), y = readAt<float>(limits, at + 4);
-    w.valuef("x", "%f", x);
-    w.valuef("y", "%f", y);
-    w.linef("    - %s: [%f ; %f]", row.name, x, y);
+  case VulkanLimitKind::F32x2:
+    w.valuef("x", "%f", v.f[0]);
+    w.valuef("y", "%f", v.f[1]);
+    w.linef("    - %s: [%f ; %f]", row.name, v.f[0], v.f[1]);
     break;
-  }
-  case VkLimitKind::U32x3: {
-    const unsigned x = readAt<uint32_t>(limits, at), y = readAt<uint32_t>(limits, at + 4),
-                   z = readAt<uint32_t>(limits, at + 8);
+  case VulkanLimitKind::U32x3: {
+    const unsigned x = static_cast<unsigned>(v.u[0]), y = static_cast<unsigned>(v.u[1]),
+                   z = static_cast<unsigned>(v.u[2]);
     w.valuef("x", "%u", x);
     w.valuef("y", "%u", y);
     w.valuef("z", "%u", z);
@@ -778,9 +679,8 @@ void writeVulkanDevice(ReportWriter &w, int index, const VulkanDeviceInfo &d) {
   {
     w.line("  - device features:");
     ReportSection features(w, "device_features");
-    for (const VkFeatureRow &row : kVkFeatures) {
-      VkBool32 on = VK_FALSE;
-      std::memcpy(&on, reinterpret_cast<const char *>(&d.features) + row.offset, sizeof(on));
+    for (const VulkanFeatureRow &row : kVulkanFeatures) {
+      const bool on = vulkanFeatureEnabled(d.features, row);
       w.linef("    - %s: %s", row.name, on ? "true" : "false");
       ReportSection feature(w, "feature");
       w.attribute("name", row.name);
@@ -790,7 +690,7 @@ void writeVulkanDevice(ReportWriter &w, int index, const VulkanDeviceInfo &d) {
   {
     w.line("  - device limits");
     ReportSection limits(w, "device_limits");
-    for (const VkLimitRow &row : kVkLimits)
+    for (const VulkanLimitRow &row : kVulkanLimits)
       writeVulkanLimit(w, d.limits, row);
   }
 }

@@ -87,6 +87,9 @@ struct VkFacts {
   std::string name;
   uint32_t maxImageDimension2D = 0;
   uint32_t maxComputeWorkGroupSize[3] = {};
+  uint32_t maxPerStageDescriptorStorageBuffers = 0;
+  int32_t minTexelOffset = 0;
+  int32_t minTexelGatherOffset = 0;
 };
 
 VkFacts queryVulkan() {
@@ -118,6 +121,9 @@ VkFacts queryVulkan() {
       facts.maxImageDimension2D = p.limits.maxImageDimension2D;
       std::memcpy(facts.maxComputeWorkGroupSize, p.limits.maxComputeWorkGroupSize,
                   sizeof(facts.maxComputeWorkGroupSize));
+      facts.maxPerStageDescriptorStorageBuffers = p.limits.maxPerStageDescriptorStorageBuffers;
+      facts.minTexelOffset = p.limits.minTexelOffset;
+      facts.minTexelGatherOffset = p.limits.minTexelGatherOffset;
     }
     destroy(instance, nullptr);
   }
@@ -228,8 +234,24 @@ TEST(ReportExportRun, BothExportsAgreeWithTheRuntimes) {
   ASSERT_NE(wg, nullptr);
   EXPECT_EQ(wg->attr("z"), std::to_string(vk.maxComputeWorkGroupSize[2]));
   EXPECT_EQ(device->child("device_features")->count("feature"), 55);
-  EXPECT_EQ(device->child("device_limits")->count("limit"), 105);
+  EXPECT_EQ(device->child("device_limits")->count("limit"), 106);
   EXPECT_TRUE(hasLine(text, "    - maxImageDimension2D: " + std::to_string(vk.maxImageDimension2D)));
+  // Every limit the Vulkan page lists, the signed offsets with their sign.
+  const struct {
+    const char* name;
+    std::string value;
+  } exact[] = {
+      {"maxPerStageDescriptorStorageBuffers", std::to_string(vk.maxPerStageDescriptorStorageBuffers)},
+      {"minTexelOffset", std::to_string(vk.minTexelOffset)},
+      {"minTexelGatherOffset", std::to_string(vk.minTexelGatherOffset)},
+  };
+  EXPECT_LT(vk.minTexelOffset, 0);
+  for (const auto& row : exact) {
+    const xmlcheck::Element* limit = vulkanLimit(*device, row.name);
+    ASSERT_NE(limit, nullptr) << row.name;
+    EXPECT_EQ(limit->attr("x"), row.value) << row.name;
+    EXPECT_TRUE(hasLine(text, std::string("    - ") + row.name + ": " + row.value)) << row.name;
+  }
 
   const CLFacts cl = queryOpenCL();
   ASSERT_TRUE(cl.found);

@@ -3,7 +3,8 @@
 //
 //   FAKE_NVCUDA_DEVICES  devices separated by ';', each
 //                        "major.minor,multiprocessors,memoryClockKHz,busWidthBits"
-//                        (default: one device "7.5,40,7000000,256")
+//                        with an optional ",coreClockKHz" (default: 1500000 +
+//                        the ordinal); default: one device "7.5,40,7000000,256"
 //   FAKE_NVCUDA_COUNT    device count to report instead of the list's length
 //   FAKE_NVCUDA_FAIL     calls that fail, separated by ',': "cuInit",
 //                        "cuDeviceGetCount", "cuDeviceGetProperties",
@@ -23,6 +24,7 @@ const int kMaxDevices = 16;
 
 struct FakeDevice {
   int major, minor, multiprocessors, memoryClock, busWidth;
+  int coreClock; // 0: the ordinal's default
 };
 
 int envText(const char *name, char *out, DWORD size) {
@@ -43,8 +45,8 @@ int loadDevices(FakeDevice *devices) {
   for (char *entry = strtok_r(text, ";", &save); entry && count < kMaxDevices;
        entry = strtok_r(nullptr, ";", &save)) {
     FakeDevice d = {};
-    if (std::sscanf(entry, "%d.%d,%d,%d,%d", &d.major, &d.minor, &d.multiprocessors,
-                    &d.memoryClock, &d.busWidth) == 5)
+    if (std::sscanf(entry, "%d.%d,%d,%d,%d,%d", &d.major, &d.minor, &d.multiprocessors,
+                    &d.memoryClock, &d.busWidth, &d.coreClock) >= 5)
       devices[count++] = d;
   }
   return count;
@@ -169,7 +171,7 @@ int __stdcall cuDeviceGetAttribute(int *value, int attribute, int dev) {
   case 8: *value = 49152; break;                   // shared memory per block
   case 9: *value = 65536; break;                   // total constant memory
   case 10: *value = 32; break;                     // warp size
-  case 13: *value = 1500000 + dev; break;          // clock rate, kHz
+  case 13: *value = d.coreClock ? d.coreClock : 1500000 + dev; break; // clock rate, kHz
   case 16: *value = d.multiprocessors; break;      // multiprocessor count
   case 33: *value = dev + 1; break;                // PCI bus id
   case 36: *value = d.memoryClock; break;          // memory clock, kHz
