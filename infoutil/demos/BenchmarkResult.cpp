@@ -56,13 +56,20 @@ std::string formatBenchmarkRow(const BenchmarkRow& row) {
   for (std::string* t : texts)
     if (t->size() > kBenchmarkRowMaxLength) t->resize(kBenchmarkRowMaxLength);
   std::string line = render(r);
+  // The longest text gives way first, down to the next longest, so that
+  // every text keeps as much of its start as the row allows.
   while (line.size() > kBenchmarkRowMaxLength) {
     std::string* longest = texts[0];
     for (std::string* t : texts)
       if (t->size() > longest->size()) longest = t;
     if (longest->empty()) break;
+    size_t next = 0;
+    for (std::string* t : texts)
+      if (t != longest && t->size() > next) next = t->size();
     const size_t over = line.size() - kBenchmarkRowMaxLength;
-    longest->resize(longest->size() > over ? longest->size() - over : 0);
+    size_t cut = longest->size() > next ? longest->size() - next : 1;
+    if (cut > over) cut = over;
+    longest->resize(longest->size() - cut);
     line = render(r);
   }
   return line;

@@ -139,8 +139,9 @@ void GlGpuShader::destroy() {
       glDeleteShader(s);
       s = 0;
     }
+    // A shader that did not compile was never attached.
     if (vertexShader) {
-      glDetachShader(program, vertexShader);
+      if (vertexAttached) glDetachShader(program, vertexShader);
       glDeleteShader(vertexShader);
       vertexShader = 0;
       vertexAttached = 0;
@@ -149,7 +150,7 @@ void GlGpuShader::destroy() {
       vertexSourceLength = 0;
     }
     if (pixelShader) {
-      glDetachShader(program, pixelShader);
+      if (pixelAttached) glDetachShader(program, pixelShader);
       glDeleteShader(pixelShader);
       pixelShader = 0;
       pixelAttached = 0;
