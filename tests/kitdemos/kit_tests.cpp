@@ -17,6 +17,7 @@
 #include "DemoLaunch.h"
 #include "DemoLogo.h"
 #include "KitDemoFrame.h"
+#include "Probelux.h"
 #include "RenderWindow.h"
 #include "TestDriver.h"
 #include "demos/DemoContext.h"
@@ -26,6 +27,7 @@
 #include "kit/GlRenderWindow.h"
 #include "kit/GlTexture.h"
 #include "kit/KitImage.h"
+#include "spectrine_demos_res.h"
 #include "vors/vors.h"
 
 namespace {
@@ -634,3 +636,111 @@ TEST(KitDemoFrameTest, ARunWhoseFramesKeepFailingSaysSoInItsRow) {
 }
 
 }  // namespace
+
+// ---- the options dialog ------------------------------------------------------------
+
+namespace {
+
+struct OptionsDriver {
+  std::string width, height;   // entered before the first "Go!"
+  std::string width2;          // entered when the first "Go!" was refused
+  bool cancel = false;
+  // Read back from the dialog.
+  std::string caption, benchmarkText, url;
+  bool urlButtonEnabled = false;
+  bool stayedOpenAfterRefusal = false;
+};
+
+HWND findOptionsDialog() {
+  for (int i = 0; i < 200; ++i) {
+    HWND w = FindWindowA("#32770", nullptr);
+    for (; w; w = FindWindowExA(nullptr, w, "#32770", nullptr))
+      if (GetWindowThreadProcessId(w, nullptr) != GetCurrentThreadId() && GetDlgItem(w, IDC_DEMO_MSAA)) return w;
+    Sleep(25);
+  }
+  return nullptr;
+}
+
+DWORD WINAPI driveOptions(LPVOID arg) {
+  OptionsDriver* d = static_cast<OptionsDriver*>(arg);
+  HWND dlg = findOptionsDialog();
+  if (!dlg) return 1;
+  d->caption = testdrv::windowText(dlg);
+  d->benchmarkText = testdrv::controlText(dlg, IDC_DEMO_BENCHMARK_TEXT);
+  d->url = testdrv::controlText(dlg, IDC_DEMO_URL);
+  d->urlButtonEnabled = testdrv::controlEnabled(dlg, IDC_DEMO_OPEN_URL);
+  if (d->cancel) {
+    testdrv::sendCommand(dlg, IDCANCEL);
+    return 0;
+  }
+  SetDlgItemTextA(dlg, IDC_DEMO_WIDTH, d->width.c_str());
+  SetDlgItemTextA(dlg, IDC_DEMO_HEIGHT, d->height.c_str());
+  testdrv::sendCommand(dlg, IDOK);
+  if (IsWindow(dlg) && IsWindowVisible(dlg)) {
+    d->stayedOpenAfterRefusal = true;
+    SetDlgItemTextA(dlg, IDC_DEMO_WIDTH, d->width2.c_str());
+    testdrv::sendCommand(dlg, IDOK);
+  }
+  return 0;
+}
+
+INT_PTR runOptionsDialog(OptionsDriver& d) {
+  HANDLE driver = CreateThread(nullptr, 0, driveOptions, &d, 0, nullptr);
+  INT_PTR r = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_DEMO_OPTIONS), nullptr,
+                              demoStartupOptionsDialogProc, 0);
+  WaitForSingleObject(driver, 10000);
+  CloseHandle(driver);
+  return r;
+}
+
+}  // namespace
+
+TEST(DemoOptionsDialog, AnEmptyOrZeroSizeIsRefusedAndANegativeOneClamped) {
+  ASSERT_TRUE(initAppDefaults());
+  gAppState.hInstance = GetModuleHandleA(nullptr);
+  gAppState.currentDemoCatalogue = glDemoTable;
+  gAppState.currentDemoCode = GL_DEMO_TESSELLATION;
+  const int maxViewport = Probelux::getInstance()->getMaxViewportSize();
+  const int limit = maxViewport >= 1 ? maxViewport : 16384;
+  ASSERT_GT(limit, 640);
+  const struct {
+    const char* width;
+    const char* height;
+    const char* width2;
+    bool refused;
+    int wantWidth, wantHeight;
+  } cases[] = {
+      {"", "300", "320", true, 320, 300},
+      {"0", "300", "-5", true, limit, 300},
+      {"-5", "99999", "", false, limit, limit},
+      {"640", "480", "", false, 640, 480},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("width '") + c.width + "'");
+    OptionsDriver d;
+    d.width = c.width;
+    d.height = c.height;
+    d.width2 = c.width2;
+    EXPECT_EQ(runOptionsDialog(d), IDOK);
+    EXPECT_EQ(d.stayedOpenAfterRefusal, c.refused);
+    EXPECT_EQ(gAppState.demoOptionsWidth, c.wantWidth);
+    EXPECT_EQ(gAppState.demoOptionsHeight, c.wantHeight);
+    EXPECT_EQ(d.caption, "GL 4.x - Tessellation");
+    EXPECT_EQ(d.benchmarkText, "A full-featured benchmark of this demo is available here:");
+    EXPECT_EQ(d.url, glDemoTable[GL_DEMO_TESSELLATION].benchmarkUrl);
+    EXPECT_TRUE(d.urlButtonEnabled);
+  }
+}
+
+TEST(DemoOptionsDialog, CancelLeavesNoSamplesAndWithoutACatalogueItIsGeneric) {
+  ASSERT_TRUE(initAppDefaults());
+  gAppState.hInstance = GetModuleHandleA(nullptr);
+  gAppState.demoMsaa = 8;  // as "/demo_msaa=8" would
+  OptionsDriver d;
+  d.cancel = true;
+  EXPECT_EQ(runOptionsDialog(d), IDCANCEL);
+  EXPECT_EQ(gAppState.demoMsaa, 0);
+  EXPECT_EQ(d.caption, "Spectrine Tech-Demos");
+  EXPECT_EQ(d.benchmarkText, "No benchmark is available for this demo.");
+  EXPECT_FALSE(d.urlButtonEnabled);
+}
