@@ -21,6 +21,7 @@
 #include "RenderWindow.h"
 #include "TestDriver.h"
 #include "demos/DemoContext.h"
+#include "halvrend/hvUtils.h"
 #include "kit/GlGpuShader.h"
 #include "kit/GlMatrix4.h"
 #include "kit/GlMesh.h"
@@ -743,4 +744,56 @@ TEST(DemoOptionsDialog, CancelLeavesNoSamplesAndWithoutACatalogueItIsGeneric) {
   EXPECT_EQ(d.caption, "Spectrine Tech-Demos");
   EXPECT_EQ(d.benchmarkText, "No benchmark is available for this demo.");
   EXPECT_FALSE(d.urlButtonEnabled);
+}
+
+// ---- the tessellation demo in process ----------------------------------------------
+
+namespace {
+
+void __cdecl keepTrace(int level, const char* text, void* user) {
+  if (level == 1) static_cast<std::vector<std::string>*>(user)->push_back(text);
+}
+
+}  // namespace
+
+TEST(TessellationDemoTest, ClampsItsLevelsAndReportsTheMaximumAsAFloat) {
+  ASSERT_TRUE(initAppDefaults());
+  gAppState.benchDurationMs = 800;
+  gAppState.tessLevelOuter = 100000.0f;
+  gAppState.tessLevelInner = 0.0f;
+  std::vector<std::string> trace;
+  Halvio_nsp::hvTraceMgr* tm = Halvio_nsp::hvTraceMgr::getInstance();
+  tm->enable();
+  tm->setSink(keepTrace, &trace);
+  char before[MAX_PATH] = {}, after[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, before);
+
+  DemoContext& ctx = gAppState.demoContexts[DEMO_GL4_TESSELLATION];
+  ctx.reset();
+  ctx.stats.resetForLaunch();
+  ctx.hostWindow = CreateWindowExA(0, "STATIC", "tess", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150, nullptr, nullptr,
+                                   nullptr, nullptr);
+  ctx.thread = CreateThread(nullptr, 0, tessellationDemoThread, &ctx, 0, nullptr);
+  ASSERT_NE(ctx.thread, nullptr);
+  ASSERT_TRUE(pumpUntilEnded(ctx.thread, 30000));
+  CloseHandle(ctx.thread);
+  ctx.thread = nullptr;
+  tm->setSink(nullptr, nullptr);
+  GetCurrentDirectoryA(MAX_PATH, after);
+
+  EXPECT_EQ(ctx.finished, 1);
+  EXPECT_GT(ctx.stats.frames, 0u);
+  EXPECT_STREQ(before, after) << "a demo never changes the current directory";
+  // The driver's maximum, logged as a float, and both levels clamped to it.
+  TestWindow w;
+  GlRenderWindow rw;
+  ASSERT_TRUE(rw.create(w.wnd, 64, 48, 0, GL_VERSION_CODE_4_0));
+  GLint maxLevel = 0;
+  glGetIntegerv(GL_MAX_TESS_GEN_LEVEL, &maxLevel);
+  rw.destroy();
+  ASSERT_GT(maxLevel, 1);
+  const std::string line = "GL 4 Tessellation: max_tess_level=" + std::to_string(maxLevel) + ".0";
+  EXPECT_NE(std::find(trace.begin(), trace.end(), line), trace.end()) << line;
+  EXPECT_EQ(gAppState.tessLevelOuter, static_cast<float>(maxLevel));
+  EXPECT_EQ(gAppState.tessLevelInner, 1.0f);
 }
