@@ -80,6 +80,18 @@ void checkTorus(const Image& img) {
   EXPECT_NEAR(testdrv::blue(corner), 25, 6);
 }
 
+// The logo, 128 by 128 at the bottom-right corner, the right way up: its
+// colour ring is blue at the top and orange at the bottom, and nothing of it
+// lies left of the corner square.
+void checkLogo(const Image& img) {
+  const int x = img.width - 64;
+  const uint32_t top = img.at(x, img.height - 114), bottom = img.at(x, img.height - 14);
+  EXPECT_GT(testdrv::blue(top), testdrv::red(top) + 100) << "ring top " << std::hex << top;
+  EXPECT_GT(testdrv::red(bottom), testdrv::blue(bottom) + 100) << "ring bottom " << std::hex << bottom;
+  const uint32_t outside = img.at(img.width - 140, img.height - 14);
+  EXPECT_LT(testdrv::red(outside) + testdrv::green(outside), 40) << "left of the logo " << std::hex << outside;
+}
+
 struct DemoCase {
   const char* flag;
   const char* title;
@@ -112,6 +124,7 @@ TEST_P(KitDemoRun, RunsUnattendedShowsItsContentAndWritesOneRow) {
   {
     SCOPED_TRACE(demo.flag);
     demo.check(shot);
+    checkLogo(shot);
   }
   if (HasFailure()) testdrv::savePng(shot, testdrv::exeDir() + "\\" + demo.flag + ".png");
 
