@@ -2,7 +2,7 @@
 
 #include "DemoRun.h"
 
-#include <thread>
+#include <algorithm>
 
 namespace {
 
@@ -25,6 +25,30 @@ TEST(KitDemoStop, EscStopsARunningDemoAndItsRowIsWritten) {
   ASSERT_EQ(f.size(), 19u);
   EXPECT_EQ(f[kitdemo::kTestName], "GL3_TriangleOfDeath");
   EXPECT_GE(std::stoi(f[kitdemo::kAvgFps]), 1) << "a second had completed before Esc";
+}
+
+// Closing the program while a demo runs: the shutdown stops the demo and
+// waits for its thread, which still writes its row; then the program ends
+// normally.
+TEST(KitDemoStop, ClosingTheProgramStopsARunningDemoWhichStillWritesItsRow) {
+  kitdemo::StagedProgram program;
+  testdrv::Process p;
+  ASSERT_TRUE(p.start(program.exe,
+                      "/no_online_check /start_demo_gl4_tessellation /bench_duration=120000 /bench_log_results "
+                      "/demo_win_width=320 /demo_win_height=320",
+                      program.dir.path()));
+  HWND host = kitdemo::waitForFpsCaption(p.pid(), "Tessellation", 60000);
+  ASSERT_NE(host, nullptr);
+  HWND main = testdrv::waitForWindow(p.pid(), "#32770", "Brennick Spectrine", 5000);
+  ASSERT_NE(main, nullptr);
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(p.wait(kitdemo::kRunTimeoutMs));
+  EXPECT_EQ(p.exitCode(), 0u);
+  const auto lines = program.resultLines();
+  ASSERT_EQ(lines.size(), 2u);
+  const auto f = kitdemo::fields(lines[1]);
+  ASSERT_EQ(f.size(), 19u);
+  EXPECT_EQ(f[kitdemo::kTestName], "GL4_Tessellation");
 }
 
 // Two programs whose demos end at once append to one file: one header, both
