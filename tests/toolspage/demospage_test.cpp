@@ -8,6 +8,7 @@
 #include "VersionCheck.h"
 
 #include <cstring>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -122,6 +123,16 @@ TEST_F(DemosPage, UpdateButtonTellsEachResult) {
     EXPECT_EQ(caption(button), "Check for update");
     closeWindow(answer);
   }
+}
+
+TEST_F(DemosPage, Capture) {
+  const testdrv::Image shot = testdrv::captureWindow(page_, true);
+  ASSERT_FALSE(shot.empty());
+  const std::string path = testdrv::exeDir() + "\\demospage_wine.png";
+  EXPECT_TRUE(testdrv::savePng(shot, path));
+  std::printf("capture: %s\n", path.c_str());
+  // Text and controls on the page, not a blank frame.
+  EXPECT_GT(shot.distinctColours(), 8u);
 }
 
 } // namespace

@@ -155,4 +155,14 @@ TEST_F(ToolsPage, ReportDialogShowsTheReportItsExportsWrite) {
   EXPECT_TRUE(IsWindowEnabled(run_->dialog()));
 }
 
+TEST_F(ToolsPage, Capture) {
+  const testdrv::Image shot = testdrv::captureWindow(page_, true);
+  ASSERT_FALSE(shot.empty());
+  const std::string path = testdrv::exeDir() + "\\toolspage_wine.png";
+  EXPECT_TRUE(testdrv::savePng(shot, path));
+  std::printf("capture: %s\n", path.c_str());
+  // Text and controls on the page, not a blank frame.
+  EXPECT_GT(shot.distinctColours(), 8u);
+}
+
 } // namespace
