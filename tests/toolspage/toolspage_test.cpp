@@ -4,8 +4,12 @@
 // its text exported through its own buttons and read back.
 #include "SpectrineRun.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -16,7 +20,7 @@ using namespace gpupage;
 enum {
   kToolsPage = 160,
   kDisplayMode = 1025, kCpu = 1026, kOs = 1029, kMemory = 1030, kCpuSpeed = 1260, kCpuCores = 1261,
-  kExportButton = 1070, kActiveAppsButton = 1104,
+  kExportButton = 1070, kSysInfoButton = 1101, kActiveAppsButton = 1104,
   kValidationText = 1284, kScreenName = 1141, kScreenNameLabel = 1307, kCommentLabel = 1306, kComment = 1143,
   kSubmit = 1139,
   kReportText = 1090, kReportExportXml = 1092, kReportExportTxt = 1093,
@@ -153,6 +157,52 @@ TEST_F(ToolsPage, ReportDialogShowsTheReportItsExportsWrite) {
   closeWindow(report);
   // The page is usable again.
   EXPECT_TRUE(IsWindowEnabled(run_->dialog()));
+}
+
+// Visible top-level windows of every process but the program, with their
+// process ids.
+std::vector<std::pair<HWND, DWORD>> otherWindows(DWORD programPid) {
+  std::vector<std::pair<HWND, DWORD>> out;
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    if (IsWindowVisible(w) && owner != programPid && owner != GetCurrentProcessId()) out.push_back({w, owner});
+  }
+  return out;
+}
+
+std::string imageName(DWORD processId) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+  if (!process) return "";
+  char path[MAX_PATH] = "";
+  DWORD size = sizeof(path);
+  if (!QueryFullProcessImageNameA(process, 0, path, &size)) path[0] = '\0';
+  CloseHandle(process);
+  const char* slash = strrchr(path, '\\');
+  return slash ? slash + 1 : path;
+}
+
+TEST_F(ToolsPage, MoreSystemInformationStartsTheSystemTool) {
+  const auto before = otherWindows(pid());
+  ASSERT_TRUE(testdrv::postCommand(page_, kSysInfoButton));
+  HWND tool = nullptr;
+  DWORD toolPid = 0;
+  for (int i = 0; i < 100 && !tool; ++i) {
+    testdrv::pause(100);
+    for (const auto& w : otherWindows(pid()))
+      if (std::find(before.begin(), before.end(), w) == before.end() && _stricmp(imageName(w.second).c_str(), "msinfo32.exe") == 0) {
+        tool = w.first;
+        toolPid = w.second;
+      }
+  }
+  ASSERT_NE(tool, nullptr) << "no window of msinfo32.exe";
+  // The tool is the test's to end.
+  PostMessageA(tool, WM_CLOSE, 0, 0);
+  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, toolPid);
+  if (process) {
+    if (WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) TerminateProcess(process, 1);
+    CloseHandle(process);
+  }
 }
 
 TEST_F(ToolsPage, Capture) {
