@@ -109,6 +109,10 @@ TEST_F(DemosPage, UpdateButtonTellsEachResult) {
     ASSERT_TRUE(testdrv::postCommand(page_, kUpdateButton));
     for (int i = 0; i < 50 && server_->connections() == connections; ++i) testdrv::pause(50);
     EXPECT_EQ(server_->connections(), connections + 1);
+    // While the silent server keeps the check waiting, the button says so.
+    if (c.mode == LocalHttpServer::Mode::Silent) {
+      EXPECT_EQ(caption(button), "Checking...");
+    }
     HWND answer = testdrv::waitForWindow(pid(), "#32770", c.window, 20000);
     const DWORD elapsed = GetTickCount() - start;
     ASSERT_NE(answer, nullptr);
