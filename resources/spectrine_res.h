@@ -27,3 +27,9 @@
 
 // The "OpenGL" page and its dialogs
 #include "spectrine_page_opengl_res.h"
+
+// The "Tools" page
+#include "spectrine_page_tools_res.h"
+
+// The "3D Demos" page
+#include "spectrine_page_demos_res.h"

@@ -427,13 +427,29 @@ bool selectTab(HWND tab, int index) {
 
 int listBoxCount(HWND list) { return int(send(list, LB_GETCOUNT, 0, 0)); }
 
+// A wide text of another process's control in the ANSI code page.
+static std::string narrowText(const wchar_t* wide) {
+  const int size = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 1) return "";
+  std::string text(size_t(size), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide, -1, &text[0], size, nullptr, nullptr);
+  text.resize(size_t(size - 1));
+  return text;
+}
+
+// Through the wide messages, as comboText below: Wine answers the ANSI
+// LB_GETTEXT for another process's list box with a wide text, which overflows
+// a buffer sized in ANSI characters.
 std::string listBoxText(HWND list, int index) {
-  LRESULT len = send(list, LB_GETTEXTLEN, index, 0);
-  if (len < 0) return "";
-  std::vector<char> buf(size_t(len) + 2, '\0');
-  // LB_GETTEXT is marshalled between processes.
-  send(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(buf.data()));
-  return buf.data();
+  DWORD_PTR len = 0;
+  if (!SendMessageTimeoutW(list, LB_GETTEXTLEN, index, 0, SMTO_NORMAL, 5000, &len) ||
+      LRESULT(len) < 0)
+    return "";
+  std::vector<wchar_t> wide(size_t(len) + 2, L'\0');
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(wide.data()), SMTO_NORMAL,
+                      5000, &ignored);
+  return narrowText(wide.data());
 }
 
 int comboCount(HWND combo) { return int(send(combo, CB_GETCOUNT, 0, 0)); }
@@ -450,12 +466,7 @@ std::string comboText(HWND combo, int index) {
   DWORD_PTR ignored = 0;
   SendMessageTimeoutW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(wide.data()),
                       SMTO_NORMAL, 5000, &ignored);
-  const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return "";
-  std::string text(size_t(size), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, &text[0], size, nullptr, nullptr);
-  text.resize(size_t(size - 1));
-  return text;
+  return narrowText(wide.data());
 }
 
 static bool notifyParent(HWND ctl, int code) {

@@ -95,27 +95,9 @@ GLFacts queryGL() {
 
 // ---- the program ----------------------------------------------------------------
 
-// A line of another process's list box, through the wide messages: Wine
-// answers the ANSI LB_GETTEXT across processes with a wide text, twice the
-// size of a buffer measured in ANSI characters.
-std::string listLine(HWND list, int index) {
-  DWORD_PTR len = 0;
-  if (!SendMessageTimeoutW(list, LB_GETTEXTLEN, index, 0, SMTO_NORMAL, 5000, &len) || LRESULT(len) < 0)
-    return "";
-  std::vector<wchar_t> wide(size_t(len) + 2, L'\0');
-  DWORD_PTR ignored = 0;
-  SendMessageTimeoutW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(wide.data()), SMTO_NORMAL, 5000, &ignored);
-  const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return "";
-  std::string text(size_t(size), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, &text[0], size, nullptr, nullptr);
-  text.resize(size_t(size - 1));
-  return text;
-}
-
 std::vector<std::string> listLines(HWND list) {
   std::vector<std::string> out;
-  for (int i = 0; i < testdrv::listBoxCount(list); ++i) out.push_back(listLine(list, i));
+  for (int i = 0; i < testdrv::listBoxCount(list); ++i) out.push_back(testdrv::listBoxText(list, i));
   return out;
 }
 

@@ -40,6 +40,12 @@ public:
   }
 
   unsigned short port() const { return m_port; }
+  // How the next connections are answered.
+  void answerWith(Mode mode, std::string reply) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_mode = mode;
+    m_reply = std::move(reply);
+  }
   int connections() const { return m_connections.load(); }
   std::vector<std::string> requests() const {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -83,20 +89,31 @@ private:
   }
 
   void answer(SOCKET c) {
-    switch (m_mode) {
+    Mode mode;
+    std::string reply;
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      mode = m_mode;
+      reply = m_reply;
+    }
+    answerAs(c, mode, reply);
+  }
+
+  void answerAs(SOCKET c, Mode mode, const std::string& reply) {
+    switch (mode) {
     case Mode::Reply:
-      send(c, m_reply.data(), static_cast<int>(m_reply.size()), 0);
+      send(c, reply.data(), static_cast<int>(reply.size()), 0);
       break;
     case Mode::ReplyInPieces: {
-      size_t half = m_reply.size() / 2;
-      send(c, m_reply.data(), static_cast<int>(half), 0);
+      size_t half = reply.size() / 2;
+      send(c, reply.data(), static_cast<int>(half), 0);
       Sleep(300);
-      send(c, m_reply.data() + half, static_cast<int>(m_reply.size() - half), 0);
+      send(c, reply.data() + half, static_cast<int>(reply.size() - half), 0);
       break;
     }
     case Mode::KeepAliveReply:
       // Answers and keeps the connection open, as an HTTP/1.1 server may.
-      send(c, m_reply.data(), static_cast<int>(m_reply.size()), 0);
+      send(c, reply.data(), static_cast<int>(reply.size()), 0);
       readable(c, 10000);
       break;
     case Mode::Silent:

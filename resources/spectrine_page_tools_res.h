@@ -1,0 +1,27 @@
+#pragma once
+// Resource identifiers of spectrine's "Tools" page (dialog IDD_TOOLS_PAGE).
+
+// System fields
+#define IDC_TOOLS_DISPLAY_MODE 1025
+#define IDC_TOOLS_CPU 1026
+#define IDC_TOOLS_OS 1029
+#define IDC_TOOLS_MEMORY 1030
+#define IDC_TOOLS_MEMORY_LABEL 1031
+#define IDC_TOOLS_CPU_SPEED 1260
+#define IDC_TOOLS_CPU_CORES 1261
+
+// Buttons and links
+#define IDC_TOOLS_EXPORT 1070
+#define IDC_TOOLS_SYSINFO 1101
+#define IDC_TOOLS_ACTIVE_APPS 1104
+#define IDC_TOOLS_NVIDIA_DRIVERS 1262
+#define IDC_TOOLS_AMD_DRIVERS 1263
+
+// The inactive "Validation" group
+#define IDC_TOOLS_VALIDATION_GROUP 1290
+#define IDC_TOOLS_VALIDATION_TEXT 1284
+#define IDC_TOOLS_SCREEN_NAME 1141
+#define IDC_TOOLS_SCREEN_NAME_LABEL 1307
+#define IDC_TOOLS_COMMENT_LABEL 1306
+#define IDC_TOOLS_COMMENT 1143
+#define IDC_TOOLS_SUBMIT 1139
