@@ -194,9 +194,26 @@ bool hvRenderWindow::release(hvResource* res) {
   auto& list = m_impl->resources;
   auto it = std::find(list.begin(), list.end(), res);
   if (it == list.end()) return false;
+  // GPU objects are freed in their own context. Another window's context is
+  // borrowed for that when no thread holds it; one in use elsewhere is left
+  // alone (its objects go with that window).
+  hvRenderWindow* previous = tCurrent;
+  if (previous != this) {
+    if (!wglMakeCurrent(m_impl->hdc, m_impl->context)) {
+      hvTraceMgr::getInstance()->logTrace(HV_TRACE_WARNING, "\"%s\" not freed: its render window is in use",
+                                          res->getName());
+      return false;
+    }
+    tCurrent = this;
+  }
   list.erase(it);
   if (m_impl->boundMesh == res) m_impl->boundMesh = nullptr;
   delete res;
+  if (previous != this) {
+    if (previous) wglMakeCurrent(previous->m_impl->hdc, previous->m_impl->context);
+    else wglMakeCurrent(nullptr, nullptr);
+    tCurrent = previous;
+  }
   return true;
 }
 

@@ -259,6 +259,17 @@ void hvRenderer::unbindMeshData() {
   }
 }
 
+void hvRenderer::pushModelTransform(const hvMatrix4& model) {
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glMultMatrixf(model.m);
+}
+
+void hvRenderer::popModelTransform() {
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+}
+
 void hvRenderer::drawScreenQuad(int width, int height) {
   glViewport(0, 0, width, height);
   glMatrixMode(GL_PROJECTION);

@@ -76,6 +76,10 @@ public:
   void bindMeshData(hvMesh* mesh);
   void drawMeshGeometry(hvMesh* mesh);
   void unbindMeshData();
+  // Model transform for drawing a mesh's geometry by hand (after the camera
+  // is applied); pop restores the camera's view.
+  void pushModelTransform(const hvMatrix4& model);
+  void popModelTransform();
   // A textured rectangle covering a width × height viewport, texture
   // coordinates 0..1, drawn with whatever program and textures are bound.
   void drawScreenQuad(int width, int height);
