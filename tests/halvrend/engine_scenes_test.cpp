@@ -13,6 +13,7 @@
 
 #include "TestDriver.h"
 #include "demos/DemoContext.h"
+#include "demos/engine/EngineDemoCommon.h"
 #include "demos/engine/EngineDemoScenes.h"
 #include "demos/engine/FurTextures.h"
 #include "halvrend/Halvio.h"
@@ -215,4 +216,72 @@ TEST(EngineScenes, MissingFurColourTextureFailsTheSetUpWithItsMessage) {
   EXPECT_FALSE(furryCubeSceneSetup(*old.ctx, gl1, error2, sizeof(error2)));
   EXPECT_STREQ(error2, "Fur demo requires the support of OpenGL 2.0.");
   EXPECT_EQ(old.window->getResourceCount(HV_RES_SCENE), 0);
+}
+
+// The frame's common parts on the simple mesh scene: overlay text in white
+// (green for the displacement demo) at the top left, the logo in the
+// bottom-right corner, and a teardown that leaves nothing behind.
+TEST(EngineDemoFrameParts, OverlayLogoAndTeardown) {
+  struct Case {
+    bool green;
+    Rgb text;
+  };
+  const Case cases[] = {{false, {255, 255, 255}}, {true, {102, 204, 51}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.green ? "green" : "white");
+    int live[HV_RES_KIND_COUNT];
+    for (int k = 0; k < HV_RES_KIND_COUNT; ++k) live[k] = hvResource::getLiveCount(static_cast<hvResourceKind>(k));
+    Demo demo;
+    ASSERT_NE(demo.window, nullptr);
+    DemoContext& ctx = *demo.ctx;
+    char error[256] = {};
+    EngineDemoEnv env{"", true};
+    ASSERT_TRUE(simpleTorusSceneSetup(ctx, env, error, sizeof(error))) << error;
+    ASSERT_TRUE(createEngineLogoHud(ctx));
+    ASSERT_TRUE(createEngineOverlayFont(ctx));
+    ctx.stats.currentFps = 60;
+    simpleTorusSceneDraw(ctx, 0.02f);
+    drawEngineLogoHud(ctx, 0.02f);
+    drawEngineOverlay(ctx, "Wine Adapter", c.green, "Polygons=20000");
+    // "Current FPS": the C's top row is .###., its left column starts a row
+    // lower.
+    EXPECT_TRUE(closeTo(pixelAt(6, 10), c.text.r, c.text.g, c.text.b, 2));
+    EXPECT_TRUE(closeTo(pixelAt(5, 11), c.text.r, c.text.g, c.text.b, 2));
+    EXPECT_TRUE(closeTo(pixelAt(5, 10), 0, 0, 0, 2));
+    // "Polygons=..." at y 70: the P's top-left pixel.
+    EXPECT_TRUE(closeTo(pixelAt(5, 70), c.text.r, c.text.g, c.text.b, 2));
+    // The logo's ring crosses the HUD's middle row; the corner is not blank.
+    int lit = 0;
+    for (int x = kSize - 128; x < kSize; ++x) {
+      Rgb p = pixelAt(x, kSize - 64);
+      if (p.r + p.g + p.b > 300) ++lit;
+    }
+    EXPECT_GT(lit, 4);
+    EXPECT_LT(lit, 128);
+
+    releaseEngineDemo(ctx);
+    demo.window = nullptr;
+    EXPECT_EQ(ctx.renderWindow, nullptr);
+    EXPECT_EQ(ctx.scene, nullptr);
+    EXPECT_EQ(ctx.font.id, 0);
+    for (int k = 0; k < HV_RES_KIND_COUNT; ++k)
+      EXPECT_EQ(hvResource::getLiveCount(static_cast<hvResourceKind>(k)), live[k]) << "kind " << k;
+    releaseEngineDemo(ctx); // nothing left: does nothing
+  }
+}
+
+TEST(EngineDemoFrameParts, GpuShaderErrorsNameTheShaderAndTheStage) {
+  Demo demo;
+  ASSERT_NE(demo.window, nullptr);
+  char error[512] = {};
+  const char* vs = "void main() { gl_Position = gl_Vertex; }";
+  hvGPUShader* ok = createEngineGpuShader("Good", vs, "void main() { gl_FragColor = vec4(1.0); }", error, sizeof(error));
+  EXPECT_NE(ok, nullptr);
+  EXPECT_STREQ(error, "");
+  int shaders = hvResource::getLiveCount(HV_RES_SHADER);
+  EXPECT_EQ(createEngineGpuShader("Bad", vs, "void main() { gl_FragColor = nope; }", error, sizeof(error)), nullptr);
+  EXPECT_EQ(std::string(error).rfind("[Bad] Pixel Shader Error: ", 0), 0u) << error;
+  EXPECT_EQ(createEngineGpuShader("BadV", "void main() { oops }", "void main() {}", error, sizeof(error)), nullptr);
+  EXPECT_EQ(std::string(error).rfind("[BadV] Vertex Shader Error: ", 0), 0u) << error;
+  EXPECT_EQ(hvResource::getLiveCount(HV_RES_SHADER), shaders);
 }

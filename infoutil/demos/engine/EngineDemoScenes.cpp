@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "EngineDemoCommon.h"
 #include "EngineDemoMedia.h"
 #include "FurTextures.h"
 #include "halvrend/hvGpuShader.h"
@@ -28,7 +29,7 @@ constexpr float kFurLength = 20.0f;
 
 // perDemo.objects slots of each scene.
 enum FurSlot { FUR_MESH, FUR_INNER_MESH, FUR_SHADER, FUR_BKG_IMAGE, FUR_MATERIAL, FUR_TEXTURE0 };
-static_assert(FUR_TEXTURE0 + kFurTextureCount <= 16, "fur slots fit the per-demo objects");
+static_assert(FUR_TEXTURE0 + kFurTextureCount <= kEngineLogoSlot, "fur slots fit before the logo's");
 enum VtfSlot { VTF_SHADER, VTF_DISPLACEMENT, VTF_COLOR, VTF_MESH };
 enum ToonSlot { TOON_SHADER, TOON_MATERIAL, TOON_MESH };
 enum TorusSlot { TORUS_GRID, TORUS_LIGHT1, TORUS_LIGHT2, TORUS_MESH };
