@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -422,4 +423,70 @@ TEST(EngineStartup, NoRenderWindowWithoutAWindowOrWhenFullScreenIsAsked) {
   int meshes = hvResource::getLiveCount(HV_RES_MESH);
   EXPECT_EQ(hvObjectMgr::createMesh("orphan"), nullptr);
   EXPECT_EQ(hvResource::getLiveCount(HV_RES_MESH), meshes);
+}
+
+// Points from packed arrays land in their own colours.
+TEST_F(Engine, PointArraysDrawInTheirColours) {
+  hvRenderer* r = hvRenderer::getInstance();
+  r->setClearColor(0, 0, 0, 1);
+  r->clear();
+  r->disable(HV_STATE_DEPTH_TEST);
+  r->disable(HV_STATE_LIGHTING);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glPointSize(4);
+  const hvVector4 pos[2] = {{-0.5f, 0.5f, 0, 1}, {0.5f, -0.5f, 0, 1}};
+  const hvVector4 col[2] = {{1, 0, 0, 1}, {0, 1, 0, 1}};
+  r->drawPointArrays(pos, col, nullptr, 2);
+  EXPECT_TRUE(isColor(pixelAt(kSize / 4, kSize / 4), 255, 0, 0));
+  EXPECT_TRUE(isColor(pixelAt(kSize * 3 / 4, kSize * 3 / 4), 0, 255, 0));
+  EXPECT_TRUE(isColor(pixelAt(kSize / 2, kSize / 2), 0, 0, 0));
+  glPointSize(1);
+  r->enable(HV_STATE_DEPTH_TEST);
+}
+
+// Two demos' threads, each with its own window, take turns under one lock as
+// the demos do under demoLock: each keeps its own current window, objects
+// and clear colour.
+TEST(EngineThreads, TwoRenderWindowsOnTwoThreadsKeepTheirOwnState) {
+  ASSERT_TRUE(Halvio::getInstance()->startup(4, 5, nullptr));
+  SRWLOCK lock = SRWLOCK_INIT;
+  struct Result {
+    int framesOk = 0;
+    bool created = false;
+  } results[2];
+  auto run = [&lock](int index, Result* out) {
+    HostWindow host;
+    AcquireSRWLockExclusive(&lock);
+    hvRenderWindow* w = Halvio::getInstance()->createRenderWindow(host.hwnd, kSize, kSize, 32, 24, 8, 0, 2, 0, 1);
+    out->created = w != nullptr;
+    hvTexture* t = w ? hvTextureMgr::createTexture2D("own", 4, 4) : nullptr;
+    ReleaseSRWLockExclusive(&lock);
+    if (!w) return;
+    const float c = index == 0 ? 1.0f : 0.0f;
+    for (int frame = 0; frame < 20; ++frame) {
+      AcquireSRWLockExclusive(&lock);
+      Halvio::getInstance()->setCurrentRenderWindow(w);
+      bool own = Halvio::getInstance()->getCurrentRenderWindow() == w && hvTextureMgr::findTexture("own") == t;
+      hvRenderer::getInstance()->setClearColor(c, 1 - c, 0, 1);
+      hvRenderer::getInstance()->clear();
+      Rgb p = pixelAt(kSize / 2, kSize / 2);
+      Halvio::getInstance()->displayCurrentRenderWindow();
+      ReleaseSRWLockExclusive(&lock);
+      if (own && isColor(p, index == 0 ? 255 : 0, index == 0 ? 0 : 255, 0)) ++out->framesOk;
+      Sleep(1);
+    }
+    AcquireSRWLockExclusive(&lock);
+    Halvio::getInstance()->destroyRenderWindow(w);
+    ReleaseSRWLockExclusive(&lock);
+  };
+  std::thread a(run, 0, &results[0]), b(run, 1, &results[1]);
+  a.join();
+  b.join();
+  for (const Result& r : results) {
+    EXPECT_TRUE(r.created);
+    EXPECT_EQ(r.framesOk, 20);
+  }
 }

@@ -259,6 +259,28 @@ void hvRenderer::unbindMeshData() {
   }
 }
 
+void hvRenderer::drawPointArrays(const hvVector4* positions, const hvVector4* colors, const hvVector4* texCoords,
+                                 int count) {
+  if (!positions || count <= 0) return;
+  static_assert(sizeof(hvVector4) == 4 * sizeof(float), "packed vec4");
+  if (glBindBuffer) glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(4, GL_FLOAT, 0, &positions[0].x);
+  if (colors) {
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(4, GL_FLOAT, 0, &colors[0].x);
+  }
+  if (texCoords) {
+    glClientActiveTexture(GL_TEXTURE0);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(4, GL_FLOAT, 0, &texCoords[0].x);
+  }
+  glDrawArrays(GL_POINTS, 0, count);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
 void hvRenderer::pushModelTransform(const hvMatrix4& model) {
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();

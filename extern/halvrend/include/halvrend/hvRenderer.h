@@ -76,6 +76,10 @@ public:
   void bindMeshData(hvMesh* mesh);
   void drawMeshGeometry(hvMesh* mesh);
   void unbindMeshData();
+  // count points from packed vec4 arrays (texCoords and colors may be null),
+  // with the current transform, program and states (point sprites among
+  // them).
+  void drawPointArrays(const hvVector4* positions, const hvVector4* colors, const hvVector4* texCoords, int count);
   // Model transform for drawing a mesh's geometry by hand (after the camera
   // is applied); pop restores the camera's view.
   void pushModelTransform(const hvMatrix4& model);
