@@ -490,3 +490,15 @@ TEST(EngineThreads, TwoRenderWindowsOnTwoThreadsKeepTheirOwnState) {
     EXPECT_EQ(r.framesOk, 20);
   }
 }
+
+// MSAA as the demos ask for it: the window gets a multisampled pixel format
+// and the renderer reports its sample count (the overlay's "MSAA=%dX").
+TEST(EngineStartup, MultisampledRenderWindow) {
+  ASSERT_TRUE(Halvio::getInstance()->startup(4, 5, nullptr));
+  HostWindow host;
+  hvRenderWindow* w = Halvio::getInstance()->createRenderWindow(host.hwnd, kSize, kSize, 32, 24, 8, 4, 2, 0, 1);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->getSamples(), 4);
+  EXPECT_EQ(hvRenderer::getInstance()->getCurrentSampleCount(), w->getSamples());
+  EXPECT_TRUE(Halvio::getInstance()->destroyRenderWindow(w));
+}

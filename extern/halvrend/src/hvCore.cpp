@@ -141,6 +141,8 @@ hvResource::~hvResource() {
 
 void hvResource::setName(const char* name) { copyText(m_name, sizeof(m_name), name); }
 
+bool hvResource::ownerContextCurrent() const { return m_owner && m_owner == tCurrent; }
+
 bool hvResource::isLive(const void* res) {
   if (!res) return false;
   AcquireSRWLockShared(&gLiveLock);
@@ -352,14 +354,20 @@ bool Halvio::destroyRenderWindow(hvRenderWindow* window) {
   if (!known) return false;
 
   hvRenderWindow::Impl* d = window->impl();
-  setCurrentRenderWindow(window);
+  if (!setCurrentRenderWindow(window)) {
+    // Held by another thread: the objects are freed, their GPU names go with
+    // the context.
+    hvTraceMgr::getInstance()->logTrace(HV_TRACE_WARNING, "render window \"%s\" destroyed while in use elsewhere",
+                                        d->name);
+    tCurrent = nullptr;
+  }
   // Newest first: scenes and materials go before what they refer to.
   while (!d->resources.empty()) {
     hvResource* r = d->resources.back();
     d->resources.pop_back();
     delete r;
   }
-  wglMakeCurrent(nullptr, nullptr);
+  if (tCurrent == window) wglMakeCurrent(nullptr, nullptr);
   tCurrent = nullptr;
   wglDeleteContext(d->context);
   ReleaseDC(d->hwnd, d->hdc);

@@ -9,6 +9,7 @@ namespace Halvio_nsp {
 hvGPUShader::hvGPUShader(const char* name) : hvResource(HV_RES_SHADER, name) {}
 
 hvGPUShader::~hvGPUShader() {
+  if (!ownerContextCurrent()) return;
   if (m_program) glDeleteProgram(m_program);
   if (m_vs) glDeleteShader(m_vs);
   if (m_ps) glDeleteShader(m_ps);

@@ -59,6 +59,7 @@ hvMesh::~hvMesh() {
 }
 
 void hvMesh::freeBuffers() {
+  if (!ownerContextCurrent()) return;
   if (m_vbo) glDeleteBuffers(1, &m_vbo);
   if (m_ibo) glDeleteBuffers(1, &m_ibo);
   m_vbo = m_ibo = 0;

@@ -38,7 +38,7 @@ hvTexture::hvTexture(const char* name, int width, int height)
 }
 
 hvTexture::~hvTexture() {
-  if (m_glId) glDeleteTextures(1, &m_glId);
+  if (m_glId && ownerContextCurrent()) glDeleteTextures(1, &m_glId);
   delete[] m_texels;
 }
 

@@ -48,6 +48,9 @@ public:
   void setName(const char* name);
   int getId() const { return m_id; }
   hvRenderWindow* getOwner() const { return m_owner; }
+  // True when the owner's context is current on the calling thread, so the
+  // object's GPU names may be freed (they go with the context otherwise).
+  bool ownerContextCurrent() const;
 
   // True while res is an engine object that has not been freed. Safe for any
   // pointer value, also one whose object is gone: it is never dereferenced.
