@@ -59,7 +59,9 @@ def picture_logo(x, y, w, h):
     ring = max(0.0, 1.0 - abs(r - 0.36) / 0.05)
     bar = 1.0 if abs(v + u * 0.35) < 0.05 and r < 0.36 else 0.0
     k = max(ring, bar)
-    return clamp8(40 + 215 * k), clamp8(120 + 135 * k) if k > 0 else 0, clamp8(255 * k)
+    if k <= 0:
+        return 0, 0, 0  # black adds nothing when the logo is blended additively
+    return clamp8(40 + 215 * k), clamp8(120 + 135 * k), clamp8(255 * k)
 
 
 def make_fur_bkg():
