@@ -502,3 +502,16 @@ TEST(EngineStartup, MultisampledRenderWindow) {
   EXPECT_EQ(hvRenderer::getInstance()->getCurrentSampleCount(), w->getSamples());
   EXPECT_TRUE(Halvio::getInstance()->destroyRenderWindow(w));
 }
+
+// Engine ids drawn by the launcher stay consecutive whatever the engine makes
+// in between ("Scene_1", "Scene_2", ...).
+TEST_F(Engine, MakingObjectsDrawsNoEngineIds) {
+  int first = hvKma::genId();
+  hvTextureMgr::createTexture2D("t", 2, 2);
+  hvObjectMgr::createMesh("m");
+  hvFont font;
+  ASSERT_TRUE(hvRenderer::getInstance()->createFont(font, "Verdana", 10));
+  EXPECT_NE(font.id, 0);
+  EXPECT_EQ(hvKma::genId(), first + 1);
+  hvRenderer::getInstance()->releaseFont(font);
+}

@@ -123,7 +123,12 @@ void copyText(char* dst, size_t dstSize, const char* src) {
 
 // ---- resources ---------------------------------------------------------------
 
-hvResource::hvResource(hvResourceKind kind, const char* name) : m_kind(kind), m_id(hvKma::genId()) {
+// Object ids have a counter of their own, so that hvKma::genId numbers (the
+// demos' engine ids) stay small and consecutive.
+static volatile LONG gNextResourceId = 0;
+
+hvResource::hvResource(hvResourceKind kind, const char* name)
+    : m_kind(kind), m_id(static_cast<int>(InterlockedIncrement(&gNextResourceId))) {
   copyText(m_name, sizeof(m_name), name);
   AcquireSRWLockExclusive(&gLiveLock);
   if (!gLive) gLive = new std::unordered_set<const void*>();

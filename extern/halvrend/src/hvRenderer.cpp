@@ -348,14 +348,13 @@ void hvRenderer::endOverlay() {
 
 bool hvRenderer::createFont(hvFont& font, const char* name, int size) {
   if (font.id) releaseFont(font);
-  font.id = hvKma::genId();
+  hvTexture* atlas = hvTextureMgr::createTexture2D("hvFont", kCellW * kAtlasCols, kCellH * kAtlasRows);
+  if (!atlas) return false;
+  // The glyph texture is found again by a name made of its own id.
+  font.id = atlas->getId();
   char texName[64];
   fontTextureName(texName, sizeof(texName), font.id);
-  hvTexture* atlas = hvTextureMgr::createTexture2D(texName, kCellW * kAtlasCols, kCellH * kAtlasRows);
-  if (!atlas) {
-    font.id = 0;
-    return false;
-  }
+  atlas->setName(texName);
   atlas->fillWithColor(1, 1, 1, 0);
   for (int c = 0; c < kHvGlyphCount; ++c) {
     int cellX = (c % kAtlasCols) * kCellW, cellY = (c / kAtlasCols) * kCellH;
