@@ -2,9 +2,6 @@
 
 namespace {
 
-// One tick start for the whole process, shared by every DemoTimer.
-volatile DWORD gTickStart = GetTickCount();
-
 int64_t queryCounter() {
   LARGE_INTEGER v;
   QueryPerformanceCounter(&v);
@@ -48,12 +45,14 @@ int32_t DemoTimer::getElapsedMs() {
   return static_cast<int32_t>(lastDelta * 1000 / frequency);
 }
 
+// Each timer keeps its own tick start: a demo that restarts its clock must
+// not move the clock of another demo running at the same time.
 int32_t DemoTimer::getTickElapsedMs(bool restart) {
   if (restart) {
-    gTickStart = GetTickCount();
+    startTick = GetTickCount();
     tickElapsedMs = 0;
   }
-  tickElapsedMs = static_cast<int32_t>(GetTickCount() - gTickStart);
+  tickElapsedMs = static_cast<int32_t>(GetTickCount() - startTick);
   return tickElapsedMs;
 }
 

@@ -17,12 +17,12 @@ public:
   // calling thread reads the counter on processor 0 and is afterwards left on
   // the process affinity mask recorded at the last reset.
   int32_t getElapsedMs();
-  // Milliseconds of the coarse tick count since the process-wide tick start;
-  // restart first moves that start (shared by every timer) to now.
+  // Milliseconds of the coarse tick count since this timer's tick start (its
+  // last reset or restart); restart first moves that start to now.
   int32_t getTickElapsedMs(bool restart);
 
   clock_t startClock;       // processor clock at the last reset; kept, not read
-  uint32_t startTick;       // GetTickCount at the last reset; kept, not read
+  uint32_t startTick;       // GetTickCount at the last reset or tick restart
   int64_t lastDelta;        // counter ticks from the last reset to the last reading
   int64_t startCounter;     // QueryPerformanceCounter at the last reset
   int64_t frequency;        // counter ticks per second, re-read every 200th reading

@@ -527,6 +527,20 @@ TEST(DemoTimerTest, FrameStatistics) {
   }
 }
 
+// A second demo restarting its tick clock leaves the first one's running
+// clock alone: its readings keep growing and never go back.
+TEST(DemoTimerTest, TickRestartOfOneTimerDoesNotMoveAnother) {
+  DemoTimer first, second;
+  first.getTickElapsedMs(true);
+  Sleep(120);
+  int32_t before = first.getTickElapsedMs(false);
+  EXPECT_GE(before, 100);
+  EXPECT_EQ(second.getTickElapsedMs(true), 0);
+  int32_t after = first.getTickElapsedMs(false);
+  EXPECT_GE(after, before);
+  EXPECT_LT(second.getTickElapsedMs(false), before);
+}
+
 TEST(DemoTimerTest, StoppedBeforeFirstSecondAndBenchDuration) {
   DemoFrameStats s;
   s.resetForLaunch();

@@ -4,7 +4,9 @@
 
 #include "halvrend/hvApi.h"
 
+#include <cstdarg>
 #include <cstddef>
+#include <cstdio>
 
 namespace Halvio_nsp {
 
@@ -57,12 +59,37 @@ struct hvVector4 {
   hvVector4(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
 };
 
-// An overlay font of the renderer, held by value by its user. id 0: not
-// created.
+// An overlay font of the renderer, held by value by its user, with the line
+// it draws next. id 0: not created (hvRenderer::createFont makes it).
 struct hvFont {
   int id = 0;
-  int height = 0;
+  int height = 0;  // requested size
   char name[64] = {};
+  char text[256] = {};
+  int x = 0, y = 0;  // top-left of the text, pixels from the window's top-left
+  float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+
+  // printf-style; a longer text is cut at 255 characters.
+  void setText(const char* format, ...)
+#if defined(__GNUC__)
+      __attribute__((format(printf, 2, 3)))
+#endif
+  {
+    va_list args;
+    va_start(args, format);
+    if (vsnprintf(text, sizeof(text), format, args) < 0) text[0] = '\0';
+    va_end(args);
+  }
+  void setPosition2D(int px, int py) {
+    x = px;
+    y = py;
+  }
+  void setColor(float r, float g, float b, float a = 1.0f) {
+    color[0] = r;
+    color[1] = g;
+    color[2] = b;
+    color[3] = a;
+  }
 };
 
 // ---- linked list ----------------------------------------------------------------

@@ -1,0 +1,287 @@
+// Four engine demos' scenes on llvmpipe, and the fur textures.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <GL/gl.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "TestDriver.h"
+#include "demos/DemoContext.h"
+#include "demos/engine/EngineDemoCommon.h"
+#include "demos/engine/EngineDemoScenes.h"
+#include "demos/engine/FurTextures.h"
+#include "halvrend/Halvio.h"
+#include "halvrend/hvScene.h"
+#include "halvrend/hvTexture.h"
+
+using namespace Halvio_nsp;
+
+namespace {
+
+constexpr int kSize = 160;
+
+struct HostWindow {
+  HWND hwnd = nullptr;
+  HostWindow() {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "engine_scenes_host";
+    RegisterClassA(&wc);
+    hwnd = CreateWindowExA(0, wc.lpszClassName, "scene", WS_POPUP | WS_VISIBLE, 20, 20, kSize, kSize, nullptr,
+                           nullptr, wc.hInstance, nullptr);
+  }
+  ~HostWindow() {
+    if (hwnd) DestroyWindow(hwnd);
+  }
+};
+
+// A demo context with its own render window, as the frame makes it.
+struct Demo {
+  HostWindow host;
+  std::unique_ptr<DemoContext> ctx = std::make_unique<DemoContext>();
+  hvRenderWindow* window = nullptr;
+  Demo() {
+    Halvio::getInstance()->startup(4, 5, nullptr);
+    ctx->engineId = hvKma::genId();
+    ctx->width = kSize;
+    ctx->height = kSize;
+    ctx->scenePrepare = 1;
+    window = Halvio::getInstance()->createRenderWindow(host.hwnd, kSize, kSize, 32, 24, 8, 0, 2, 0, 1);
+    ctx->renderWindow = window;
+  }
+  ~Demo() {
+    if (window) Halvio::getInstance()->destroyRenderWindow(window);
+  }
+};
+
+struct Rgb {
+  int r, g, b;
+};
+
+Rgb pixelAt(int x, int y) {
+  unsigned char p[4] = {};
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(x, kSize - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+  return {p[0], p[1], p[2]};
+}
+
+bool closeTo(const Rgb& a, int r, int g, int b, int tolerance = 6) {
+  return std::abs(a.r - r) <= tolerance && std::abs(a.g - g) <= tolerance && std::abs(a.b - b) <= tolerance;
+}
+
+std::string moduleFolder() { return testdrv::installDir() + "\\"; }
+
+} // namespace
+
+TEST(FurTextures, ShellsShareTexturesTenByTen) {
+  struct Case {
+    int shell, texture;
+  };
+  const Case cases[] = {{1, 0}, {10, 0}, {11, 1}, {50, 4}, {51, 5}, {90, 8}, {91, 9}, {100, 9}};
+  for (const Case& c : cases) EXPECT_EQ(furTextureForShell(c.shell, 100, 10), c.texture) << "shell " << c.shell;
+}
+
+// The hair pattern is the same at every run, and slots left by a render
+// window that is gone are cleared, not bound.
+TEST(FurTextures, MadeAgainInANewWindowAfterTheOldOneIsGone) {
+  void* slots[10] = {};
+  int liveBefore = hvResource::getLiveCount(HV_RES_TEXTURE);
+  {
+    Demo first;
+    ASSERT_NE(first.window, nullptr);
+    ASSERT_EQ(createFurTextures(slots, 10, 512, 350000), 10);
+  }
+  EXPECT_EQ(hvResource::getLiveCount(HV_RES_TEXTURE), liveBefore) << "the window took its fur textures along";
+  for (void* s : slots) EXPECT_FALSE(hvResource::isLive(s));
+
+  Demo second;
+  ASSERT_NE(second.window, nullptr);
+  ASSERT_EQ(createFurTextures(slots, 10, 512, 350000), 10);
+  for (void* s : slots) EXPECT_TRUE(hvResource::isLive(s));
+
+  // Texture 0: grey 0.3 (clamped), and black opaque hairs where the generator
+  // seeded with 350,000 puts its first hit.
+  srand(350000);
+  int x = rand() * 512 / 32768, y = rand() * 512 / 32768;
+  hvTexture* t0 = static_cast<hvTexture*>(slots[0]);
+  const float* hit = t0->getTexels() + (static_cast<size_t>(y) * 512 + x) * 4;
+  EXPECT_FLOAT_EQ(hit[0], 0.0f);
+  EXPECT_FLOAT_EQ(hit[3], 1.0f);
+  // Texture 9: grey 0.9 with hits of alpha 0.1; count the hits.
+  hvTexture* t9 = static_cast<hvTexture*>(slots[9]);
+  int hairs = 0, bare = 0;
+  for (int i = 0; i < 512 * 512; ++i) {
+    const float* p = t9->getTexels() + static_cast<size_t>(i) * 4;
+    if (p[3] > 0.05f) ++hairs;
+    else if (std::abs(p[0] - 0.9f) < 1e-6f) ++bare;
+  }
+  EXPECT_EQ(hairs + bare, 512 * 512);
+  EXPECT_GT(hairs, 30000); // 35,000 hits, a few on the same texel
+  EXPECT_LE(hairs, 35000);
+
+  releaseFurTextures(slots, 10);
+  for (void* s : slots) EXPECT_EQ(s, nullptr);
+  EXPECT_EQ(hvResource::getLiveCount(HV_RES_TEXTURE), liveBefore);
+}
+
+// Each scene set up and one frame drawn: the middle of the window shows the
+// demo's object, not its background.
+TEST(EngineScenes, EachSceneDrawsItsObjectOverItsBackground) {
+  struct Case {
+    const char* name;
+    std::function<bool(DemoContext&, const EngineDemoEnv&, char*, size_t)> setup;
+    std::function<void(DemoContext&)> draw;
+    Rgb background;
+    int x, y; // a pixel of the object
+  };
+  const Case cases[] = {
+      {"furry cube", furryCubeSceneSetup, [](DemoContext& c) { furryCubeSceneDraw(c, 0.02f); }, {0, 0, 0}, kSize / 2,
+       kSize / 2},
+      {"vertex displacement", vertexTextureFetchSceneSetup,
+       [](DemoContext& c) { vertexTextureFetchSceneDraw(c, 0.02f, 1.0f); }, {0, 0, 0}, kSize / 2, kSize / 2},
+      {"cel shading", toonShadingSceneSetup, [](DemoContext& c) { toonShadingSceneDraw(c, 0.02f, 0.0f); },
+       {51, 102, 153}, kSize / 2 + 60, kSize / 2},
+      {"simple mesh", simpleTorusSceneSetup,
+       [](DemoContext& c) {
+         simpleTorusSceneAnimate(c, 0.02f);
+         simpleTorusSceneDraw(c, 0.02f);
+       },
+       {0, 0, 0}, kSize / 2 + 40, kSize / 2},
+  };
+  std::string folder = moduleFolder();
+  EngineDemoEnv env{folder.c_str(), true};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Demo demo;
+    ASSERT_NE(demo.window, nullptr);
+    char error[512] = {};
+    ASSERT_TRUE(c.setup(*demo.ctx, env, error, sizeof(error))) << error;
+    EXPECT_STREQ(error, "");
+    static_cast<hvScene*>(demo.ctx->scene)->update(0.02f);
+    c.draw(*demo.ctx);
+    Rgb mid = pixelAt(c.x, c.y);
+    EXPECT_FALSE(closeTo(mid, c.background.r, c.background.g, c.background.b))
+        << "pixel (" << mid.r << ", " << mid.g << ", " << mid.b << ")";
+    EXPECT_STREQ(static_cast<hvScene*>(demo.ctx->scene)->getName(), ("Scene_" + std::to_string(demo.ctx->engineId)).c_str());
+    EXPECT_STREQ(static_cast<hvCamera*>(demo.ctx->camera)->getName(),
+                 ("Camera_" + std::to_string(demo.ctx->engineId)).c_str());
+    Halvio::getInstance()->displayCurrentRenderWindow();
+  }
+}
+
+TEST(EngineScenes, CelShadingColourAtTimeZeroAndTheExtraLines) {
+  Demo demo;
+  ASSERT_NE(demo.window, nullptr);
+  char error[256] = {};
+  EngineDemoEnv env{"", true};
+  ASSERT_TRUE(toonShadingSceneSetup(*demo.ctx, env, error, sizeof(error))) << error;
+  toonShadingSceneDraw(*demo.ctx, 0.0f, 0.0f);
+  hvMaterial* mat = hvMaterialMgr::findMaterial(("ToonMat_" + std::to_string(demo.ctx->engineId)).c_str());
+  ASSERT_NE(mat, nullptr);
+  EXPECT_FLOAT_EQ(mat->getDiffuse().x, 1.0f);
+  EXPECT_FLOAT_EQ(mat->getDiffuse().y, 0.5f);
+  EXPECT_FLOAT_EQ(mat->getDiffuse().z, 1.0f);
+  EXPECT_FLOAT_EQ(mat->getSpecular().x, 1.1f);
+  EXPECT_FLOAT_EQ(mat->getSpecular().y, 0.6f);
+
+  char line[64];
+  EXPECT_FALSE(engineDemoExtraLine(*demo.ctx, kRowToonShading, line, sizeof(line)));
+  DemoContext vtf;
+  vtf.perDemo.values[0] = 500000;
+  ASSERT_TRUE(engineDemoExtraLine(vtf, kRowVertexTextureFetch, line, sizeof(line)));
+  EXPECT_STREQ(line, "Triangles=500000");
+}
+
+TEST(EngineScenes, MissingFurColourTextureFailsTheSetUpWithItsMessage) {
+  testdrv::TempDir empty("nofur");
+  std::string folder = empty.path() + "\\";
+  EngineDemoEnv env{folder.c_str(), true};
+  Demo demo;
+  ASSERT_NE(demo.window, nullptr);
+  char error[256] = {};
+  EXPECT_FALSE(furryCubeSceneSetup(*demo.ctx, env, error, sizeof(error)));
+  EXPECT_STREQ(error, "Could not load fur color texture. Fur Benchmark startup failed.");
+  // No OpenGL 2.0: refused before any engine object is made.
+  Demo old;
+  char error2[256] = {};
+  EngineDemoEnv gl1{moduleFolder().c_str(), false};
+  EXPECT_FALSE(furryCubeSceneSetup(*old.ctx, gl1, error2, sizeof(error2)));
+  EXPECT_STREQ(error2, "Fur demo requires the support of OpenGL 2.0.");
+  EXPECT_EQ(old.window->getResourceCount(HV_RES_SCENE), 0);
+}
+
+// The frame's common parts on the simple mesh scene: overlay text in white
+// (green for the displacement demo) at the top left, the logo in the
+// bottom-right corner, and a teardown that leaves nothing behind.
+TEST(EngineDemoFrameParts, OverlayLogoAndTeardown) {
+  struct Case {
+    bool green;
+    Rgb text;
+  };
+  const Case cases[] = {{false, {255, 255, 255}}, {true, {102, 204, 51}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.green ? "green" : "white");
+    int live[HV_RES_KIND_COUNT];
+    for (int k = 0; k < HV_RES_KIND_COUNT; ++k) live[k] = hvResource::getLiveCount(static_cast<hvResourceKind>(k));
+    Demo demo;
+    ASSERT_NE(demo.window, nullptr);
+    DemoContext& ctx = *demo.ctx;
+    char error[256] = {};
+    EngineDemoEnv env{"", true};
+    ASSERT_TRUE(simpleTorusSceneSetup(ctx, env, error, sizeof(error))) << error;
+    ASSERT_TRUE(createEngineLogoHud(ctx));
+    ASSERT_TRUE(createEngineOverlayFont(ctx));
+    ctx.stats.currentFps = 60;
+    simpleTorusSceneDraw(ctx, 0.02f);
+    drawEngineLogoHud(ctx, 0.02f);
+    drawEngineOverlay(ctx, "Wine Adapter", c.green, "Polygons=20000");
+    // "Current FPS": the C's top row is .###., its left column starts a row
+    // lower.
+    EXPECT_TRUE(closeTo(pixelAt(6, 10), c.text.r, c.text.g, c.text.b, 2));
+    EXPECT_TRUE(closeTo(pixelAt(5, 11), c.text.r, c.text.g, c.text.b, 2));
+    EXPECT_TRUE(closeTo(pixelAt(5, 10), 0, 0, 0, 2));
+    // "Polygons=..." at y 70: the P's top-left pixel.
+    EXPECT_TRUE(closeTo(pixelAt(5, 70), c.text.r, c.text.g, c.text.b, 2));
+    // The logo's ring crosses the HUD's middle row; the corner is not blank.
+    int lit = 0;
+    for (int x = kSize - 128; x < kSize; ++x) {
+      Rgb p = pixelAt(x, kSize - 64);
+      if (p.r + p.g + p.b > 300) ++lit;
+    }
+    EXPECT_GT(lit, 4);
+    EXPECT_LT(lit, 128);
+
+    releaseEngineDemo(ctx);
+    demo.window = nullptr;
+    EXPECT_EQ(ctx.renderWindow, nullptr);
+    EXPECT_EQ(ctx.scene, nullptr);
+    EXPECT_EQ(ctx.font.id, 0);
+    for (int k = 0; k < HV_RES_KIND_COUNT; ++k)
+      EXPECT_EQ(hvResource::getLiveCount(static_cast<hvResourceKind>(k)), live[k]) << "kind " << k;
+    releaseEngineDemo(ctx); // nothing left: does nothing
+  }
+}
+
+TEST(EngineDemoFrameParts, GpuShaderErrorsNameTheShaderAndTheStage) {
+  Demo demo;
+  ASSERT_NE(demo.window, nullptr);
+  char error[512] = {};
+  const char* vs = "void main() { gl_Position = gl_Vertex; }";
+  hvGPUShader* ok = createEngineGpuShader("Good", vs, "void main() { gl_FragColor = vec4(1.0); }", error, sizeof(error));
+  EXPECT_NE(ok, nullptr);
+  EXPECT_STREQ(error, "");
+  int shaders = hvResource::getLiveCount(HV_RES_SHADER);
+  EXPECT_EQ(createEngineGpuShader("Bad", vs, "void main() { gl_FragColor = nope; }", error, sizeof(error)), nullptr);
+  EXPECT_EQ(std::string(error).rfind("[Bad] Pixel Shader Error: ", 0), 0u) << error;
+  EXPECT_EQ(createEngineGpuShader("BadV", "void main() { oops }", "void main() {}", error, sizeof(error)), nullptr);
+  EXPECT_EQ(std::string(error).rfind("[BadV] Vertex Shader Error: ", 0), 0u) << error;
+  EXPECT_EQ(hvResource::getLiveCount(HV_RES_SHADER), shaders);
+}

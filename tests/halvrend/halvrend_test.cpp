@@ -1,0 +1,517 @@
+// The engine under Wine on llvmpipe.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <functional>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "TestDriver.h"
+#include "halvrend/Halvio.h"
+#include "halvrend/hvGpuShader.h"
+#include "halvrend/hvRenderer.h"
+#include "halvrend/hvScene.h"
+#include "halvrend/hvTexture.h"
+
+using namespace Halvio_nsp;
+
+namespace {
+
+constexpr int kSize = 128;
+
+// A top-level window shown on the display, as a demo's host window is.
+struct HostWindow {
+  HWND hwnd = nullptr;
+  HostWindow() {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "halvrend_test_host";
+    RegisterClassA(&wc);
+    hwnd = CreateWindowExA(0, wc.lpszClassName, "halvrend test", WS_POPUP | WS_VISIBLE, 10, 10, kSize, kSize,
+                           nullptr, nullptr, wc.hInstance, nullptr);
+  }
+  ~HostWindow() {
+    if (hwnd) DestroyWindow(hwnd);
+  }
+};
+
+class Engine : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_NE(host.hwnd, nullptr);
+    ASSERT_TRUE(Halvio::getInstance()->startup(4, 5, nullptr));
+    window = Halvio::getInstance()->createRenderWindow(host.hwnd, kSize, kSize, 32, 24, 8, 0, 2, 0, 1);
+    ASSERT_NE(window, nullptr);
+  }
+  void TearDown() override {
+    if (window) {
+      EXPECT_TRUE(Halvio::getInstance()->destroyRenderWindow(window));
+    }
+  }
+  HostWindow host;
+  hvRenderWindow* window = nullptr;
+};
+
+struct Rgb {
+  int r, g, b;
+};
+
+// Pixel of the back buffer, x from the left, y from the top.
+Rgb pixelAt(int x, int y) {
+  unsigned char p[4] = {};
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(x, kSize - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+  return {p[0], p[1], p[2]};
+}
+
+::testing::AssertionResult isColor(const Rgb& got, int r, int g, int b) {
+  if (std::abs(got.r - r) <= 2 && std::abs(got.g - g) <= 2 && std::abs(got.b - b) <= 2)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "pixel is (" << got.r << ", " << got.g << ", " << got.b << "), want (" << r
+                                       << ", " << g << ", " << b << ")";
+}
+
+hvVector4 vertexPos(const hvMesh* m, uint32_t i) {
+  const float* v = m->getVertexData() + static_cast<size_t>(i) * kHvVertexFloats;
+  return hvVector4(v[0], v[1], v[2], 1.0f);
+}
+
+} // namespace
+
+// ---- mesh builders ---------------------------------------------------------------
+
+TEST_F(Engine, MeshBuildersGiveTheirCountsAndOutwardFacingTriangles) {
+  struct Case {
+    const char* name;
+    std::function<void(hvMesh*)> build;
+    int vertices, faces, indices;
+    hvVector4 halfExtent;
+    // Point the outside of a triangle around p looks away from.
+    std::function<hvVector4(const hvVector4&)> inside;
+  };
+  auto centre = [](const hvVector4&) { return hvVector4(0, 0, 0, 1); };
+  auto ringPoint = [](const hvVector4& p) {  // nearest point of a ring of radius 30 in y = 0
+    hvVector4 d = hvNormalize3(hvVector4(p.x, 0, p.z, 0));
+    return hvVector4(d.x * 30, 0, d.z * 30, 1);
+  };
+  auto below = [](const hvVector4& p) { return hvVector4(p.x, -1, p.z, 1); };
+  const Case cases[] = {
+      {"fur box", [](hvMesh* m) { m->buildBox(80, 80, 80, 8, 8, 8); }, 6 * 81, 6 * 128, 6 * 128 * 3, {40, 40, 40, 0}, centre},
+      {"inner box", [](hvMesh* m) { m->buildBox(79, 79, 79, 4, 4, 4); }, 6 * 25, 6 * 32, 6 * 32 * 3, {39.5f, 39.5f, 39.5f, 0}, centre},
+      {"flat box", [](hvMesh* m) { m->buildBox(10, 2, 6, 1, 2, 3); }, 2 * 12 + 2 * 8 + 2 * 6, 2 * 12 + 2 * 6 + 2 * 4, 3 * 2 * (12 + 6 + 4), {5, 1, 3, 0}, centre},
+      {"plane", [](hvMesh* m) { m->buildPlane(1000, 1000, 4, 4); }, 25, 32, 96, {500, 0, 500, 0}, below},
+      {"vtf plane", [](hvMesh* m) { m->buildPlane(400, 400, 500, 500); }, 501 * 501, 500000, 1500000, {200, 0, 200, 0}, below},
+      {"sphere", [](hvMesh* m) { m->buildSphere(50, 30, 30); }, 31 * 31, 1800, 5400, {50, 50, 50, 0}, centre},
+      {"torus", [](hvMesh* m) { m->buildTorus(30, 10, 80); }, 81 * 81, 12800, 38400, {40, 10, 40, 0}, ringPoint},
+      {"grid", [](hvMesh* m) { m->buildGrid(400, 400, 20); }, 84, 0, 84, {200, 0, 200, 0}, nullptr},
+      {"segments below one", [](hvMesh* m) { m->buildPlane(2, 2, 0, -3); }, 4, 2, 6, {1, 0, 1, 0}, below},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hvMesh* m = hvObjectMgr::createMesh(c.name);
+    ASSERT_NE(m, nullptr);
+    c.build(m);
+    EXPECT_EQ(m->getNumVertices(), c.vertices);
+    EXPECT_EQ(m->getNumFaces(), c.faces);
+    ASSERT_EQ(m->getNumIndices(), c.indices);
+    hvVector4 lo, hi;
+    m->getBounds(lo, hi);
+    // Round shapes reach their radius only where a segment falls: 1 %.
+    const double tol[3] = {c.halfExtent.x * 0.01 + 1e-3, c.halfExtent.y * 0.01 + 1e-3, c.halfExtent.z * 0.01 + 1e-3};
+    EXPECT_NEAR(hi.x, c.halfExtent.x, tol[0]);
+    EXPECT_NEAR(hi.y, c.halfExtent.y, tol[1]);
+    EXPECT_NEAR(hi.z, c.halfExtent.z, tol[2]);
+    EXPECT_NEAR(lo.x, -c.halfExtent.x, tol[0]);
+    EXPECT_NEAR(lo.y, -c.halfExtent.y, tol[1]);
+    EXPECT_NEAR(lo.z, -c.halfExtent.z, tol[2]);
+    const uint32_t* idx = m->getIndexData();
+    int outOfRange = 0, inward = 0, badNormals = 0;
+    for (int i = 0; i < m->getNumIndices(); ++i)
+      if (idx[i] >= static_cast<uint32_t>(m->getNumVertices())) ++outOfRange;
+    for (int v = 0; v < m->getNumVertices(); ++v) {
+      const float* n = m->getVertexData() + static_cast<size_t>(v) * kHvVertexFloats + 3;
+      if (std::fabs(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) - 1.0f) > 1e-3f) ++badNormals;
+    }
+    EXPECT_EQ(outOfRange, 0);
+    EXPECT_EQ(badNormals, 0);
+    if (!c.inside || outOfRange) continue;
+    // Counter-clockwise seen from outside: the face normal points away from
+    // the inside. Triangles without area (sphere poles) have none.
+    for (int f = 0; f < m->getNumFaces(); ++f) {
+      hvVector4 a = vertexPos(m, idx[f * 3]), b = vertexPos(m, idx[f * 3 + 1]), cc = vertexPos(m, idx[f * 3 + 2]);
+      hvVector4 n = hvCross3(hvSub3(b, a), hvSub3(cc, a));
+      if (hvLength3(n) < 1e-6f) continue;
+      hvVector4 mid((a.x + b.x + cc.x) / 3, (a.y + b.y + cc.y) / 3, (a.z + b.z + cc.z) / 3, 1);
+      if (hvDot3(n, hvSub3(mid, c.inside(mid))) <= 0) ++inward;
+    }
+    EXPECT_EQ(inward, 0);
+  }
+}
+
+// ---- matrices --------------------------------------------------------------------
+
+TEST(EngineMath, PerspectiveAndLookAtMapKnownPoints) {
+  struct Case {
+    const char* name;
+    hvMatrix4 m;
+    hvVector4 in, out; // out after the divide by w
+  };
+  hvMatrix4 p = hvMatrix4::perspective(90, 2, 1, 3);
+  hvMatrix4 look = hvMatrix4::lookAt(hvVector4(0, 0, 5, 1), hvVector4(0, 0, 0, 1), hvVector4(0, 1, 0, 0));
+  hvMatrix4 side = hvMatrix4::lookAt(hvVector4(10, 0, 0, 1), hvVector4(0, 0, 0, 1), hvVector4(0, 1, 0, 0));
+  const Case cases[] = {
+      {"near plane centre", p, {0, 0, -1, 1}, {0, 0, -1, 1}},
+      {"far plane centre", p, {0, 0, -3, 1}, {0, 0, 1, 1}},
+      {"right edge at 45 degrees, aspect 2", p, {2, 0, -1, 1}, {1, 0, -1, 1}},
+      {"top edge at 45 degrees", p, {0, 1, -1, 1}, {0, 1, -1, 1}},
+      {"eye goes to the origin", look, {0, 0, 5, 1}, {0, 0, 0, 1}},
+      {"target ahead on -z", look, {0, 0, 0, 1}, {0, 0, -5, 1}},
+      {"side view: target ahead", side, {0, 0, 0, 1}, {0, 0, -10, 1}},
+      {"side view: up stays up", side, {10, 1, 0, 1}, {0, 1, 0, 1}},
+      {"side view: -z of the world is to the right", side, {10, 0, -1, 1}, {1, 0, 0, 1}},
+      {"rotation about y by 90", hvMatrix4::rotation(1, 90), {1, 0, 0, 1}, {0, 0, -1, 1}},
+      {"translation", hvMatrix4::translation(1, 2, 3), {1, 1, 1, 1}, {2, 3, 4, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hvVector4 r = c.m.transform(c.in);
+    ASSERT_NE(r.w, 0.0f);
+    EXPECT_NEAR(r.x / r.w, c.out.x, 1e-4);
+    EXPECT_NEAR(r.y / r.w, c.out.y, 1e-4);
+    EXPECT_NEAR(r.z / r.w, c.out.z, 1e-4);
+  }
+  hvMatrix4 chain = p * side * hvMatrix4::rotation(0, 30) * hvMatrix4::translation(4, -2, 7);
+  hvMatrix4 id = chain * chain.inverse();
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(id.m[i], (i % 5 == 0) ? 1.0f : 0.0f, 1e-4) << "element " << i;
+}
+
+// ---- pixels ----------------------------------------------------------------------
+
+// A red box on blue, a green HUD in the bottom-right corner, white overlay
+// text at (5, 10): read back and compared pixel by pixel.
+TEST_F(Engine, SceneHudAndOverlayTextLandWhereTheyShould) {
+  hvScene* scene = hvSceneMgr::createScene("Scene_test");
+  ASSERT_NE(scene, nullptr);
+  scene->setBkgColor(0, 0, 1, 1);
+  hvCamera* camera = hvCameraMgr::createCameraPerspective("Camera_test", 60, 1, 1, 1000);
+  ASSERT_NE(camera, nullptr);
+  camera->setViewport(0, 0, kSize, kSize);
+  camera->setViewParams(hvVector4(0, 0, 100, 1), hvVector4(0, 0, 0, 1), hvVector4(0, 1, 0, 0));
+  scene->addObject(camera);
+
+  hvMaterial* boxMat = hvMaterialMgr::createMaterial("box_mat");
+  boxMat->setRenderState(HV_STATE_LIGHTING, false);
+  boxMat->setRenderState(HV_STATE_CULL_FACE, true);
+  hvMesh* box = hvObjectMgr::createMesh("box");
+  box->buildBox(40, 40, 40, 2, 2, 2);
+  box->assignMaterialToFaces(boxMat);
+  box->setVertexColor(1, 0, 0, 1);
+  box->setRotation(0, 30, 0);
+  scene->addObject(box);
+
+  hvTexture* green = hvTextureMgr::createTexture2D("green", 4, 4);
+  green->fillWithColor(0, 1, 0, 1);
+  ASSERT_TRUE(green->upload());
+  hvHud* hud = hvObjectMgr::createHud("", 32, 32);
+  hud->setPosition2D(kSize / 2 - 16, -kSize / 2 + 16);
+  hud->getMaterial()->setRenderState(HV_STATE_TEXTURE_2D, true);
+  hud->getMaterial()->addTexture(green);
+  scene->addObject(hud);
+
+  hvFont font;
+  ASSERT_TRUE(hvRenderer::getInstance()->createFont(font, "Verdana", 10));
+  font.setColor(1, 1, 1);
+  font.setText("H");
+  font.setPosition2D(5, 10);
+
+  hvRenderer* r = hvRenderer::getInstance();
+  hvMaterialMgr::classifyMaterials();
+  scene->prepare(camera);
+  scene->update(0.016f);
+  scene->beginFrame();
+  scene->draw(0.016f);
+  hud->updateAndDraw(0.016f);
+  r->beginOverlay();
+  r->drawFont(font);
+  r->endOverlay();
+  scene->endFrame();
+
+  EXPECT_TRUE(isColor(pixelAt(kSize / 2, kSize / 2), 255, 0, 0)) << "box in the middle";
+  EXPECT_TRUE(isColor(pixelAt(kSize - 4, 4), 0, 0, 255)) << "background top-right";
+  EXPECT_TRUE(isColor(pixelAt(kSize - 8, kSize - 8), 0, 255, 0)) << "HUD bottom-right";
+  EXPECT_TRUE(isColor(pixelAt(kSize - 40, kSize - 8), 0, 0, 255)) << "left of the HUD";
+  // "H": rows from the top are #...# / #...# / #...# / ##### ...
+  EXPECT_TRUE(isColor(pixelAt(5, 10), 255, 255, 255)) << "H, top-left";
+  EXPECT_TRUE(isColor(pixelAt(9, 10), 255, 255, 255)) << "H, top-right";
+  EXPECT_TRUE(isColor(pixelAt(6, 10), 0, 0, 255)) << "inside the H, top";
+  EXPECT_TRUE(isColor(pixelAt(7, 13), 255, 255, 255)) << "H, bar";
+  EXPECT_TRUE(isColor(pixelAt(5, 9), 0, 0, 255)) << "above the H";
+  EXPECT_TRUE(isColor(pixelAt(5, 17), 0, 0, 255)) << "below the H";
+  Halvio::getInstance()->displayCurrentRenderWindow();
+
+  int w = 0, h = 0;
+  hvRenderer::measureText(font, "Current FPS: 60", w, h);
+  EXPECT_EQ(w, 15 * 6 - 1);
+  EXPECT_EQ(h, 7);
+  r->releaseFont(font);
+  EXPECT_EQ(font.id, 0);
+}
+
+// A shader's uniform reaches its pixels; a broken stage reports its text.
+TEST_F(Engine, ShaderUniformsColourTheQuadAndErrorsAreReported) {
+  static const char kVs[] = "void main() { gl_Position = gl_Vertex; }";
+  static const char kPs[] = "uniform vec4 tint; void main() { gl_FragColor = tint; }";
+  hvGPUShader* s = hvShaderMgr::createGPUShader("tint");
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->loadVertexShaderFromMemory(kVs, sizeof(kVs)), 0) << s->getVertexShaderErrorText();
+  ASSERT_EQ(s->loadPixelShaderFromMemory(kPs, sizeof(kPs)), 0) << s->getPixelShaderErrorText();
+  ASSERT_TRUE(s->bind()) << s->getProgramErrorText();
+  EXPECT_FALSE(s->hasProgramError());
+  s->setUniform4f("tint", 1, 1, 0, 1);
+  s->setUniform1f("absent", 2); // ignored
+  hvRenderer* r = hvRenderer::getInstance();
+  r->setClearColor(0, 0, 0, 1);
+  r->clear();
+  r->disable(HV_STATE_DEPTH_TEST);
+  r->drawScreenQuad(kSize, kSize);
+  s->unbind();
+  EXPECT_TRUE(isColor(pixelAt(3, 3), 255, 255, 0));
+  EXPECT_TRUE(isColor(pixelAt(kSize / 2, kSize - 2), 255, 255, 0));
+
+  std::vector<std::string> traced;
+  hvTraceMgr::getInstance()->setSink(
+      [](int, const char* text, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(text); },
+      &traced);
+  static const char kBroken[] = "void main() { gl_FragColor = undefinedThing; }";
+  hvGPUShader* bad = hvShaderMgr::createGPUShader("broken");
+  EXPECT_NE(bad->loadPixelShaderFromMemory(kBroken, sizeof(kBroken)), 0);
+  EXPECT_NE(std::string(bad->getPixelShaderErrorText()), "");
+  EXPECT_FALSE(bad->bind());
+  // Only the text before the terminating zero counts.
+  static const char kWithTail[] = "void main() { gl_Position = gl_Vertex; }\0garbage";
+  EXPECT_EQ(bad->loadVertexShaderFromMemory(kWithTail, sizeof(kWithTail)), 0) << bad->getVertexShaderErrorText();
+  hvTraceMgr::getInstance()->setSink(nullptr, nullptr);
+  ASSERT_FALSE(traced.empty());
+  EXPECT_NE(traced[0].find("broken"), std::string::npos) << traced[0];
+  EXPECT_TRUE(hvShaderMgr::killGpuShader(bad));
+  EXPECT_FALSE(hvShaderMgr::killGpuShader(bad));
+}
+
+// ---- textures --------------------------------------------------------------------
+
+TEST_F(Engine, TexturesFromFileMemoryAndEmptyWithFloatTexels) {
+  std::string path = testdrv::installed("media\\textures\\fur_color.jpg");
+  hvTexture* file = hvTextureMgr::createTexture2D(path.c_str());
+  ASSERT_NE(file, nullptr) << path;
+  EXPECT_EQ(file->getWidth(), 512);
+  EXPECT_EQ(file->getHeight(), 512);
+  EXPECT_TRUE(file->isUploaded());
+  EXPECT_EQ(hvTextureMgr::findTexture(path.c_str()), file);
+
+  std::string bytes = testdrv::readFile(path);
+  hvTexture* mem = hvTextureMgr::createTexture2D("from_memory", bytes.data(), bytes.size());
+  ASSERT_NE(mem, nullptr);
+  EXPECT_EQ(mem->getWidth(), 512);
+  EXPECT_FLOAT_EQ(mem->getTexels()[0], file->getTexels()[0]);
+
+  std::vector<std::string> traced;
+  hvTraceMgr::getInstance()->setSink(
+      [](int level, const char* text, void* user) {
+        if (level == HV_TRACE_ERROR) static_cast<std::vector<std::string>*>(user)->push_back(text);
+      },
+      &traced);
+  EXPECT_EQ(hvTextureMgr::createTexture2D("media\\textures\\no_such_file.jpg"), nullptr);
+  const char junk[] = "not an image";
+  EXPECT_EQ(hvTextureMgr::createTexture2D("junk", junk, sizeof(junk)), nullptr);
+  hvTraceMgr::getInstance()->setSink(nullptr, nullptr);
+  ASSERT_EQ(traced.size(), 2u);
+  EXPECT_NE(traced[0].find("no_such_file.jpg"), std::string::npos) << traced[0];
+  EXPECT_NE(traced[1].find("junk"), std::string::npos) << traced[1];
+
+  // A float texture keeps values outside 0..1 on the GPU.
+  hvTexture* f = hvTextureMgr::createTexture2D("float", 8, 8);
+  f->setFormat(HV_TEXFMT_RGBA32F);
+  f->fillWithColor(0.3f, 0.3f, 0.3f, 0.0f);
+  f->setTexel(2, 3, 4.0f, -1.0f, 0.5f, 1.0f);
+  ASSERT_TRUE(f->upload());
+  f->bind(0);
+  GLint internalFormat = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internalFormat);
+  EXPECT_EQ(internalFormat, 0x8814) << "GL_RGBA32F";
+  std::vector<float> back(8 * 8 * 4);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, back.data());
+  // Rows go to the GPU bottom first: texel row 3 from the top is GL row 4.
+  const float* t = &back[(4 * 8 + 2) * 4];
+  EXPECT_FLOAT_EQ(t[0], 4.0f);
+  EXPECT_FLOAT_EQ(t[1], -1.0f);
+  EXPECT_FLOAT_EQ(back[3], 0.0f);
+  hvTexture::unbind(0);
+}
+
+// ---- ownership -------------------------------------------------------------------
+
+// Everything made in a render window goes with it; pointers that outlive it
+// are recognised as stale and never touched.
+TEST_F(Engine, DestroyingARenderWindowFreesWhatItOwns) {
+  int before[HV_RES_KIND_COUNT];
+  for (int k = 0; k < HV_RES_KIND_COUNT; ++k) before[k] = hvResource::getLiveCount(static_cast<hvResourceKind>(k));
+
+  HostWindow second;
+  hvRenderWindow* w = Halvio::getInstance()->createRenderWindow(second.hwnd, kSize, kSize, 32, 24, 8, 0, 2, 0, 1);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(Halvio::getInstance()->getCurrentRenderWindow(), w);
+  hvTexture* slots[10] = {};
+  for (int i = 0; i < 10; ++i) {
+    slots[i] = hvTextureMgr::createTexture2D("fur", 64, 64);
+    slots[i]->setFormat(HV_TEXFMT_RGBA32F);
+    ASSERT_TRUE(slots[i]->upload());
+  }
+  hvMesh* mesh = hvObjectMgr::createMesh("m");
+  mesh->buildTorus(3, 1, 8);
+  hvGPUShader* shader = hvShaderMgr::createGPUShader("s");
+  hvMaterial* mat = hvMaterialMgr::createMaterial("mat");
+  mat->addTexture(slots[0]);
+  hvScene* scene = hvSceneMgr::createScene("sc");
+  hvLight* light = hvLightMgr::createLightPoint("l");
+  hvCamera* camera = hvCameraMgr::createCameraPerspective("c", 60, 1, 1, 100);
+  hvHud* hud = hvObjectMgr::createHud("h", 8, 8);
+  hvFont font;
+  ASSERT_TRUE(hvRenderer::getInstance()->createFont(font, "Verdana", 10));
+  EXPECT_EQ(w->getResourceCount(HV_RES_TEXTURE), 11); // ten slots and the font's glyphs
+  EXPECT_EQ(w->getResourceCount(HV_RES_MATERIAL), 2); // mat and the HUD's own
+  EXPECT_EQ(hvResource::getLiveCount(HV_RES_TEXTURE), before[HV_RES_TEXTURE] + 11);
+
+  // Killing a texture clears it from the material that used it.
+  EXPECT_TRUE(hvTextureMgr::killTexture(slots[0]));
+  EXPECT_EQ(mat->getTexture(0), nullptr);
+  EXPECT_FALSE(hvTextureMgr::killTexture(slots[0]));
+  // Kinds are checked: a mesh is no texture.
+  EXPECT_FALSE(hvTextureMgr::killTexture(reinterpret_cast<hvTexture*>(mesh)));
+
+  EXPECT_TRUE(Halvio::getInstance()->destroyRenderWindow(w));
+  EXPECT_EQ(Halvio::getInstance()->getCurrentRenderWindow(), nullptr);
+  for (int k = 0; k < HV_RES_KIND_COUNT; ++k)
+    EXPECT_EQ(hvResource::getLiveCount(static_cast<hvResourceKind>(k)), before[k]) << "kind " << k;
+  const void* gone[] = {slots[1], slots[9], mesh, shader, mat, scene, light, camera, hud};
+  for (const void* p : gone) EXPECT_FALSE(hvResource::isLive(p));
+  for (hvTexture*& t : slots) {
+    EXPECT_FALSE(hvTextureMgr::killTexture(t)); // a stale slot is safe to kill...
+    t = nullptr;                                // ...and is cleared by its holder
+  }
+  EXPECT_FALSE(Halvio::getInstance()->destroyRenderWindow(w));
+
+  // The first window is untouched and can be made current again.
+  EXPECT_TRUE(Halvio::getInstance()->setCurrentRenderWindow(window));
+  EXPECT_EQ(Halvio::getInstance()->getRenderWindowCount(), 1);
+}
+
+TEST(EngineStartup, NoRenderWindowWithoutAWindowOrWhenFullScreenIsAsked) {
+  ASSERT_TRUE(Halvio::getInstance()->startup(4, 5, nullptr));
+  EXPECT_EQ(Halvio::getInstance()->createRenderWindow(nullptr, 64, 64, 32, 24, 8, 0, 2, 0, 1), nullptr);
+  HostWindow host;
+  EXPECT_EQ(Halvio::getInstance()->createRenderWindow(host.hwnd, 64, 64, 32, 24, 8, 0, 2, 1, 1), nullptr);
+  // Nothing to own things without a current window: refused, not leaked.
+  Halvio::getInstance()->setCurrentRenderWindow(nullptr);
+  int meshes = hvResource::getLiveCount(HV_RES_MESH);
+  EXPECT_EQ(hvObjectMgr::createMesh("orphan"), nullptr);
+  EXPECT_EQ(hvResource::getLiveCount(HV_RES_MESH), meshes);
+}
+
+// Points from packed arrays land in their own colours.
+TEST_F(Engine, PointArraysDrawInTheirColours) {
+  hvRenderer* r = hvRenderer::getInstance();
+  r->setClearColor(0, 0, 0, 1);
+  r->clear();
+  r->disable(HV_STATE_DEPTH_TEST);
+  r->disable(HV_STATE_LIGHTING);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glPointSize(4);
+  const hvVector4 pos[2] = {{-0.5f, 0.5f, 0, 1}, {0.5f, -0.5f, 0, 1}};
+  const hvVector4 col[2] = {{1, 0, 0, 1}, {0, 1, 0, 1}};
+  r->drawPointArrays(pos, col, nullptr, 2);
+  EXPECT_TRUE(isColor(pixelAt(kSize / 4, kSize / 4), 255, 0, 0));
+  EXPECT_TRUE(isColor(pixelAt(kSize * 3 / 4, kSize * 3 / 4), 0, 255, 0));
+  EXPECT_TRUE(isColor(pixelAt(kSize / 2, kSize / 2), 0, 0, 0));
+  glPointSize(1);
+  r->enable(HV_STATE_DEPTH_TEST);
+}
+
+// Two demos' threads, each with its own window, take turns under one lock as
+// the demos do under demoLock: each keeps its own current window, objects
+// and clear colour.
+TEST(EngineThreads, TwoRenderWindowsOnTwoThreadsKeepTheirOwnState) {
+  ASSERT_TRUE(Halvio::getInstance()->startup(4, 5, nullptr));
+  SRWLOCK lock = SRWLOCK_INIT;
+  struct Result {
+    int framesOk = 0;
+    bool created = false;
+  } results[2];
+  auto run = [&lock](int index, Result* out) {
+    HostWindow host;
+    AcquireSRWLockExclusive(&lock);
+    hvRenderWindow* w = Halvio::getInstance()->createRenderWindow(host.hwnd, kSize, kSize, 32, 24, 8, 0, 2, 0, 1);
+    out->created = w != nullptr;
+    hvTexture* t = w ? hvTextureMgr::createTexture2D("own", 4, 4) : nullptr;
+    ReleaseSRWLockExclusive(&lock);
+    if (!w) return;
+    const float c = index == 0 ? 1.0f : 0.0f;
+    for (int frame = 0; frame < 20; ++frame) {
+      AcquireSRWLockExclusive(&lock);
+      Halvio::getInstance()->setCurrentRenderWindow(w);
+      bool own = Halvio::getInstance()->getCurrentRenderWindow() == w && hvTextureMgr::findTexture("own") == t;
+      hvRenderer::getInstance()->setClearColor(c, 1 - c, 0, 1);
+      hvRenderer::getInstance()->clear();
+      Rgb p = pixelAt(kSize / 2, kSize / 2);
+      Halvio::getInstance()->displayCurrentRenderWindow();
+      ReleaseSRWLockExclusive(&lock);
+      if (own && isColor(p, index == 0 ? 255 : 0, index == 0 ? 0 : 255, 0)) ++out->framesOk;
+      Sleep(1);
+    }
+    AcquireSRWLockExclusive(&lock);
+    Halvio::getInstance()->destroyRenderWindow(w);
+    ReleaseSRWLockExclusive(&lock);
+  };
+  std::thread a(run, 0, &results[0]), b(run, 1, &results[1]);
+  a.join();
+  b.join();
+  for (const Result& r : results) {
+    EXPECT_TRUE(r.created);
+    EXPECT_EQ(r.framesOk, 20);
+  }
+}
+
+// MSAA as the demos ask for it: the window gets a multisampled pixel format
+// and the renderer reports its sample count (the overlay's "MSAA=%dX").
+TEST(EngineStartup, MultisampledRenderWindow) {
+  ASSERT_TRUE(Halvio::getInstance()->startup(4, 5, nullptr));
+  HostWindow host;
+  hvRenderWindow* w = Halvio::getInstance()->createRenderWindow(host.hwnd, kSize, kSize, 32, 24, 8, 4, 2, 0, 1);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->getSamples(), 4);
+  EXPECT_EQ(hvRenderer::getInstance()->getCurrentSampleCount(), w->getSamples());
+  EXPECT_TRUE(Halvio::getInstance()->destroyRenderWindow(w));
+}
+
+// Engine ids drawn by the launcher stay consecutive whatever the engine makes
+// in between ("Scene_1", "Scene_2", ...).
+TEST_F(Engine, MakingObjectsDrawsNoEngineIds) {
+  int first = hvKma::genId();
+  hvTextureMgr::createTexture2D("t", 2, 2);
+  hvObjectMgr::createMesh("m");
+  hvFont font;
+  ASSERT_TRUE(hvRenderer::getInstance()->createFont(font, "Verdana", 10));
+  EXPECT_NE(font.id, 0);
+  EXPECT_EQ(hvKma::genId(), first + 1);
+  hvRenderer::getInstance()->releaseFont(font);
+}
