@@ -20,7 +20,7 @@
 #include "Probelux.h"
 #include "Report.h"
 #include "SpectrineUpdate.h"
-#include "VorlHost.h"
+#include "demos/VorlDemos.h"
 #include "VulkanCollector.h"
 #include "halvrend/Halvio.h"
 #include "spectrine_res.h"
