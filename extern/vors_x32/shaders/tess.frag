@@ -6,7 +6,6 @@ out vec4 fragColour;
 uniform float uAmplitude;
 void main() {
   vec3 n = normalize(vNormal);
-  if (!gl_FrontFacing) n = -n;
   float d = max(dot(n, normalize(vec3(-0.4, 0.8, 0.4))), 0.0);
   float k = uAmplitude > 0.0 ? clamp(vHeight / uAmplitude * 0.5 + 0.5, 0.0, 1.0) : 0.5;
   vec3 base = mix(vec3(0.1, 0.3, 0.8), vec3(0.9, 0.9, 0.6), k);

@@ -1,6 +1,6 @@
 #version 400
 // New vertices of the quad patch, lifted by travelling waves.
-layout(quads, equal_spacing, ccw) in;
+layout(quads, equal_spacing, cw) in;
 out vec3 vNormal;
 out vec3 vView;
 out float vHeight;
