@@ -315,8 +315,8 @@ void writeVorlBenchmarkResult(const VorlDemo* demo) {
 // ---- the Vulkan check of a start ------------------------------------------------
 
 bool checkVulkanDevice(VorlDemo* demo, int vkGpuIndex) {
-  const char* name = getVulkanDeviceName(vkGpuIndex);
-  if (vkGpuIndex < 0 || !name) {
+  const char* name = vkGpuIndex >= 0 ? getVulkanDeviceName(vkGpuIndex) : nullptr;
+  if (!name) {
     showErrorBox("This demo requires a Vulkan API support.");
     return false;
   }

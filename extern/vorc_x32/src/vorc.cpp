@@ -324,6 +324,18 @@ bool renderer_plugin_unload(Renderer* renderer) {
   return true;
 }
 
+} // namespace vorc
+
+vorc::Renderer* __cdecl vorc_renderer_plugin_load(const char* path) { return vorc::renderer_plugin_load(path); }
+
+bool __cdecl vorc_renderer_plugin_unload(vorc::Renderer* renderer) {
+  return vorc::renderer_plugin_unload(renderer);
+}
+
+void __cdecl vorc_set_log_sink(vorc::LogSink sink, void* user) { vorc::LogMgr::get()->set_sink(sink, user); }
+
+namespace vorc {
+
 // ---------------------------------------------------------------------------
 // ImGui draw-data hook
 

@@ -1,5 +1,6 @@
 // Vulkan scenes: drawn through the Vulkan renderer plug-in, which the core
-// library loads as it loads every renderer plug-in.
+// library (vorc_x32.dll, loaded here when a Vulkan scene starts) loads as it
+// loads every renderer plug-in.
 //
 // The plug-in today brings up Vulkan and lists its GPUs; its windows,
 // swapchains and command lists come later. Until it can make a render window
@@ -17,6 +18,35 @@ namespace vors {
 namespace {
 
 const char kVulkanPlugin[] = "plugin_vorc_vulkan_x32.dll";
+const char kCoreLibrary[] = "vorc_x32.dll";
+
+typedef vorc::Renderer*(__cdecl* PluginLoadFn)(const char* path);
+typedef bool(__cdecl* PluginUnloadFn)(vorc::Renderer* renderer);
+typedef void(__cdecl* SetLogSinkFn)(vorc::LogSink sink, void* user);
+
+// The core library's entry points while a Vulkan scene starts.
+struct CoreLibrary {
+  HMODULE module = nullptr;
+  PluginLoadFn load = nullptr;
+  PluginUnloadFn unload = nullptr;
+  SetLogSinkFn setLogSink = nullptr;
+
+  bool open() {
+    module = LoadLibraryExA((std::string(get_app_directory()) + kCoreLibrary).c_str(), nullptr,
+                            LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!module) return false;
+    load = reinterpret_cast<PluginLoadFn>(
+        reinterpret_cast<void*>(GetProcAddress(module, "vorc_renderer_plugin_load")));
+    unload = reinterpret_cast<PluginUnloadFn>(
+        reinterpret_cast<void*>(GetProcAddress(module, "vorc_renderer_plugin_unload")));
+    setLogSink = reinterpret_cast<SetLogSinkFn>(
+        reinterpret_cast<void*>(GetProcAddress(module, "vorc_set_log_sink")));
+    return load && unload && setLogSink;
+  }
+  ~CoreLibrary() {
+    if (module) FreeLibrary(module);
+  }
+};
 
 void __cdecl forwardCoreLog(int level, const char* line, void*) {
   static const char* const kLevel[] = {"", "warning: ", "error: ", "debug: "};
@@ -24,29 +54,34 @@ void __cdecl forwardCoreLog(int level, const char* line, void*) {
 }
 
 // The plug-in from the plug-in folder, else from the program's folder.
-vorc::Renderer* loadVulkanPlugin() {
+vorc::Renderer* loadVulkanPlugin(const CoreLibrary& core) {
   std::string paths[2] = {pluginsDirCopy() + kVulkanPlugin, std::string(get_app_directory()) + kVulkanPlugin};
   for (const std::string& path : paths) {
     if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
-    if (vorc::Renderer* r = vorc::renderer_plugin_load(path.c_str())) return r;
+    if (vorc::Renderer* r = core.load(path.c_str())) return r;
   }
   return nullptr;
 }
 
-void unloadVulkanPlugin(vorc::Renderer* r) {
+void unloadVulkanPlugin(const CoreLibrary& core, vorc::Renderer* r) {
   r->terminate();
   r->gpu_killall();
-  vorc::renderer_plugin_unload(r);
+  core.unload(r);
 }
 
 } // namespace
 
 SceneRenderer* createVkRenderer(const SceneDesc&, HWND, int, int, unsigned int gpuIndex, std::string& error) {
-  vorc::LogMgr::get()->set_sink(forwardCoreLog, nullptr);
-  vorc::Renderer* r = loadVulkanPlugin();
+  CoreLibrary core;
+  if (!core.open()) {
+    error = std::string("the scene engine's core library ") + kCoreLibrary + " could not be loaded";
+    return nullptr;
+  }
+  core.setLogSink(forwardCoreLog, nullptr);
+  vorc::Renderer* r = loadVulkanPlugin(core);
   if (!r) {
     error = std::string(kVulkanPlugin) + " could not be loaded";
-    vorc::LogMgr::get()->set_sink(nullptr, nullptr);
+    core.setLogSink(nullptr, nullptr);
     return nullptr;
   }
   char text[256];
@@ -70,8 +105,8 @@ SceneRenderer* createVkRenderer(const SceneDesc&, HWND, int, int, unsigned int g
       error = "the Vulkan renderer cannot draw yet: scenes are not drawn through the plug-in in this SDK";
     }
   }
-  unloadVulkanPlugin(r);
-  vorc::LogMgr::get()->set_sink(nullptr, nullptr);
+  unloadVulkanPlugin(core, r);
+  core.setLogSink(nullptr, nullptr);
   return nullptr;
 }
 

@@ -281,6 +281,18 @@ VORC_API Renderer* renderer_plugin_load(const char* path);
 // terminates it first. False for a renderer the core library did not load.
 VORC_API bool renderer_plugin_unload(Renderer* renderer);
 
+} // namespace vorc
+
+// The plug-in operations and the log sink under C names, for hosts that load
+// the core library at run time (by name, with GetProcAddress).
+extern "C" {
+VORC_API vorc::Renderer* __cdecl vorc_renderer_plugin_load(const char* path);
+VORC_API bool __cdecl vorc_renderer_plugin_unload(vorc::Renderer* renderer);
+VORC_API void __cdecl vorc_set_log_sink(vorc::LogSink sink, void* user);
+}
+
+namespace vorc {
+
 // ---------------------------------------------------------------------------
 // ImGui: the draw-data hook. The core library calls ImGui::Render and then
 // hands the draw data to the renderer that registered the hook.
