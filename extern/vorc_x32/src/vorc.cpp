@@ -264,6 +264,79 @@ int Renderer::get_render_state_1i(int state) {
 void Renderer::render_triangle_gl2() {}
 
 // ---------------------------------------------------------------------------
+// Renderer plug-ins
+
+namespace {
+
+typedef Renderer*(__cdecl* PluginCreateFn)();
+typedef int(__cdecl* PluginDestroyFn)(Renderer*);
+
+struct LoadedPlugin {
+  HMODULE module;
+  Renderer* renderer;
+  PluginDestroyFn destroy;
+};
+
+// Plug-ins are loaded and unloaded by the host's demo thread, one at a time,
+// but the list is kept whole under a lock all the same.
+SRWLOCK gPluginLock = SRWLOCK_INIT;
+std::vector<LoadedPlugin> gPlugins;
+
+} // namespace
+
+Renderer* renderer_plugin_load(const char* path) {
+  if (!path || !*path) return nullptr;
+  HMODULE module = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (!module) {
+    LogMgr::get()->tracef_error("renderer plug-in %s could not be loaded (error %lu)", path,
+                                static_cast<unsigned long>(GetLastError()));
+    return nullptr;
+  }
+  auto create = reinterpret_cast<PluginCreateFn>(
+      reinterpret_cast<void*>(GetProcAddress(module, "vorc_plugin_create")));
+  auto destroy = reinterpret_cast<PluginDestroyFn>(
+      reinterpret_cast<void*>(GetProcAddress(module, "vorc_plugin_destroy")));
+  Renderer* renderer = (create && destroy) ? create() : nullptr;
+  if (!renderer) {
+    LogMgr::get()->tracef_error("%s is not a renderer plug-in", path);
+    FreeLibrary(module);
+    return nullptr;
+  }
+  AcquireSRWLockExclusive(&gPluginLock);
+  gPlugins.push_back({module, renderer, destroy});
+  ReleaseSRWLockExclusive(&gPluginLock);
+  return renderer;
+}
+
+bool renderer_plugin_unload(Renderer* renderer) {
+  LoadedPlugin found = {};
+  AcquireSRWLockExclusive(&gPluginLock);
+  for (auto it = gPlugins.begin(); it != gPlugins.end(); ++it)
+    if (renderer && it->renderer == renderer) {
+      found = *it;
+      gPlugins.erase(it);
+      break;
+    }
+  ReleaseSRWLockExclusive(&gPluginLock);
+  if (!found.module) return false;
+  found.destroy(renderer);
+  FreeLibrary(found.module);
+  return true;
+}
+
+} // namespace vorc
+
+vorc::Renderer* __cdecl vorc_renderer_plugin_load(const char* path) { return vorc::renderer_plugin_load(path); }
+
+bool __cdecl vorc_renderer_plugin_unload(vorc::Renderer* renderer) {
+  return vorc::renderer_plugin_unload(renderer);
+}
+
+void __cdecl vorc_set_log_sink(vorc::LogSink sink, void* user) { vorc::LogMgr::get()->set_sink(sink, user); }
+
+namespace vorc {
+
+// ---------------------------------------------------------------------------
 // ImGui draw-data hook
 
 static ImGuiRenderDrawListsFn gRenderDrawListsFn = nullptr;

@@ -1,5 +1,7 @@
 #include "vors/vors.h"
 
+#include "SdkInternal.h"
+
 #include <windows.h>
 
 #include <cstdarg>
@@ -55,6 +57,24 @@ bool setDir(char (&target)[MAX_PATH], const char* dir) {
 }
 
 } // namespace
+
+void sdkLog(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  AcquireSRWLockShared(&gLock);
+  if (gSdk.initialized && gSdk.callback) gSdk.callback(text, gSdk.user);
+  ReleaseSRWLockShared(&gLock);
+}
+
+std::string pluginsDirCopy() {
+  AcquireSRWLockShared(&gLock);
+  std::string dir = gSdk.pluginsDir;
+  ReleaseSRWLockShared(&gLock);
+  return dir;
+}
 
 const char* get_app_directory() {
   // Filled once; later calls from any thread see the finished text.
@@ -169,6 +189,7 @@ int get_num_loaded_plugins() {
 }
 
 void terminate() {
+  endDemoAtTerminate();
   AcquireSRWLockExclusive(&gLock);
   if (gSdk.initialized) {
     for (HMODULE& m : gSdk.plugins)

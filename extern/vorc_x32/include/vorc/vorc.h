@@ -269,6 +269,31 @@ constexpr int kRendererSlotCount =
     VORC_RENDERER_SLOT_OPS + VORC_RENDERER_SLOT_CORE + VORC_RENDERER_SLOT_UNSUPPORTED;
 
 // ---------------------------------------------------------------------------
+// Renderer plug-ins: DLLs exporting vorc_plugin_create and
+// vorc_plugin_destroy (__cdecl). The core library keeps the module of every
+// renderer it made until that renderer is unloaded.
+
+// Loads the DLL at path and creates its renderer (not initialised yet). Null
+// when the file cannot be loaded, lacks an export or makes no renderer; the
+// reason is logged.
+VORC_API Renderer* renderer_plugin_load(const char* path);
+// Destroys a renderer of renderer_plugin_load and frees its DLL. The caller
+// terminates it first. False for a renderer the core library did not load.
+VORC_API bool renderer_plugin_unload(Renderer* renderer);
+
+} // namespace vorc
+
+// The plug-in operations and the log sink under C names, for hosts that load
+// the core library at run time (by name, with GetProcAddress).
+extern "C" {
+VORC_API vorc::Renderer* __cdecl vorc_renderer_plugin_load(const char* path);
+VORC_API bool __cdecl vorc_renderer_plugin_unload(vorc::Renderer* renderer);
+VORC_API void __cdecl vorc_set_log_sink(vorc::LogSink sink, void* user);
+}
+
+namespace vorc {
+
+// ---------------------------------------------------------------------------
 // ImGui: the draw-data hook. The core library calls ImGui::Render and then
 // hands the draw data to the renderer that registered the hook.
 

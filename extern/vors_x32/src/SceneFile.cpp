@@ -1,0 +1,219 @@
+#include "SceneFile.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace vors {
+
+namespace {
+
+struct Tag {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> attrs;
+  bool closing = false;
+
+  const std::string* attr(const char* key) const {
+    for (const auto& a : attrs)
+      if (a.first == key) return &a.second;
+    return nullptr;
+  }
+};
+
+bool isNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-' || c == ':' || c == '.';
+}
+
+void skipSpace(const std::string& s, size_t& i) {
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n')) ++i;
+}
+
+// Reads the tag that starts at s[i] == '<'; i ends after its '>'.
+bool readTag(const std::string& s, size_t& i, Tag& tag, std::string& error) {
+  ++i;
+  if (i < s.size() && s[i] == '/') {
+    tag.closing = true;
+    ++i;
+  }
+  size_t start = i;
+  while (i < s.size() && isNameChar(s[i])) ++i;
+  tag.name = s.substr(start, i - start);
+  if (tag.name.empty()) {
+    error = "a tag without a name";
+    return false;
+  }
+  for (;;) {
+    skipSpace(s, i);
+    if (i >= s.size()) break;
+    if (s[i] == '>') {
+      ++i;
+      return true;
+    }
+    if (s[i] == '/' && i + 1 < s.size() && s[i + 1] == '>') {
+      i += 2;
+      return true;
+    }
+    start = i;
+    while (i < s.size() && isNameChar(s[i])) ++i;
+    std::string key = s.substr(start, i - start);
+    skipSpace(s, i);
+    if (key.empty() || i >= s.size() || s[i] != '=') break;
+    ++i;
+    skipSpace(s, i);
+    if (i >= s.size() || (s[i] != '"' && s[i] != '\'')) break;
+    char quote = s[i++];
+    size_t end = s.find(quote, i);
+    if (end == std::string::npos) break;
+    tag.attrs.emplace_back(key, s.substr(i, end - i));
+    i = end + 1;
+  }
+  error = "tag <" + tag.name + "> is not closed properly";
+  return false;
+}
+
+bool readVersion(const std::string& text, int& major, int& minor) {
+  return std::sscanf(text.c_str(), "%d.%d", &major, &minor) == 2 && major > 0 && minor >= 0;
+}
+
+} // namespace
+
+float SceneDesc::number(const char* name, float fallback) const {
+  for (const auto& p : params)
+    if (p.first == name) {
+      char* end = nullptr;
+      float v = std::strtof(p.second.c_str(), &end);
+      return end != p.second.c_str() ? v : fallback;
+    }
+  return fallback;
+}
+
+std::string SceneDesc::text(const char* name, const char* fallback) const {
+  for (const auto& p : params)
+    if (p.first == name) return p.second;
+  return fallback;
+}
+
+bool parseScene(const std::string& xml, SceneDesc& scene, std::string& error) {
+  scene = SceneDesc();
+  bool inScene = false, sawScene = false, inEffect = false;
+  size_t i = 0;
+  while ((i = xml.find('<', i)) != std::string::npos) {
+    if (xml.compare(i, 4, "<!--") == 0) {
+      size_t end = xml.find("-->", i + 4);
+      if (end == std::string::npos) {
+        error = "a comment is not closed";
+        return false;
+      }
+      i = end + 3;
+      continue;
+    }
+    if (xml.compare(i, 2, "<?") == 0) {
+      size_t end = xml.find("?>", i + 2);
+      if (end == std::string::npos) {
+        error = "the declaration is not closed";
+        return false;
+      }
+      i = end + 2;
+      continue;
+    }
+    Tag tag;
+    if (!readTag(xml, i, tag, error)) return false;
+    if (tag.closing) {
+      if (tag.name == "effect") inEffect = false;
+      if (tag.name == "vorl_scene") inScene = false;
+      continue;
+    }
+    if (tag.name == "vorl_scene") {
+      if (sawScene) {
+        error = "more than one <vorl_scene>";
+        return false;
+      }
+      sawScene = inScene = true;
+      if (const std::string* r = tag.attr("renderer")) scene.renderer = *r;
+      if (const std::string* v = tag.attr("gl_version")) {
+        if (!readVersion(*v, scene.glMajor, scene.glMinor)) {
+          error = "gl_version \"" + *v + "\" is not a version";
+          return false;
+        }
+      }
+      if (const std::string* p = tag.attr("profile")) scene.coreProfile = *p == "core";
+      bool selfClosed = xml.compare(i - 2, 2, "/>") == 0;
+      if (selfClosed) inScene = false;
+    } else if (!inScene) {
+      error = "<" + tag.name + "> outside <vorl_scene>";
+      return false;
+    } else if (tag.name == "effect") {
+      const std::string* name = tag.attr("name");
+      if (!name || name->empty() || !scene.effect.empty()) {
+        error = "one <effect> with a name is needed";
+        return false;
+      }
+      scene.effect = *name;
+      inEffect = xml.compare(i - 2, 2, "/>") != 0;
+    } else if (tag.name == "param") {
+      const std::string* name = tag.attr("name");
+      const std::string* value = tag.attr("value");
+      if (!inEffect || !name || !value) {
+        error = "<param> needs a name and a value inside <effect>";
+        return false;
+      }
+      scene.params.emplace_back(*name, *value);
+    } else if (tag.name == "require") {
+      const std::string* ext = tag.attr("extension");
+      if (!ext || ext->empty()) {
+        error = "<require> needs an extension";
+        return false;
+      }
+      scene.requiredExtensions.push_back(*ext);
+    } else {
+      error = "unknown element <" + tag.name + ">";
+      return false;
+    }
+  }
+  if (!sawScene) {
+    error = "no <vorl_scene> element";
+    return false;
+  }
+  if (scene.renderer != "gl" && scene.renderer != "vk") {
+    error = "renderer \"" + scene.renderer + "\" is neither gl nor vk";
+    return false;
+  }
+  if (scene.effect.empty()) {
+    error = "no <effect>";
+    return false;
+  }
+  if (scene.renderer == "gl" && scene.glMajor == 0) {
+    error = "an OpenGL scene needs gl_version";
+    return false;
+  }
+  return true;
+}
+
+bool loadSceneFile(const char* path, SceneDesc& scene, std::string& error) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = "cannot open the scene file";
+    return false;
+  }
+  std::string text;
+  LARGE_INTEGER size = {};
+  bool ok = GetFileSizeEx(file, &size) && size.QuadPart <= static_cast<LONGLONG>(kMaxSceneFileSize);
+  if (ok) {
+    text.resize(static_cast<size_t>(size.QuadPart));
+    DWORD read = 0;
+    ok = text.empty() || (ReadFile(file, &text[0], static_cast<DWORD>(text.size()), &read, nullptr) &&
+                          read == text.size());
+  }
+  CloseHandle(file);
+  if (!ok) {
+    error = "cannot read the scene file (or it is larger than 64 KiB)";
+    return false;
+  }
+  return parseScene(text, scene, error);
+}
+
+} // namespace vors

@@ -1,0 +1,81 @@
+// The scene file reader: what a scene names, and the reasons it refuses a
+// file that is not a scene.
+
+#include <gtest/gtest.h>
+
+#include "SceneFile.h"
+
+using vors::SceneDesc;
+
+TEST(SceneFile, ReadsRendererVersionEffectParametersAndRequirements) {
+  const char* xml =
+      "<?xml version=\"1.0\"?>\n<!-- a <comment> with tags -->\n"
+      "<vorl_scene renderer='gl' gl_version=\"4.3\" profile=\"core\">\n"
+      "  <effect name=\"compute_particles\">\n"
+      "    <param name=\"count\" value=\"4096\"/>\n"
+      "    <param name=\"label\" value=\"a b\"/>\n"
+      "  </effect>\n"
+      "  <require extension=\"GL_NV_shader_thread_group\"/>\n"
+      "</vorl_scene>\n";
+  SceneDesc s;
+  std::string error;
+  ASSERT_TRUE(vors::parseScene(xml, s, error)) << error;
+  EXPECT_EQ(s.renderer, "gl");
+  EXPECT_EQ(s.glMajor, 4);
+  EXPECT_EQ(s.glMinor, 3);
+  EXPECT_TRUE(s.coreProfile);
+  EXPECT_EQ(s.effect, "compute_particles");
+  EXPECT_FLOAT_EQ(s.number("count", 0.0f), 4096.0f);
+  EXPECT_FLOAT_EQ(s.number("missing", 7.0f), 7.0f);
+  EXPECT_FLOAT_EQ(s.number("label", 3.0f), 3.0f) << "a text is not a number";
+  EXPECT_EQ(s.text("label", ""), "a b");
+  ASSERT_EQ(s.requiredExtensions.size(), 1u);
+  EXPECT_EQ(s.requiredExtensions[0], "GL_NV_shader_thread_group");
+}
+
+TEST(SceneFile, VulkanScenesNeedNoGlVersionAndProfileDefaultsToCompatibility) {
+  SceneDesc s;
+  std::string error;
+  ASSERT_TRUE(vors::parseScene("<vorl_scene renderer=\"vk\"><effect name=\"rgb_triangle\"/></vorl_scene>", s, error))
+      << error;
+  EXPECT_EQ(s.renderer, "vk");
+  EXPECT_EQ(s.glMajor, 0);
+  ASSERT_TRUE(vors::parseScene("<vorl_scene renderer=\"gl\" gl_version=\"2.1\"><effect name=\"x\"/></vorl_scene>", s,
+                               error));
+  EXPECT_FALSE(s.coreProfile);
+}
+
+TEST(SceneFile, RefusesWhatIsNotAScene) {
+  const struct {
+    const char* xml;
+    const char* reason;
+  } cases[] = {
+      {"", "no <vorl_scene>"},
+      {"<other/>", "outside <vorl_scene>"},
+      {"<vorl_scene renderer=\"dx\"><effect name=\"x\"/></vorl_scene>", "neither gl nor vk"},
+      {"<vorl_scene renderer=\"gl\"><effect name=\"x\"/></vorl_scene>", "needs gl_version"},
+      {"<vorl_scene renderer=\"gl\" gl_version=\"four\"><effect name=\"x\"/></vorl_scene>", "is not a version"},
+      {"<vorl_scene renderer=\"vk\"></vorl_scene>", "no <effect>"},
+      {"<vorl_scene renderer=\"vk\"><effect name=\"a\"/><effect name=\"b\"/></vorl_scene>", "one <effect>"},
+      {"<vorl_scene renderer=\"vk\"><param name=\"a\" value=\"1\"/></vorl_scene>", "inside <effect>"},
+      {"<vorl_scene renderer=\"vk\"><effect name=\"a\"><param name=\"a\"/></effect></vorl_scene>", "needs a name and a value"},
+      {"<vorl_scene renderer=\"vk\"><effect name=\"a\"/><require/></vorl_scene>", "needs an extension"},
+      {"<vorl_scene renderer=\"vk\"><effect name=\"a\"/><camera/></vorl_scene>", "unknown element"},
+      {"<vorl_scene renderer=\"vk\"><effect name=\"a\"/></vorl_scene><vorl_scene/>", "more than one"},
+      {"<vorl_scene renderer=\"vk", "not closed"},
+      {"<!-- open", "comment is not closed"},
+  };
+  for (const auto& c : cases) {
+    SceneDesc s;
+    std::string error;
+    EXPECT_FALSE(vors::parseScene(c.xml, s, error)) << c.xml;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.xml << " -> " << error;
+  }
+}
+
+TEST(SceneFile, FilesAreReadWhole) {
+  SceneDesc s;
+  std::string error;
+  EXPECT_FALSE(vors::loadSceneFile("Z:\\no\\such\\scene.xml", s, error));
+  EXPECT_EQ(error, "cannot open the scene file");
+}

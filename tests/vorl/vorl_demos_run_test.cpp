@@ -1,0 +1,125 @@
+// spectrine running a scene-engine demo alone ("/run_vorl_demo="): the timed
+// benchmark that ends by itself and appends its row, an unknown id, exact id
+// matching, and scene files looked up beside the program.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "VorlRun.h"
+
+using vorl::StagedSpectrine;
+
+namespace {
+
+const DWORD kRunTimeoutMs = 90000;
+const char kHeader[] = "renderer,api_version,demo_name,width,height,msaa,fullscreen,avg_fps,score,duration_ms\n";
+
+testdrv::RunResult runIn(const StagedSpectrine& app, const std::string& args, const std::string& cwd = "") {
+  return testdrv::run(app.exe(), args, cwd.empty() ? app.dir() : cwd, kRunTimeoutMs);
+}
+
+// Checks one result row and returns its fields.
+std::vector<std::string> checkRow(const std::string& line, const char* id, int durationMs) {
+  std::vector<std::string> f = vorl::csvFields(line);
+  EXPECT_EQ(f.size(), 10u) << line;
+  if (f.size() != 10) return f;
+  EXPECT_NE(f[0], "") << "renderer model";
+  EXPECT_NE(f[1], "") << "API version";
+  EXPECT_EQ(f[2], id);
+  EXPECT_EQ(f[3], "600");
+  EXPECT_EQ(f[4], "600");
+  EXPECT_EQ(f[5], "Off");
+  EXPECT_EQ(f[6], "no");
+  int avgFps = std::stoi(f[7]), frames = std::stoi(f[8]);
+  EXPECT_GT(avgFps, 0);
+  EXPECT_GT(frames, 0);
+  // The score is the frame count of the whole run, not a rate.
+  double expected = avgFps * (durationMs / 1000.0);
+  EXPECT_NEAR(frames, expected, expected / 4 + 2) << line;
+  EXPECT_EQ(f[9], std::to_string(durationMs));
+  return f;
+}
+
+} // namespace
+
+TEST(VorlDemoRun, TimedBenchmarkEndsByItselfAndAppendsOneRowPerRun) {
+  StagedSpectrine app;
+  testdrv::RunResult r = runIn(app, "/run_vorl_demo=gl11_triangle /benchmark_duration=2000 /benchmark_log_results");
+  ASSERT_TRUE(r.finished) << "the timed run must end by itself";
+  EXPECT_EQ(r.exitCode, 0u);
+
+  std::string csv = testdrv::readFile(app.resultFile());
+  ASSERT_EQ(csv.compare(0, 86, kHeader), 0) << csv;
+  std::vector<std::string> lines = testdrv::splitLines(csv);
+  ASSERT_EQ(lines.size(), 2u) << csv;
+  std::vector<std::string> f = checkRow(lines[1], "gl11_triangle", 2000);
+  // The renderer model holds commas on this driver: it is quoted whole.
+  if (f.size() == 10) {
+    EXPECT_NE(f[0].find("llvmpipe"), std::string::npos) << lines[1];
+  }
+
+  std::vector<std::string> log = app.log();
+  ASSERT_FALSE(log.empty());
+  EXPECT_TRUE(app.logHasPart("[VORS] - "));
+  EXPECT_TRUE(app.logHas("starting gl11_triangle demo..."));
+  EXPECT_TRUE(app.logHas("VORL DEMO - benchmark completed"));
+  EXPECT_TRUE(app.logHas("gl11_triangle demo stopped."));
+  EXPECT_EQ(log.back(), "Spectrine 1.44.0.0 shutdown ok.");
+  EXPECT_FALSE(app.logHasPart("- DEV 0 -")) << "the normal start-up must not run after the demo";
+
+  // A second run finds the file and appends a row, no second header.
+  r = runIn(app, "/run_vorl_demo=gl11_triangle /benchmark_duration=500 /benchmark_log_results");
+  ASSERT_TRUE(r.finished);
+  csv = testdrv::readFile(app.resultFile());
+  lines = testdrv::splitLines(csv);
+  ASSERT_EQ(lines.size(), 3u) << csv;
+  EXPECT_EQ(lines[0] + "\n", kHeader);
+  checkRow(lines[2], "gl11_triangle", 500);
+}
+
+TEST(VorlDemoRun, UnknownIdIsLoggedAndStartUpGoesOn) {
+  StagedSpectrine app;
+  testdrv::RunResult r = runIn(app, "/run_vorl_demo=nope /exp_txt_report /benchmark_log_results");
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exitCode, 0u);
+  EXPECT_TRUE(app.logHas("starting nope demo..."));
+  EXPECT_TRUE(app.logHas("unable to start demo: nope"));
+  EXPECT_FALSE(app.logHas("nope demo stopped."));
+  // The rest of start-up, the export and the shutdown ran.
+  EXPECT_TRUE(app.logHasPart("- DEV 0 - DeviceString"));
+  EXPECT_TRUE(app.logHas("Spectrine shutdown ok."));
+  EXPECT_TRUE(app.logHasPart("[VORS] - Vorlune SDK terminated"));
+  EXPECT_FALSE(testdrv::fileExists(app.resultFile()));
+}
+
+TEST(VorlDemoRun, IdsMatchExactly) {
+  // "vk_triangle" is a prefix of "vk_triangle_v2", listed first.
+  StagedSpectrine app;
+  testdrv::RunResult r = runIn(app, "/run_vorl_demo=vk_triangle");
+  ASSERT_TRUE(r.finished);
+  EXPECT_TRUE(app.logHasPart("vorldemos/vk-triangle/main.xml")) << app.logText();
+  EXPECT_FALSE(app.logHasPart("vk-triangle-v2"));
+}
+
+TEST(VorlDemoRun, SceneFilesAreFoundBesideTheProgramNotInTheCurrentFolder) {
+  StagedSpectrine app;
+  testdrv::TempDir elsewhere("vorl-cwd");
+  ASSERT_TRUE(DeleteFileA((app.dir() + "\\vorldemos\\gl32-triangle\\main.xml").c_str()));
+
+  // Started from another folder, the demo is listed and runs; its result
+  // goes to the current folder.
+  testdrv::RunResult r =
+      runIn(app, "/run_vorl_demo=gl11_triangle /benchmark_duration=500 /benchmark_log_results", elsewhere.path());
+  ASSERT_TRUE(r.finished);
+  EXPECT_TRUE(app.logHas("VORL DEMO - benchmark completed")) << app.logText();
+  EXPECT_TRUE(testdrv::fileExists(elsewhere.file("_vorl_benchmark_results.csv")));
+  EXPECT_FALSE(testdrv::fileExists(app.resultFile()));
+
+  // A demo whose scene file is missing is not listed.
+  r = runIn(app, "/run_vorl_demo=gl32_triangle /exp_txt_report", elsewhere.path());
+  ASSERT_TRUE(r.finished);
+  EXPECT_TRUE(app.logHas("unable to start demo: gl32_triangle")) << app.logText();
+}
