@@ -379,13 +379,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int showCm
     monitorEnded = WaitForSingleObject(gMonitorThread, 2000) == WAIT_OBJECT_0;
     CloseHandle(gMonitorThread);
   }
-  // A monitoring thread still inside a library call keeps the mapping and the
-  // library: both go with the process instead of under its feet.
-  if (monitorEnded) {
-    closeShMem();
-    plx()->shutdown();
+  const int exitCode = static_cast<int>(msg.wParam);
+  if (!monitorEnded) {
+    // The monitoring thread is still inside a library call: the mapping and
+    // the library stay as they are, and the process ends here, before the
+    // static destructors free the library's state under the thread's feet.
+    fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exitCode));
   }
+  closeShMem();
+  plx()->shutdown();
   if (gVersionThread) CloseHandle(gVersionThread);
   DeleteObject(gBackgroundBrush);
-  return static_cast<int>(msg.wParam);
+  return exitCode;
 }

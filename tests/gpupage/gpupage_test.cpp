@@ -56,7 +56,8 @@ const Scenario kScenarios[] = {
       {kBios, "86.04.17.00.80", true},
       {kDeviceId, "10DE-1B80", true},
       {kSubvendor, "*(1462-3702)", true},
-      {kDriver, "R441.61 (r440_00) / *", true},
+      // No display-device entry of its own under Wine: no display-driver part.
+      {kDriver, "R441.61 (r440_00)", true},
       {kTemperature, "54.0\xB0" "C / 129.2\xB0" "F", true},
       {kFan, "40% / 1650 RPM", true},
       {kLoad, "37.0%", true},
