@@ -207,6 +207,7 @@ void onCommand(HWND wnd, int id) {
     SIZE size = mainWindowSize(static_cast<int>(plx()->getNumGpus()), gDetailedView != 0, true);
     SetWindowPos(wnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
     resizeBackBuffer(wnd);
+    requestWidthFit();
     InvalidateRect(wnd, nullptr, TRUE);
     break;
   }
@@ -260,15 +261,10 @@ LRESULT CALLBACK mainWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam
   case WM_DESTROY:
     PostQuitMessage(0);
     return 0;
-  case WM_SIZE: {
+  case WM_SIZE:
     resizeBackBuffer(wnd);
-    SCROLLINFO si = {sizeof(si), SIF_RANGE | SIF_PAGE};
-    si.nMin = 0;
-    si.nMax = 99;
-    si.nPage = static_cast<UINT>(HIWORD(lParam) / gLineHeight);
-    SetScrollInfo(wnd, SB_VERT, &si, TRUE);
+    updateScrollRange(wnd);
     return 0;
-  }
   case WM_PAINT: {
     // Validates the region whatever is drawn, so no paint message repeats.
     PAINTSTRUCT ps;
