@@ -86,6 +86,14 @@ const Scenario kScenarios[] = {
      {{kMultiGpu, "SLI enabled (2 NV GPUs, 3 total GPUs)", true},
       {kCuda, "Fake CUDA Device 0 - CC:7.5 - SMs:40@1500MHz", true}}},
 
+    {"two independent NVIDIA GPUs behind Wine's primary adapter are no SLI",
+     kNvidiaFakes,
+     {{"FAKE_NVAPI_SCENARIO", "pair"}},
+     {"GPU 1: NVIDIA GeForce GTX 1080", "GPU 2: NVIDIA GeForce GTX 1080", "GPU 3: Wine Adapter"},
+     {{kMultiGpu, "no multi-GPU support (3 physical GPUs)", false},
+      {kDriver, "R441.61 (r440_00)", true},
+      {kMemory, "8192MB GDDR5X (MICRON), bus width: 256-bit", true}}},
+
     {"a GPU sensor that reads 0 degrees",
      kNvidiaFakes,
      {{"FAKE_NVAPI_SCENARIO", "cold"}},
