@@ -179,6 +179,7 @@ struct GpuInfo {
 
   char driverVersion[512];    // NVIDIA overwrites with "R%.2f"
   char driverDate[256];
+  char displayDriverVersion[128];  // the adapter's own registry "DriverVersion", kept for NVIDIA too
   char releaseVersion[256];
   char catalystVersion[256];  // Catalyst or Radeon Software version
   char biosText[256];

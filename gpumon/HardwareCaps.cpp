@@ -134,6 +134,32 @@ static bool openDeviceKey(const char* registryKey, HKEY* key) {
   return RegOpenKeyExA(HKEY_LOCAL_MACHINE, from, 0, KEY_READ, key) == ERROR_SUCCESS;
 }
 
+// ---- display-device table ----
+
+// Outputs asked of the system at most, however many it claims.
+const DWORD kMaxDisplayOutputs = 256;
+
+// Length of the adapter part of an output's registry key: the key without its
+// last part. "...\Video\{GUID}\0000" and "...\Video\{GUID}\0001" are two
+// outputs of one adapter; another board has another GUID.
+static size_t adapterKeyLength(const char* key) {
+  const char* slash = strrchr(key, '\\');
+  return slash ? static_cast<size_t>(slash - key) : strlen(key);
+}
+
+// True when a display device is a further output of the adapter of a table
+// entry: the same device id and the same adapter key.
+static bool isOutputOfEntry(const DISPLAY_DEVICEA& dd, const DisplayDeviceEntry& entry) {
+  if (strncmp(dd.DeviceID, entry.deviceId, 127) != 0)
+    return false;
+  // Compared as the entry keeps it: at most 127 characters.
+  char key[sizeof(entry.registryKey)];
+  copyText(key, sizeof(key), dd.DeviceKey);
+  const size_t length = adapterKeyLength(key);
+  return length == adapterKeyLength(entry.registryKey) &&
+         strncmp(key, entry.registryKey, length) == 0;
+}
+
 // ---- HardwareCaps ----
 
 HardwareCaps::HardwareCaps() {
@@ -192,12 +218,17 @@ void HardwareCaps::_readDisplayDeviceData() {
   mHasDisplayData = false;
   memset(mDisplayDevices, 0, sizeof(mDisplayDevices));
 
+  // The table holds adapters, not outputs: a machine with many outputs still
+  // lists its first 25 adapters. The enumeration itself is bounded too.
   int stored = 0;
   DISPLAY_DEVICEA dd;
-  for (DWORD index = 0; index < DisplayDeviceTableSize && enumDisplayDevice(index, &dd); ++index) {
-    // Several outputs of one adapter come one after the other with the same
-    // device id: they take one entry.
-    if (stored > 0 && strncmp(dd.DeviceID, mDisplayDevices[stored - 1].deviceId, 127) == 0)
+  for (DWORD index = 0; stored < DisplayDeviceTableSize && index < kMaxDisplayOutputs &&
+                        enumDisplayDevice(index, &dd);
+       ++index) {
+    // Several outputs of one adapter come one after the other: they take one
+    // entry. Identical boards have the same device id too, but each has an
+    // adapter key of its own.
+    if (stored > 0 && isOutputOfEntry(dd, mDisplayDevices[stored - 1]))
       continue;
     DisplayDeviceEntry& entry = mDisplayDevices[stored++];
     copyText(entry.deviceId, sizeof(entry.deviceId), dd.DeviceID);
@@ -256,16 +287,18 @@ bool HardwareCaps::pnpSubsystemVendorId(int entry, char* raw4, int* value) const
   return pnpReader(mDisplayDevices, entry, 33, raw4, value);
 }
 
-int HardwareCaps::findDisplayDeviceEntry(int vendorId, int deviceId, int subsystemVendorId,
-                                         int subsystemDeviceId, int skipIndex) const {
-  for (int k = 0; k < DisplayDeviceTableSize; ++k) {
-    if (k == skipIndex || mDisplayDevices[k].deviceId[0] == '\0')
+// The first entry from `from` on whose ids match as findDisplayDeviceEntry
+// describes, or GpuNoDisplayDevice.
+static int nextMatchingEntry(const HardwareCaps& caps, int from, int vendorId, int deviceId,
+                             int subsystemVendorId, int subsystemDeviceId) {
+  for (int k = from; k < DisplayDeviceTableSize; ++k) {
+    if (caps.mDisplayDevices[k].deviceId[0] == '\0')
       continue;
     int ven = 0, dev = 0, subVen = 0, subDev = 0;
-    pnpVendorId(k, nullptr, &ven);
-    pnpDeviceId(k, nullptr, &dev);
-    pnpSubsystemVendorId(k, nullptr, &subVen);
-    pnpSubsystemDeviceId(k, nullptr, &subDev);
+    caps.pnpVendorId(k, nullptr, &ven);
+    caps.pnpDeviceId(k, nullptr, &dev);
+    caps.pnpSubsystemVendorId(k, nullptr, &subVen);
+    caps.pnpSubsystemDeviceId(k, nullptr, &subDev);
     if (ven != vendorId || dev != deviceId)
       continue;
     if (subVen != 0 && subsystemVendorId != 0 && subVen != subsystemVendorId)
@@ -274,6 +307,29 @@ int HardwareCaps::findDisplayDeviceEntry(int vendorId, int deviceId, int subsyst
       continue;
     return k;
   }
+  return GpuNoDisplayDevice;
+}
+
+int HardwareCaps::findUnusedDisplayDeviceEntry(const GpuInfo& gpu, const bool* taken) const {
+  for (int k = nextMatchingEntry(*this, 0, gpu.pciVendorId, gpu.pciDeviceId,
+                                 gpu.pciSubsystemVendorId, gpu.pciSubsystemDeviceId);
+       k != GpuNoDisplayDevice;
+       k = nextMatchingEntry(*this, k + 1, gpu.pciVendorId, gpu.pciDeviceId,
+                             gpu.pciSubsystemVendorId, gpu.pciSubsystemDeviceId))
+    if (!taken[k])
+      return k;
+  return GpuNoDisplayDevice;
+}
+
+int HardwareCaps::findDisplayDeviceEntry(int vendorId, int deviceId, int subsystemVendorId,
+                                         int subsystemDeviceId, int skipIndex) const {
+  for (int k = nextMatchingEntry(*this, 0, vendorId, deviceId, subsystemVendorId,
+                                 subsystemDeviceId);
+       k != GpuNoDisplayDevice;
+       k = nextMatchingEntry(*this, k + 1, vendorId, deviceId, subsystemVendorId,
+                             subsystemDeviceId))
+    if (k != skipIndex)
+      return k;
   return GpuNoDisplayDevice;
 }
 
@@ -342,6 +398,7 @@ bool HardwareCaps::readAdapterRegistryData(GpuInfo* gpu) {
                   sizeof(gpu->radeonSoftwareEditionText)))
     gpu->radeonSoftwareEdition = 1;
   readRegText(key, "DriverVersion", gpu->driverVersion, 128);
+  readRegText(key, "DriverVersion", gpu->displayDriverVersion, sizeof(gpu->displayDriverVersion));
   readRegText(key, "DriverDate", gpu->driverDate, sizeof(gpu->driverDate));
   readRegText(key, gpu->radeonSoftwareEdition ? "RadeonSoftwareVersion" : "Catalyst_Version",
               gpu->catalystVersion, sizeof(gpu->catalystVersion));

@@ -57,6 +57,11 @@ public:
   bool pnpSubsystemVendorId(int entry, char* raw4, int* value) const;
   int findDisplayDeviceEntry(int vendorId, int deviceId, int subsystemVendorId,
                              int subsystemDeviceId, int skipIndex) const;
+  // The first entry matching the record's PCI ids as findDisplayDeviceEntry
+  // does that is not yet taken (taken has DisplayDeviceTableSize flags);
+  // GpuNoDisplayDevice when none. The back-ends give every board its own
+  // entry this way, also identical boards with other adapters between them.
+  int findUnusedDisplayDeviceEntry(const GpuInfo& gpu, const bool* taken) const;
   bool readAdapterRegistryData(GpuInfo* gpu);
   bool addOtherDisplayAdapters();
   bool initGraphicsControllerData();

@@ -238,7 +238,10 @@ bool Probelux::scanGraphicsHardware() {
 
   s.pciVendorId = caps.mPrimaryVendorId;
   s.pciDeviceId = caps.mPrimaryDeviceIdValue;
-  if (caps.mPrimaryVendor == PrimaryVendorNvidia)
+  // The SLI rule compares NVIDIA's logical and physical GPUs whichever
+  // adapter is the primary one: NVIDIA boards behind another maker's primary
+  // adapter have their own logical count.
+  if (caps.NVAPI_GetNumPhysicalGpus() > 0)
     s.logicalGpuCount = caps.NVAPI_GetNumLogicalGpus();
   else if (caps.mPrimaryVendor == PrimaryVendorAmd)
     s.logicalGpuCount = caps.ATI_GetNumGpus();

@@ -152,6 +152,11 @@ public:
                     int* subsystemDeviceId, int* revisionId);
   int getGpuBusId(int i);
   const char* getGpuDriverVersion(int i);
+  // The GPU's own display-driver version and date from its adapter's registry
+  // key (empty when the GPU has none); unlike getGpuDriverVersion, the
+  // version is kept for NVIDIA GPUs too.
+  const char* getGpuDisplayDriverVersion(int i);
+  const char* getGpuDriverDate(int i);
   const char* getGpuCatalystVersion(int i);
   const char* getGpuBiosVersion(int i);
   bool hasGpuRadeonSoftwareEdition(int i);
@@ -201,7 +206,6 @@ public:
   // ---- monitor build only (ProbeluxMonitor.cpp) ----
   bool getGpuClockOffsets(int i, float* gpuOffsetMHz, float* memoryOffsetMHz, float* voltageOffsetV);
   const char* getGpuReleaseVersion(int i);
-  const char* getGpuDriverDate(int i);
   // Slot k (0..3) of the performance-limit reasons; label gets at most 127
   // characters (buffer of 128).
   bool getGpuPerfLimitReason(int i, int k, int* value, char* label128);

@@ -287,6 +287,14 @@ const char* Probelux::getGpuDriverVersion(int i) {
   GpuInfo* gpu = gpuAt(i);
   return gpu ? gpu->driverVersion : nullptr;
 }
+const char* Probelux::getGpuDisplayDriverVersion(int i) {
+  GpuInfo* gpu = gpuAt(i);
+  return gpu ? gpu->displayDriverVersion : nullptr;
+}
+const char* Probelux::getGpuDriverDate(int i) {
+  GpuInfo* gpu = gpuAt(i);
+  return gpu ? gpu->driverDate : nullptr;
+}
 const char* Probelux::getGpuCatalystVersion(int i) {
   GpuInfo* gpu = gpuAt(i);
   return gpu ? gpu->catalystVersion : nullptr;
@@ -386,7 +394,9 @@ bool Probelux::getGpuTemperatures(int i, float* gpuTemp, float* second, float* t
     if (!c->NVAPI_GpuInfo_ReadThermalSettings(gpu))
       return false;
   } else if (gpu->kind == GpuBackendAmd) {
-    c->ADL_ReadTemperatures(gpu);
+    // A failed read must not pass the last value off as current.
+    if (!c->ADL_ReadTemperatures(gpu))
+      return false;
   } else {
     return false;
   }
@@ -605,9 +615,8 @@ bool Probelux::getGpuPowerTuneInfo(int i, int* current, int* tdpLimit, int* mini
 bool Probelux::getGpuAsicPower(int i, float* socW, float* asicW) {
   HardwareCaps* c = caps();
   GpuInfo* gpu = gpuOfKind(i, GpuBackendAmd);
-  if (!c || !gpu)
+  if (!c || !gpu || !c->ADL_ReadPowerTune(gpu))
     return false;
-  c->ADL_ReadPowerTune(gpu);
   put(socW, static_cast<float>(gpu->socPowerW));
   put(asicW, static_cast<float>(gpu->asicPowerW));
   return true;

@@ -42,11 +42,6 @@ const char* Probelux::getGpuReleaseVersion(int i) {
   return gpu ? gpu->releaseVersion : nullptr;
 }
 
-const char* Probelux::getGpuDriverDate(int i) {
-  GpuInfo* gpu = gpuAt(i);
-  return gpu ? gpu->driverDate : nullptr;
-}
-
 bool Probelux::getGpuPerfLimitReason(int i, int k, int* value, char* label128) {
   GpuInfo* gpu = gpuAt(i);
   if (!gpu || k < 0 || k >= 4) return false;
@@ -120,7 +115,7 @@ bool Probelux::getGpuAmdTemperatures(int i, float* gpuTemp, float* hotspotTemp,
   GpuInfo* gpu = gpuAt(i);
   HardwareCaps* caps = getCurrentHardwareCaps();
   if (!gpu || !caps || gpu->kind != GpuBackendAmd) return false;
-  caps->ADL_ReadTemperatures(gpu);
+  if (!caps->ADL_ReadTemperatures(gpu)) return false;
   put(gpuTemp, gpu->temperatures[GpuTempOd8Gpu].value);
   put(hotspotTemp, gpu->temperatures[GpuTempHotspot].value);
   put(memoryTemp, gpu->temperatures[GpuTempOd8Memory].value);

@@ -41,6 +41,18 @@ void track(MinMaxReading& t, float value) {
   if (value > t.maximum) t.maximum = value;
 }
 
+// The reset command: minimum and maximum become the reading, or, for a
+// sensor that gave none (0), go back to "no reading yet" so that the next
+// real reading sets them.
+void restart(MinMaxReading& t, float value) {
+  if (value > 0.0f) {
+    t.minimum = t.maximum = value;
+  } else {
+    t.minimum = 1000.0f;
+    t.maximum = 0.0f;
+  }
+}
+
 // Which readings of a pass were taken; they update minimum and maximum when
 // the pass is stored.
 struct PassReads {
@@ -168,6 +180,9 @@ void readStatic(int i, GpuMonitorRecord& r) {
   r.fan1Percent = r.fan1Rpm = -1.0f;
   r.fan2Percent = r.fan2Rpm = -1.0f;
   plx()->getGpuFanSpeed(i, &r.fan1Percent, &r.fan1Rpm);
+  // Not read until the driver gives it (a GPU without figures of its own
+  // shows no memory usage rather than 0 %).
+  r.memoryUsage = -1.0f;
 }
 
 // One polling pass over GPU i, into w (a copy of its record).
@@ -176,13 +191,18 @@ PassReads readLive(int i, GpuMonitorRecord& w, bool firstNvidiaOfPass) {
   plx()->updateGpuLimitingPolicies(i);
 
   if (isAmd(w) && w.overdriveVersion >= 8) {
+    // Only readings the driver gave count: a failed read or a sensor without
+    // a value must not pin a minimum at 0.
     float gpu = 0, hotspot = 0, memory = 0;
-    plx()->getGpuAmdTemperatures(i, &gpu, &hotspot, &memory);
-    w.gpuTemp.current = gpu;
-    w.hotspotTemp.current = hotspot;
-    w.memoryTemp.current = memory;
-    reads.gpu = reads.hotspot = reads.memory = true;
-    shMemWriteTemperature(i, gpu);
+    if (plx()->getGpuAmdTemperatures(i, &gpu, &hotspot, &memory)) {
+      if (gpu > 0) {
+        w.gpuTemp.current = gpu;
+        reads.gpu = true;
+        shMemWriteTemperature(i, gpu);
+      }
+      if (hotspot > 0) w.hotspotTemp.current = hotspot, reads.hotspot = true;
+      if (memory > 0) w.memoryTemp.current = memory, reads.memory = true;
+    }
   } else {
     float gpu = 0, pcb = 0, memory = 0, vrm = 0;
     if (plx()->getGpuTemperatures(i, &gpu, &pcb, &memory, &vrm)) {
@@ -244,15 +264,18 @@ PassReads readLive(int i, GpuMonitorRecord& w, bool firstNvidiaOfPass) {
 
   w.fan1Percent = w.fan1Rpm = w.fan2Percent = w.fan2Rpm = -1.0f;
   w.fanCount = 0;
-  plx()->updateGpuFanCoolerStatus(i);
+  // The cooler entries are the last ones read: after a failed status read
+  // they are old, and the fan-speed reader (tachometer) answers instead.
+  const bool statusRead = plx()->updateGpuFanCoolerStatus(i);
   int s[5] = {};
-  bool cooler0 = plx()->getGpuFanCoolerStatus(i, 0, &s[0], &s[1], &s[2], &s[3], &s[4]);
+  bool cooler0 =
+      statusRead && plx()->getGpuFanCoolerStatus(i, 0, &s[0], &s[1], &s[2], &s[3], &s[4]);
   if (cooler0) {
     ++w.fanCount;
     w.fan1Rpm = float(uint32_t(s[1]));
     w.fan1Percent = float(uint32_t(s[4]));
   }
-  if (plx()->getGpuFanCoolerStatus(i, 1, &s[0], &s[1], &s[2], &s[3], &s[4])) {
+  if (statusRead && plx()->getGpuFanCoolerStatus(i, 1, &s[0], &s[1], &s[2], &s[3], &s[4])) {
     ++w.fanCount;
     w.fan2Rpm = float(uint32_t(s[1]));
     w.fan2Percent = float(uint32_t(s[4]));
@@ -425,17 +448,16 @@ void resetMinMaxValues() {
     GpuMonitorRecord& r = gGpuRecords[i];
     float gpu = 0, pcb = 0, memory = 0, vrm = 0;
     if (plx()->getGpuTemperatures(i, &gpu, &pcb, &memory, &vrm)) {
-      r.gpuTemp.minimum = r.gpuTemp.maximum = gpu;
-      r.pcbTemp.minimum = r.pcbTemp.maximum = pcb;
-      r.memoryTemp.minimum = r.memoryTemp.maximum = memory;
-      r.vrmTemp.minimum = r.vrmTemp.maximum = vrm;
+      restart(r.gpuTemp, gpu);
+      restart(r.pcbTemp, pcb);
+      restart(r.memoryTemp, memory);
+      restart(r.vrmTemp, vrm);
     }
-    if (r.overdriveVersion >= 8) {
-      float g = 0, h = 0, m = 0;
-      plx()->getGpuAmdTemperatures(i, &g, &h, &m);
-      r.gpuTemp.minimum = r.gpuTemp.maximum = g;
-      r.hotspotTemp.minimum = r.hotspotTemp.maximum = h;
-      r.memoryTemp.minimum = r.memoryTemp.maximum = m;
+    float g = 0, h = 0, m = 0;
+    if (r.overdriveVersion >= 8 && plx()->getGpuAmdTemperatures(i, &g, &h, &m)) {
+      restart(r.gpuTemp, g);
+      restart(r.hotspotTemp, h);
+      restart(r.memoryTemp, m);
     }
     float usage = 0;
     if (plx()->getGpuUsage(i, &usage, nullptr)) r.maxGpuUsage = usage;

@@ -19,5 +19,6 @@ extern int gLineHeight;
 extern const char kMakerLine[];
 
 // Outer size of the main window for a GPU count and view; toggled gives the
-// sizes of the view switch, which are a little larger than those at start.
+// sizes of the view switch (the detailed view is taller then). These are the
+// least sizes: the painter widens the window to its longest line.
 SIZE mainWindowSize(int gpus, bool detailed, bool toggled);

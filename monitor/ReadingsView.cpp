@@ -21,6 +21,22 @@ HGDIOBJ gOldBitmap = nullptr;
 constexpr int kLineStep = 15;
 constexpr int kVendorNvidia = 0x10DE;
 constexpr int kVendorAmd = 0x1002;
+constexpr int kContentMargin = 10;  // right of the longest line, below the last
+
+// What the last paint drew, in client pixels as if not scrolled: the right
+// edge of its widest line or title bar and the bottom of its last line; and
+// whether it drew the GPU blocks (the whole layout).
+int gContentRight = 0;
+int gContentBottom = 0;
+bool gContentComplete = false;
+// The window's width is fitted to the content once after start-up and after
+// each change of view.
+bool gWidthFitPending = true;
+
+void extendContent(int right, int bottom) {
+  if (right > gContentRight) gContentRight = right;
+  if (bottom > gContentBottom) gContentBottom = bottom;
+}
 
 // Writes the copied text to the clipboard, owned by the main window.
 void copyToClipboard(const std::string& text) {
@@ -63,7 +79,11 @@ struct Cursor {
 void vdrawTextLine(HDC dc, int x, int y, const char* format, va_list args) {
   char buf[4096];
   vsnprintf(buf, sizeof(buf), format, args); // longer lines are cut at 4,095
-  TextOutA(dc, x, y, buf, static_cast<int>(strlen(buf)));
+  const int length = static_cast<int>(strlen(buf));
+  TextOutA(dc, x, y, buf, length);
+  SIZE extent = {};
+  if (GetTextExtentPoint32A(dc, buf, length, &extent))
+    extendContent(x + extent.cx, y - gScrollOffset + extent.cy);
   gClipboardText += buf;
   gClipboardText += "\n";
 }
@@ -161,6 +181,7 @@ void drawBlock(Cursor& c, int i, const GpuMonitorRecord& r, bool detailed, bool&
   HBRUSH frame = CreateSolidBrush(RGB(250, 250, 250));
   HBRUSH fill = CreateSolidBrush(nv ? RGB(100, 160, 0) : amd ? RGB(209, 0, 8) : RGB(140, 140, 140));
   RECT outer = {c.x - 1, c.y - 3, c.x + 301, c.y + 19};
+  extendContent(outer.right, outer.bottom - gScrollOffset);
   RECT inner = {c.x, c.y - 2, c.x + 300, c.y + 18};
   FillRect(c.dc, &outer, frame);
   FillRect(c.dc, &inner, fill);
@@ -472,6 +493,8 @@ void drawTextLine(HDC dc, int x, int y, const char* format, ...) {
 
 void drawGpuReadings(HDC dc) {
   clearClipboardText();
+  gContentRight = gContentBottom = 0;
+  gContentComplete = false;
   const bool copying = gCopyRequested.load();
   if (copying) {
     char header[64];
@@ -529,6 +552,7 @@ void drawGpuReadings(HDC dc) {
     }
     drawBlock(c, i, gGpuRecords[i], detailed, appsShown);
   }
+  gContentComplete = gGpuRecordCount > 0 && gMonitorReady.load();
 
   if (copying && gGpuRecordCount > 0) {
     gCopyRequested = false;
@@ -553,6 +577,48 @@ void repaintView(HWND wnd) {
     SelectObject(gMemoryDC, oldFont);
   }
   BitBlt(gWindowDC, 0, 0, rc.right, rc.bottom, gMemoryDC, 0, 0, SRCCOPY);
+  fitWindowToContent(wnd);
+}
+
+void requestWidthFit() { gWidthFitPending = true; }
+
+void updateScrollRange(HWND wnd) {
+  RECT rc;
+  GetClientRect(wnd, &rc);
+  const int lineHeight = gLineHeight > 0 ? gLineHeight : 16;
+  const int lines = (gContentBottom + kContentMargin + lineHeight - 1) / lineHeight;
+  SCROLLINFO si = {sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS};
+  GetScrollInfo(wnd, SB_VERT, &si);
+  const int maximum = lines > 0 ? lines - 1 : 0;
+  const UINT page = static_cast<UINT>(rc.bottom / lineHeight);
+  if (si.nMin == 0 && si.nMax == maximum && si.nPage == page) return;
+  // Content that fits the page needs no bar: the system hides it.
+  SCROLLINFO wanted = {sizeof(wanted), SIF_RANGE | SIF_PAGE};
+  wanted.nMin = 0;
+  wanted.nMax = maximum;
+  wanted.nPage = page;
+  SetScrollInfo(wnd, SB_VERT, &wanted, TRUE);
+  // A shorter range may have moved the position: the drawn lines follow it.
+  SCROLLINFO now = {sizeof(now), SIF_POS};
+  GetScrollInfo(wnd, SB_VERT, &now);
+  if (-now.nPos * lineHeight != gScrollOffset) {
+    gScrollOffset = -now.nPos * lineHeight;
+    InvalidateRect(wnd, nullptr, FALSE);
+  }
+}
+
+void fitWindowToContent(HWND wnd) {
+  updateScrollRange(wnd);
+  if (!gWidthFitPending || !gContentComplete) return;
+  gWidthFitPending = false;
+  RECT client, outer;
+  GetClientRect(wnd, &client);
+  GetWindowRect(wnd, &outer);
+  const int wanted = gContentRight + kContentMargin;
+  if (client.right >= wanted) return;
+  // Wider only: the view's own width stays the least the window has.
+  SetWindowPos(wnd, nullptr, 0, 0, (outer.right - outer.left) + wanted - client.right,
+               outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void resizeBackBuffer(HWND wnd) {

@@ -23,3 +23,12 @@ void clearClipboardText();
 void resizeBackBuffer(HWND wnd);
 // Releases the window's device context and the back buffer (Exit command).
 void releaseViewResources(HWND wnd);
+
+// Window size from the content: the scroll range covers the lines of the last
+// paint (no bar when they fit), and once after requestWidthFit (start-up and
+// each change of view) the window widens to the longest line of the first
+// complete paint. repaintView calls it after every paint.
+void fitWindowToContent(HWND wnd);
+void requestWidthFit();
+// The scroll range and page for the window's current height (size changes).
+void updateScrollRange(HWND wnd);

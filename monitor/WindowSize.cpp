@@ -6,5 +6,8 @@ SIZE mainWindowSize(int gpus, bool detailed, bool toggled) {
     int h = gpus == 0 ? 250 : (toggled ? 800 : 700);
     return {w, h};
   }
-  return {toggled ? 370 : 350, gpus == 0 ? 250 : gpus * 250};
+  // The simplified view has one width whichever way it was reached; the
+  // painter widens the window to its longest line (fitWindowToContent).
+  (void)toggled;
+  return {350, gpus == 0 ? 250 : gpus * 250};
 }

@@ -207,6 +207,7 @@ void onCommand(HWND wnd, int id) {
     SIZE size = mainWindowSize(static_cast<int>(plx()->getNumGpus()), gDetailedView != 0, true);
     SetWindowPos(wnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
     resizeBackBuffer(wnd);
+    requestWidthFit();
     InvalidateRect(wnd, nullptr, TRUE);
     break;
   }
@@ -260,15 +261,10 @@ LRESULT CALLBACK mainWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam
   case WM_DESTROY:
     PostQuitMessage(0);
     return 0;
-  case WM_SIZE: {
+  case WM_SIZE:
     resizeBackBuffer(wnd);
-    SCROLLINFO si = {sizeof(si), SIF_RANGE | SIF_PAGE};
-    si.nMin = 0;
-    si.nMax = 99;
-    si.nPage = static_cast<UINT>(HIWORD(lParam) / gLineHeight);
-    SetScrollInfo(wnd, SB_VERT, &si, TRUE);
+    updateScrollRange(wnd);
     return 0;
-  }
   case WM_PAINT: {
     // Validates the region whatever is drawn, so no paint message repeats.
     PAINTSTRUCT ps;
@@ -379,13 +375,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int showCm
     monitorEnded = WaitForSingleObject(gMonitorThread, 2000) == WAIT_OBJECT_0;
     CloseHandle(gMonitorThread);
   }
-  // A monitoring thread still inside a library call keeps the mapping and the
-  // library: both go with the process instead of under its feet.
-  if (monitorEnded) {
-    closeShMem();
-    plx()->shutdown();
+  const int exitCode = static_cast<int>(msg.wParam);
+  if (!monitorEnded) {
+    // The monitoring thread is still inside a library call: the mapping and
+    // the library stay as they are, and the process ends here, before the
+    // static destructors free the library's state under the thread's feet.
+    fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exitCode));
   }
+  closeShMem();
+  plx()->shutdown();
   if (gVersionThread) CloseHandle(gVersionThread);
   DeleteObject(gBackgroundBrush);
-  return static_cast<int>(msg.wParam);
+  return exitCode;
 }

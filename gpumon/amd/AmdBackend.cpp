@@ -263,7 +263,9 @@ bool HardwareCaps::AMD_Display_Library_Init_v2() {
   const uint32_t numGpus = gGlobals.mGpuInfoList.getCount();
   gGlobals.mLog.print("AMD_Display_Library_Init_v2 - gGlobals.mGpuInfoList has %d GPUs",
                       static_cast<int>(numGpus));
-  int previousDisplayIndex = GpuNoDisplayDevice;
+  // Display-device entries taken by earlier boards are not given to a later
+  // identical one.
+  bool taken[DisplayDeviceTableSize] = {};
   for (uint32_t i = 0; i < numGpus; ++i) {
     const int gi = static_cast<int>(i);
     gGlobals.mLog.print("AMD_Display_Library_Init_v2 - gpu_index=%d", gi);
@@ -319,15 +321,13 @@ bool HardwareCaps::AMD_Display_Library_Init_v2() {
     gGlobals.mLog.print("AMD_Display_Library_Init_v2 - gpu_index=%d, adapterInfo->strPNPString=%s",
                         gi, adapter->pnpString);
 
-    const int displayIndex =
-        findDisplayDeviceEntry(gpu->pciVendorId, gpu->pciDeviceId, gpu->pciSubsystemVendorId,
-                               gpu->pciSubsystemDeviceId, previousDisplayIndex);
+    const int displayIndex = findUnusedDisplayDeviceEntry(*gpu, taken);
     gGlobals.mLog.print("AMD_Display_Library_Init_v2 - gpu_index=%d, display_dev_index=%d", gi,
                         displayIndex);
     if (displayIndex != GpuNoDisplayDevice) {
       const DisplayDeviceEntry& entry = mDisplayDevices[displayIndex];
       gpu->displayDeviceIndex = displayIndex;
-      previousDisplayIndex = displayIndex;
+      taken[displayIndex] = true;
       copyText(gpu->displayDeviceId, entry.deviceId);
       copyText(gpu->displayDeviceName, entry.deviceName);
       copyText(gpu->displayDeviceString, entry.description);

@@ -51,24 +51,6 @@ void copyDriverText(char* dst, size_t dstSize, const char* src, size_t srcSize) 
   dst[n] = '\0';
 }
 
-int findUnusedDisplayDevice(const HardwareCaps& caps, const GpuInfo& gpu, const bool* taken) {
-  for (int k = 0; k < DisplayDeviceTableSize; ++k) {
-    if (taken[k] || caps.mDisplayDevices[k].deviceId[0] == '\0') continue;
-    int ven = 0, dev = 0, subVen = 0, subDev = 0;
-    caps.pnpVendorId(k, nullptr, &ven);
-    caps.pnpDeviceId(k, nullptr, &dev);
-    caps.pnpSubsystemVendorId(k, nullptr, &subVen);
-    caps.pnpSubsystemDeviceId(k, nullptr, &subDev);
-    if (ven != gpu.pciVendorId || dev != gpu.pciDeviceId) continue;
-    if (subVen != 0 && gpu.pciSubsystemVendorId != 0 && subVen != gpu.pciSubsystemVendorId)
-      continue;
-    if (subDev != 0 && gpu.pciSubsystemDeviceId != 0 && subDev != gpu.pciSubsystemDeviceId)
-      continue;
-    return k;
-  }
-  return GpuNoDisplayDevice;
-}
-
 }  // namespace nvbackend
 
 using namespace nvbackend;
@@ -239,7 +221,7 @@ void HardwareCaps::NVAPI_Init() {
     readCoolerStatus(gpu);
 
     // Display-device entry of this board.
-    int entry = findUnusedDisplayDevice(*this, *gpu, taken);
+    int entry = findUnusedDisplayDeviceEntry(*gpu, taken);
     if (entry != GpuNoDisplayDevice) {
       taken[entry] = true;
       gpu->displayDeviceIndex = entry;

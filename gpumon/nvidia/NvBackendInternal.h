@@ -18,11 +18,6 @@ int clampCount(uint32_t count, int capacity);
 // into dst, bounded and terminated.
 void copyDriverText(char* dst, size_t dstSize, const char* src, size_t srcSize);
 
-// First display-device entry that matches the record's PCI ids (subsystem ids
-// where both sides are non-zero) and is not yet taken; GpuNoDisplayDevice
-// when none. taken has DisplayDeviceTableSize flags.
-int findUnusedDisplayDevice(const HardwareCaps& caps, const GpuInfo& gpu, const bool* taken);
-
 // The thermal query with all sensors, into the record's four thermal-target
 // temperatures. False when the query fails.
 bool readThermal(GpuInfo* gpu);

@@ -149,8 +149,25 @@ bool HardwareCaps::NVAPI_ReadLimitingPolicies(GpuInfo* gpu) {
 
 // ---- driver memory figures ---------------------------------------------------------------
 
+namespace {
+
+// The driver's memory figures are asked by display. A GPU without a display
+// of its own would pass a null handle, which the driver answers with the
+// default display's figures, and the GPUs of an SLI group all drive the same
+// display: neither can be told apart, so they have no figures of their own.
+bool hasOwnDisplay(const GpuInfo* gpu) {
+  if (!gpu->nvDisplayHandle) return false;
+  for (uint32_t i = 0; const GpuInfo* other = getGpuRecord(i); ++i)
+    if (other != gpu && other->kind == GpuBackendNvidia &&
+        other->nvDisplayHandle == gpu->nvDisplayHandle)
+      return false;
+  return true;
+}
+
+}  // namespace
+
 bool HardwareCaps::NVAPI_ReadDriverMemoryInfo(GpuInfo* gpu) {
-  if (!isNvidia(gpu)) return false;
+  if (!isNvidia(gpu) || !hasOwnDisplay(gpu)) return false;
   // Asked of "nvapi.dll" itself once per process, like the usage entry.
   static std::atomic<PFN_GPU_GetMemoryInfo> cachedEntry{nullptr};
   PFN_GPU_GetMemoryInfo entry = cachedEntry.load();

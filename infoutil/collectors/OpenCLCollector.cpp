@@ -31,13 +31,14 @@ const cl_device_info kAmdTopology = 0x4037;
 const cl_uint kAmdTopologyTypePcie = 1;
 
 // The AMD topology answer: a type word, then (for PCIe) bus, device and
-// function as signed bytes at the end of 24 bytes.
+// function as bytes at the end of 24 bytes. PCI numbers them from 0 to 255:
+// read as unsigned, so that bus 128 and above match the GPU's bus id.
 struct AmdTopology {
   cl_uint type;
   char unused[17];
-  signed char bus;
-  signed char device;
-  signed char function;
+  unsigned char bus;
+  unsigned char device;
+  unsigned char function;
 };
 static_assert(sizeof(AmdTopology) == 24, "AMD topology answer is 24 bytes");
 

@@ -259,7 +259,8 @@ void readDeviceLayers(VkPhysicalDevice gpu, VulkanDeviceInfo &d, CollectorLogSin
   }
 }
 
-void readPciBusInfo(VkPhysicalDevice gpu, const InstanceCaps &caps, CollectorLogSink log) {
+void readPciBusInfo(VkPhysicalDevice gpu, const InstanceCaps &caps, VulkanDeviceInfo &d,
+                    CollectorLogSink log) {
   VkPhysicalDevicePCIBusInfoPropertiesEXT pci = {};
   pci.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PCI_BUS_INFO_PROPERTIES_EXT;
   VkPhysicalDeviceProperties2 props2 = {};
@@ -271,6 +272,7 @@ void readPciBusInfo(VkPhysicalDevice gpu, const InstanceCaps &caps, CollectorLog
   collectorLog(log, "       - pciBus => %d", static_cast<int>(pci.pciBus));
   collectorLog(log, "       - pciDevice => %d", static_cast<int>(pci.pciDevice));
   collectorLog(log, "       - pciFunction => %d", static_cast<int>(pci.pciFunction));
+  if (pci.pciBus <= 255) d.pciBus = static_cast<int32_t>(pci.pciBus);
 }
 
 void readDriverProperties(VkPhysicalDevice gpu, const InstanceCaps &caps, VulkanDeviceInfo &d,
@@ -410,7 +412,7 @@ void probeDevice(VkPhysicalDevice gpu, const InstanceCaps &caps, VulkanDeviceInf
       collectorLog(log, "Vulkan - VK_EXT_pci_bus_info supported but but not enabled on Radeon GPUs.");
       collectorLog(log, "Vulkan - try %s.exe /read_vk_ext_pci_bus_info", kProductName);
     } else if (caps.getProperties2) {
-      readPciBusInfo(gpu, caps, log);
+      readPciBusInfo(gpu, caps, d, log);
     }
   }
   if (d.hasExtension("VK_KHR_driver_properties")) {
@@ -746,6 +748,22 @@ uint32_t getVulkanVendorId(int device) {
 uint32_t getVulkanDeviceId(int device) {
   const VulkanDeviceInfo *d = deviceAt(device);
   return d ? d->deviceId : 0;
+}
+
+int getVulkanDevicePciBus(int device) {
+  const VulkanDeviceInfo *d = deviceAt(device);
+  return d ? d->pciBus : -1;
+}
+
+int findVulkanDeviceOfGpu(const std::vector<VulkanDeviceInfo> &devices, uint32_t vendorId,
+                          uint32_t deviceId, int pciBus) {
+  for (size_t k = 0; k < devices.size(); ++k) {
+    const VulkanDeviceInfo &d = devices[k];
+    if (d.vendorId != vendorId || d.deviceId != deviceId) continue;
+    if (pciBus >= 0 && d.pciBus >= 0 && d.pciBus != pciBus) continue;
+    return static_cast<int>(k);
+  }
+  return -1;
 }
 
 bool getVulkanDeviceApiVersion(int device, uint32_t *major, uint32_t *minor, uint32_t *patch) {

@@ -55,6 +55,7 @@ struct VulkanDeviceInfo {
   uint32_t apiPatch = 0;
   uint32_t nvDriverMajor = 0; // NVIDIA (0x10DE) only
   uint32_t nvDriverMinor = 0;
+  int32_t pciBus = -1;        // from VK_EXT_pci_bus_info; -1 = not read
   std::string apiVersionText; // filled by getVulkanDeviceApiVersionText
   std::string deviceTypeName;
   VkPhysicalDevice physicalDevice = VK_NULL_HANDLE; // a plain value once the instance is gone
@@ -101,6 +102,13 @@ int getVulkanDeviceCount();
 const char *getVulkanDeviceName(int device);
 uint32_t getVulkanVendorId(int device);
 uint32_t getVulkanDeviceId(int device);
+// The device's PCI bus, -1 when the driver did not give it.
+int getVulkanDevicePciBus(int device);
+// The Vulkan device of a GPU: the first with its vendor and device ids whose
+// PCI bus is the GPU's where both are known, so that identical boards each
+// find their own; -1 when none matches.
+int findVulkanDeviceOfGpu(const std::vector<VulkanDeviceInfo> &devices, uint32_t vendorId,
+                          uint32_t deviceId, int pciBus);
 bool getVulkanDeviceApiVersion(int device, uint32_t *major, uint32_t *minor, uint32_t *patch);
 // "major.minor.patch", valid until the next call for the same device or the
 // release; null for a device out of range.

@@ -414,9 +414,14 @@ void showDriverText(HWND page, int i, const PciIds& ids) {
   const size_t size = sizeof(gAppState.gpuDriverText);
   text[0] = '\0';
   if (ids.vendor == kVendorNvidia) {
-    snprintf(text, size, "R%.2f (%s) / %s (%s)", plx->getNvidiaDriverVersion() / 100.0,
-             orEmpty(plx->getNvidiaDriverBranch()), orEmpty(plx->getDisplayDriverVersion()),
-             orEmpty(plx->getDisplayDriverDate()));
+    // The display-driver part is this GPU's own: the primary adapter may be
+    // another maker's, whose driver says nothing about this board.
+    snprintf(text, size, "R%.2f (%s)", plx->getNvidiaDriverVersion() / 100.0,
+             orEmpty(plx->getNvidiaDriverBranch()));
+    const char* version = plx->getGpuDisplayDriverVersion(i);
+    const char* date = plx->getGpuDriverDate(i);
+    if (hasText(version) || hasText(date))
+      appendf(text, size, " / %s (%s)", orEmpty(version), orEmpty(date));
   } else if (ids.vendor == kVendorAmd) {
     const char* catalyst = plx->getGpuCatalystVersion(i);
     const char* edition = plx->getGpuRadeonSoftwareEdition(i);
@@ -483,23 +488,22 @@ void showMemory(HWND page, int i, const PciIds& ids) {
   setField(page, IDC_GPU_MEMORY, text);
 }
 
-void showVulkanLine(HWND page, const PciIds& ids) {
-  const int count = getVulkanDeviceCount();
-  if (count <= 0) {
+void showVulkanLine(HWND page, const PciIds& ids, int busId) {
+  const VulkanInfo* info = getVulkanInfo();
+  if (!info || info->devices.empty()) {
     setField(page, IDC_GPU_VULKAN, "no Vulkan support", false);
     return;
   }
-  for (int k = 0; k < count; ++k) {
-    if (static_cast<int>(getVulkanVendorId(k)) != ids.vendor ||
-        static_cast<int>(getVulkanDeviceId(k)) != ids.device)
-      continue;
-    uint32_t major = 0, minor = 0, patch = 0;
-    getVulkanDeviceApiVersion(k, &major, &minor, &patch);
-    setFieldf(page, IDC_GPU_VULKAN, "Vulkan API %u.%u.%u - GPU%d: %s", major, minor, patch, k,
-              orEmpty(getVulkanDeviceName(k)));
+  const int k = findVulkanDeviceOfGpu(info->devices, static_cast<uint32_t>(ids.vendor),
+                                      static_cast<uint32_t>(ids.device), busId);
+  if (k < 0) {
+    clearField(page, IDC_GPU_VULKAN);
     return;
   }
-  clearField(page, IDC_GPU_VULKAN);
+  uint32_t major = 0, minor = 0, patch = 0;
+  getVulkanDeviceApiVersion(k, &major, &minor, &patch);
+  setFieldf(page, IDC_GPU_VULKAN, "Vulkan API %u.%u.%u - GPU%d: %s", major, minor, patch, k,
+            orEmpty(getVulkanDeviceName(k)));
 }
 
 } // namespace
@@ -524,7 +528,7 @@ void showGpuFields(HWND page, int i) {
   setFieldf(page, IDC_GPU_DEVICE_ID, "%.4X-%.4X", ids.vendor, ids.device);
   setFieldf(page, IDC_GPU_SUBVENDOR, "%s (%.4X-%.4X)", orEmpty(plx->getBoardVendorName(ids.subsystemVendor)),
             ids.subsystemVendor, ids.subsystemDevice);
-  showVulkanLine(page, ids);
+  showVulkanLine(page, ids, plx->getGpuBusId(i));
 }
 
 void showGpuSummary(HWND page) {

@@ -225,10 +225,17 @@ void writeGpu(ReportWriter &w, int i) {
       w.linef("  - GPU brand type: %s", brand);
       w.attribute("brand_type", brand);
     }
-    if (const char *driver = plx->getDisplayDriverVersion()) {
+    {
+      // The display-driver version is this GPU's own, not the primary
+      // adapter's, which may be another maker's.
+      const char *own = plx->getGpuDisplayDriverVersion(i);
+      const double nvVersion =
+          static_cast<double>(static_cast<float>(plx->getNvidiaDriverVersion()) / 100.0f);
       char text[512];
-      std::snprintf(text, sizeof(text), "%s (R%.2f)", driver,
-                    static_cast<double>(static_cast<float>(plx->getNvidiaDriverVersion()) / 100.0f));
+      if (own && own[0])
+        std::snprintf(text, sizeof(text), "%s (R%.2f)", own, nvVersion);
+      else
+        std::snprintf(text, sizeof(text), "R%.2f", nvVersion);
       w.linef("  - Driver: %s", text);
       w.attribute("driver", text);
     }

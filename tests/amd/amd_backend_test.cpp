@@ -167,6 +167,49 @@ TEST_F(AmdBackend, MatchingDisplayDeviceGivesItsTexts) {
   EXPECT_EQ(gpu(1)->displayDeviceIndex, GpuNoDisplayDevice);
 }
 
+// Display devices: identical boards of GPU A's ids with an Intel adapter
+// between them, each adapter with its own registry key.
+BOOL WINAPI identicalBoardDevices(LPCSTR, DWORD index, PDISPLAY_DEVICEA info, DWORD) {
+  const char* const kinds = "AXA";
+  if (index >= 3)
+    return FALSE;
+  const bool intel = kinds[index] == 'X';
+  snprintf(info->DeviceName, sizeof(info->DeviceName), "\\\\.\\DISPLAY%lu",
+           static_cast<unsigned long>(index + 1));
+  snprintf(info->DeviceString, sizeof(info->DeviceString), "Display %lu",
+           static_cast<unsigned long>(index));
+  copyText(info->DeviceID, sizeof(info->DeviceID),
+           intel ? "PCI\\VEN_8086&DEV_3E9B&SUBSYS_00000000&REV_02"
+                 : "PCI\\VEN_1002&DEV_67DF&SUBSYS_E3871682&REV_E7");
+  snprintf(info->DeviceKey, sizeof(info->DeviceKey),
+           "\\Registry\\Machine\\System\\CurrentControlSet\\Control\\Video\\{B%lu}\\0000",
+           static_cast<unsigned long>(index));
+  info->StateFlags = index == 0 ? DISPLAY_DEVICE_PRIMARY_DEVICE : 0;
+  return TRUE;
+}
+
+TEST_F(AmdBackend, IdenticalBoardsNeverShareADisplayDeviceEntry) {
+  // Three identical boards, two display-device entries of their kind: the
+  // first two boards take one each, the third has none (it never gets the
+  // first board's entry again).
+  SetEnvironmentVariableA("FAKE_ADL_IDENTICAL", "1");
+  setDisplayDeviceSource(identicalBoardDevices);
+  start();
+  setDisplayDeviceSource(nullptr);
+  SetEnvironmentVariableA("FAKE_ADL_IDENTICAL", nullptr);
+  ASSERT_TRUE(initResult);
+  ASSERT_EQ(gGlobals.mGpuInfoList.getCount(), 3u);
+  const int expected[3] = {0, 2, GpuNoDisplayDevice};
+  const int buses[3] = {3, 5, 7};
+  for (uint32_t b = 0; b < 3; ++b) {
+    SCOPED_TRACE(b);
+    EXPECT_EQ(gpu(b)->pciDeviceId, 0x67DF);
+    EXPECT_EQ(gpu(b)->busId, buses[b]);
+    EXPECT_EQ(gpu(b)->displayDeviceIndex, expected[b]);
+  }
+  EXPECT_STREQ(gpu(1)->displayDeviceString, "Display 2");
+}
+
 // Registry values of the display class key that the ADL driver path names.
 class RegistryFixture {
 public:

@@ -146,7 +146,7 @@ int WINAPI clGetDeviceInfo(void *device, unsigned param, size_t capacity, void *
       return kInvalidValue;
     unsigned char topology[24] = {};
     topology[0] = 1;         // PCIe
-    topology[21] = 0x83;     // bus 131, a negative signed byte
+    topology[21] = 0x83;     // bus 131, above the signed byte's range
     topology[22] = 2;        // device
     return answer(topology, sizeof(topology), capacity, out, sizeRet);
   }

@@ -3,6 +3,8 @@
 //   no_properties2      the instance offers no VK_KHR_get_physical_device_properties2
 //   instance_fails      vkCreateInstance answers VK_ERROR_INCOMPATIBLE_DRIVER
 //   device_count_fails  vkEnumeratePhysicalDevices fails and leaves junk behind
+//   pci_bus             the device offers VK_EXT_pci_bus_info: domain 0, bus 131,
+//                       device 2, function 0
 // What the collector did is left in the environment for the test:
 //   FAKE_VULKAN_PROPERTIES2         "core" or "khr" once either entry point ran
 //   FAKE_VULKAN_DEVICE_EXTENSIONS   the extensions the probe device enabled
@@ -60,6 +62,14 @@ void fillDriverProperties(VkPhysicalDeviceProperties2 *props) {
       std::memset(driver->driverName, 'D', sizeof(driver->driverName)); // no terminator
       std::memset(driver->driverInfo, 'I', sizeof(driver->driverInfo));
       driver->conformanceVersion = VkConformanceVersion{1, 3, 1, 1};
+    }
+    if (s->sType == VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PCI_BUS_INFO_PROPERTIES_EXT &&
+        scenario("pci_bus")) {
+      auto *pci = reinterpret_cast<VkPhysicalDevicePCIBusInfoPropertiesEXT *>(s);
+      pci->pciDomain = 0;
+      pci->pciBus = 131;
+      pci->pciDevice = 2;
+      pci->pciFunction = 0;
     }
   }
 }
@@ -141,8 +151,9 @@ VkResult VKAPI_CALL vkEnumerateDeviceExtensionProperties(VkPhysicalDevice, const
                                                          uint32_t *count,
                                                          VkExtensionProperties *out) {
   VkExtensionProperties items[] = {extension("VK_KHR_driver_properties"),
-                                   extension("VK_KHR_get_memory_requirements2")};
-  return fill(count, out, items, 2);
+                                   extension("VK_KHR_get_memory_requirements2"),
+                                   extension("VK_EXT_pci_bus_info")};
+  return fill(count, out, items, scenario("pci_bus") ? 3 : 2);
 }
 
 void VKAPI_CALL vkGetPhysicalDeviceFeatures(VkPhysicalDevice, VkPhysicalDeviceFeatures *f) {

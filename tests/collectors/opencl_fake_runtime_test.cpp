@@ -82,11 +82,11 @@ TEST_F(OpenCLFakeRuntime, VendorAttributeBlocks) {
 
   const OpenCLDeviceInfo &amd = p.devices[1];
   EXPECT_EQ(0x687F, amd.amdPcieId);
-  EXPECT_EQ(-125, amd.pciBusId); // the bus byte is read as a signed value
+  EXPECT_EQ(131, amd.pciBusId); // a bus above 127 stays positive
   EXPECT_EQ(0u, amd.nvWarpSize);
   EXPECT_TRUE(testLogHas("    CL_DEVICE_PCIE_ID_AMD => 26751"));
   EXPECT_TRUE(testLogHas("    CL_DEVICE_TOPOLOGY_TYPE_PCIE_AMD"));
-  EXPECT_TRUE(testLogHas("    - bus => -125"));
+  EXPECT_TRUE(testLogHas("    - bus => 131"));
   EXPECT_TRUE(testLogHas("    - device => 2"));
 
   // GPU together with DEFAULT is not a GPU device for the demos.

@@ -72,6 +72,17 @@ TEST_F(VulkanFakeLoader, Properties2ThroughTheInstanceExtension) {
   EXPECT_TRUE(testLogHas("       - driver conformance version: 1.3.1.1:"));
 }
 
+TEST_F(VulkanFakeLoader, PciBusIsKeptWhereTheDriverGivesIt) {
+  // The GPU page matches a GPU's Vulkan device by this bus.
+  ASSERT_TRUE(scan("pci_bus"));
+  EXPECT_EQ(131, getVulkanInfo()->devices.at(0).pciBus);
+  EXPECT_EQ(131, getVulkanDevicePciBus(0));
+  EXPECT_EQ(-1, getVulkanDevicePciBus(1));
+  releaseVulkanInfo();
+  ASSERT_TRUE(scan(nullptr));
+  EXPECT_EQ(-1, getVulkanDevicePciBus(0)) << "no extension, no bus";
+}
+
 TEST_F(VulkanFakeLoader, DeviceTextsAndCountsAreBounded) {
   ASSERT_TRUE(scan(nullptr));
   const VulkanDeviceInfo &d = getVulkanInfo()->devices.at(0);

@@ -14,6 +14,7 @@
 #include "HardwareCaps.h"
 #include "Pages.h"
 #include "Probelux.h"
+#include "VulkanCollector.h"
 #include "pages/GpuPage.h"
 #include "spectrine_res.h"
 
@@ -156,18 +157,51 @@ TEST(GpuPageRules, WhichGpuOpenGLRendersOn) {
 
 // ---- the page in this process -----------------------------------------------------
 
-const char* gAdapters = "";  // one letter per display device: 'N' an NVIDIA board
+// One letter per display device: 'N' an NVIDIA board, 'I' an Intel adapter.
+// Device k has the registry key kAdapterKeys + "\\k" (only the keys a test
+// creates exist).
+const char* gAdapters = "";
+const char* const kAdapterKeys = "System\\ProbeluxPageTest";
 
 BOOL WINAPI testAdapters(LPCSTR, DWORD index, PDISPLAY_DEVICEA info, DWORD) {
   if (index >= std::strlen(gAdapters)) return FALSE;
+  const bool intel = gAdapters[index] == 'I';
   snprintf(info->DeviceName, sizeof(info->DeviceName), "\\\\.\\DISPLAY%lu",
            static_cast<unsigned long>(index + 1));
-  snprintf(info->DeviceString, sizeof(info->DeviceString), "NVIDIA GeForce GTX 1080");
-  snprintf(info->DeviceID, sizeof(info->DeviceID), "PCI\\VEN_10DE&DEV_1B80&SUBSYS_37021462&REV_A1");
-  info->DeviceKey[0] = '\0';
+  snprintf(info->DeviceString, sizeof(info->DeviceString), "%s",
+           intel ? "Intel(R) UHD Graphics 630" : "NVIDIA GeForce GTX 1080");
+  snprintf(info->DeviceID, sizeof(info->DeviceID), "%s",
+           intel ? "PCI\\VEN_8086&DEV_3E9B&SUBSYS_00000000&REV_02"
+                 : "PCI\\VEN_10DE&DEV_1B80&SUBSYS_37021462&REV_A1");
+  snprintf(info->DeviceKey, sizeof(info->DeviceKey), "\\Registry\\Machine\\%s\\%lu", kAdapterKeys,
+           static_cast<unsigned long>(index));
   info->StateFlags = index == 0 ? DISPLAY_DEVICE_PRIMARY_DEVICE : 0;
   return TRUE;
 }
+
+// Driver version and date in the registry key of display device k, removed
+// with the fixture.
+class AdapterDriverKeys {
+public:
+  AdapterDriverKeys() { RegDeleteTreeA(HKEY_LOCAL_MACHINE, kAdapterKeys); }
+  ~AdapterDriverKeys() { RegDeleteTreeA(HKEY_LOCAL_MACHINE, kAdapterKeys); }
+  AdapterDriverKeys(const AdapterDriverKeys&) = delete;
+  AdapterDriverKeys& operator=(const AdapterDriverKeys&) = delete;
+  bool set(int k, const char* version, const char* date) {
+    char path[128];
+    snprintf(path, sizeof(path), "%s\\%d", kAdapterKeys, k);
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+      return false;
+    RegSetValueExA(key, "DriverVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
+                   static_cast<DWORD>(std::strlen(version) + 1));
+    RegSetValueExA(key, "DriverDate", 0, REG_SZ, reinterpret_cast<const BYTE*>(date),
+                   static_cast<DWORD>(std::strlen(date) + 1));
+    RegCloseKey(key);
+    return true;
+  }
+};
 
 // The library started on the test's display devices and an nvapi scenario,
 // and the GPU page created on a hidden parent as the main dialog does.
@@ -248,9 +282,8 @@ TEST(GpuPageInProcess, NoGraphicsHardware) {
 }
 
 TEST(GpuPageInProcess, TwoNvidiaGpusInSliAndNoOtherAdapter) {
-  // Two display devices of identical boards one after the other make one
-  // display-device entry; the driver reports two physical GPUs and one
-  // logical GPU.
+  // Two display devices of identical boards; the driver reports two physical
+  // GPUs and one logical GPU.
   PageInProcess p("NN", "two");
   ASSERT_TRUE(p.started);
   ASSERT_NE(p.page, nullptr);
@@ -386,6 +419,83 @@ TEST(GpuPageInProcess, OpenCLAndCudaLinesFollowTheGpusBus) {
     PageInProcess p("N", "one");
     ASSERT_TRUE(p.started);
     EXPECT_EQ(p.text(IDC_GPU_PHYSX), "PhysX 521, GPU PhysX: NVIDIA GeForce GTX 1080");
+  }
+}
+
+// ---- two identical boards behind an Intel primary ---------------------------------------
+
+TEST(GpuPageInProcess, IntelPrimaryWithTwoNvidiaBoardsShowsEachBoardsOwnValues) {
+  // The Intel adapter is the primary one and has its own driver; the first
+  // board's adapter has another; the second board's has none in the
+  // registry. The fake's "pair" boards are two independent GPUs (no SLI)
+  // with the same PCI ids and different readings.
+  AdapterDriverKeys keys;
+  ASSERT_TRUE(keys.set(0, "27.20.100.8681", "9-1-2020"));
+  ASSERT_TRUE(keys.set(1, "31.0.15.1694", "6-23-2022"));
+  PageInProcess p("INN", "pair");
+  ASSERT_TRUE(p.started);
+  ASSERT_EQ(gAppState.gpuCount, 3);
+  EXPECT_STREQ(Probelux::getInstance()->getDisplayDriverVersion(), "27.20.100.8681");
+
+  struct Field {
+    int id;
+    const char* values[2];  // GPU 1, GPU 2 of the list
+  };
+  const Field fields[] = {
+      {IDC_GPU_DRIVER, {"R441.61 (r440_00) / 31.0.15.1694 (6-23-2022)", "R441.61 (r440_00)"}},
+      {IDC_GPU_MULTI_GPU,
+       {"no multi-GPU support (3 physical GPUs)", "no multi-GPU support (3 physical GPUs)"}},
+      {IDC_GPU_MEMORY,
+       {"8192MB GDDR5X (MICRON), bus width: 256-bit", "9216MB GDDR5 (Hynix), bus width: 384-bit"}},
+      {IDC_GPU_BIOS, {"86.04.17.00.80", "86.04.17.00.81"}},
+      {IDC_GPU_TEMPERATURE, {"54.0\xB0" "C / 129.2\xB0" "F", "57.0\xB0" "C / 134.6\xB0" "F"}},
+      {IDC_GPU_FAN, {"40% / 1650 RPM", "47% / 1750 RPM"}},
+      {IDC_GPU_LOAD, {"37.0%", "47.0%"}},
+      {IDC_GPU_CURRENT_CLOCK, {"core: 1500 MHz, mem: 5005 MHz", "core: 1511 MHz, mem: 5027 MHz"}},
+      {IDC_GPU_MAX_CLOCK,
+       {"base: 1607 MHz, boost: 1733 MHz, mem: 5005 MHz",
+        "base: 1618 MHz, boost: 1744 MHz, mem: 5027 MHz"}},
+      {IDC_GPU_VDDC, {"1.043V", "1.063V"}},
+      {IDC_GPU_POWER,
+       {"current: 45.0 % TDP, target: 100.0 % TDP", "current: 50.0 % TDP, target: 90.0 % TDP"}},
+  };
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    choose(p.page, i);
+    ASSERT_EQ(gAppState.selectedGpuIndex, i);
+    for (const Field& f : fields) EXPECT_EQ(p.text(f.id), f.values[i]) << f.id;
+    EXPECT_FALSE(p.enabled(IDC_GPU_MULTI_GPU));
+  }
+}
+
+// ---- the Vulkan device of a GPU ------------------------------------------------------------
+
+TEST(GpuPageRules, VulkanDeviceFollowsTheBusWhereTheDriverGivesIt) {
+  auto device = [](uint32_t vendor, uint32_t id, int bus) {
+    VulkanDeviceInfo d;
+    d.vendorId = vendor;
+    d.deviceId = id;
+    d.pciBus = bus;
+    return d;
+  };
+  // Two identical boards (the driver lists bus 2 first), another maker's
+  // GPU, and a board whose driver gives no bus.
+  const std::vector<VulkanDeviceInfo> devices = {
+      device(0x10DE, 0x1B80, 2), device(0x10DE, 0x1B80, 1), device(0x1002, 0x67DF, 1),
+      device(0x10DE, 0x1C03, -1)};
+  const struct {
+    uint32_t vendor, id;
+    int bus;
+    int expected;
+  } rows[] = {
+      {0x10DE, 0x1B80, 1, 1},  {0x10DE, 0x1B80, 2, 0},  {0x10DE, 0x1B80, 3, -1},
+      {0x10DE, 0x1B80, -1, 0},  // a GPU without a bus id: the first of its kind
+      {0x1002, 0x67DF, 1, 2},  {0x10DE, 0x1C03, 5, 3},  // no bus from the driver: ids only
+      {0x8086, 0x3E9B, 0, -1},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.bus);
+    EXPECT_EQ(findVulkanDeviceOfGpu(devices, r.vendor, r.id, r.bus), r.expected) << std::hex << r.vendor << ":" << r.id;
   }
 }
 

@@ -56,7 +56,8 @@ const Scenario kScenarios[] = {
       {kBios, "86.04.17.00.80", true},
       {kDeviceId, "10DE-1B80", true},
       {kSubvendor, "*(1462-3702)", true},
-      {kDriver, "R441.61 (r440_00) / *", true},
+      // No display-device entry of its own under Wine: no display-driver part.
+      {kDriver, "R441.61 (r440_00)", true},
       {kTemperature, "54.0\xB0" "C / 129.2\xB0" "F", true},
       {kFan, "40% / 1650 RPM", true},
       {kLoad, "37.0%", true},
@@ -84,6 +85,14 @@ const Scenario kScenarios[] = {
      // Wine's own display adapter is a third GPU of the list.
      {{kMultiGpu, "SLI enabled (2 NV GPUs, 3 total GPUs)", true},
       {kCuda, "Fake CUDA Device 0 - CC:7.5 - SMs:40@1500MHz", true}}},
+
+    {"two independent NVIDIA GPUs behind Wine's primary adapter are no SLI",
+     kNvidiaFakes,
+     {{"FAKE_NVAPI_SCENARIO", "pair"}},
+     {"GPU 1: NVIDIA GeForce GTX 1080", "GPU 2: NVIDIA GeForce GTX 1080", "GPU 3: Wine Adapter"},
+     {{kMultiGpu, "no multi-GPU support (3 physical GPUs)", false},
+      {kDriver, "R441.61 (r440_00)", true},
+      {kMemory, "8192MB GDDR5X (MICRON), bus width: 256-bit", true}}},
 
     {"a GPU sensor that reads 0 degrees",
      kNvidiaFakes,

@@ -98,6 +98,18 @@ TEST_F(MonitorReaders, KnownValuesPerScenario) {
        {1, 0, 1, 0}},
       // No P-state table, no policies, 0 KB dedicated (the percent stays as it was).
       {"unknown", 0, false, -7.0f, -7.0f, -7.0f, true, 0, 0, -1.0f, {0, 0, 0, 0}},
+      // Identical boards, each with its own readings and its own display.
+      {"pair", 0, true, 100.0f, 200.0f, 0.025f, true, 8388608, 6291456, 25.0f, {1, 0, 1, 0}},
+      {"pair", 1, true, 110.0f, 220.0f, 0.025f, true, 9437184, 5242880, 44.444443f,
+       {0, 1, 0, 0}},
+      // The second board drives no display: the driver would answer the null
+      // handle with the first board's display, so it has no memory figures.
+      {"headless", 0, true, 100.0f, 200.0f, 0.025f, true, 8388608, 6291456, 25.0f, {1, 0, 1, 0}},
+      {"headless", 1, true, 110.0f, 220.0f, 0.025f, false, -7, -7, -7.0f, {0, 1, 0, 0}},
+      // Both boards of an SLI group drive one display: neither has figures of
+      // its own.
+      {"sli", 0, true, 100.0f, 200.0f, 0.025f, false, -7, -7, -7.0f, {1, 0, 1, 0}},
+      {"sli", 1, true, 110.0f, 220.0f, 0.025f, false, -7, -7, -7.0f, {0, 1, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scenario);
@@ -334,9 +346,128 @@ TEST_F(MonitorReaders, SixGpusInTheTable) {
     EXPECT_FALSE(t[5].temperatureAvailable);
     // The Wine adapter: no readings at all.
     EXPECT_EQ(t[6].vendorId, 0);
-    EXPECT_EQ(t[6].memoryUsage, 0.0f);
+    EXPECT_EQ(t[6].memoryUsage, -1.0f) << "never read";
     EXPECT_EQ(t[6].gpuTemp.minimum, 1000.0f);
   });
+}
+
+TEST_F(MonitorReaders, IdenticalBoardsEachKeepTheirOwnRecordAndSlot) {
+  // The "pair" boards have the same PCI ids and differ in every reading; a
+  // table filled from GPU 0 fails here.
+  Started lib("pair");
+  ASSERT_TRUE(lib.ok);
+  createShMem();
+  withMonitorTable(0, [](GpuMonitorRecord* t, int n) {
+    ASSERT_EQ(n, 3); // two boards and the Wine adapter
+    struct Value {
+      const char* what;
+      float gpu0, gpu1;
+      float GpuMonitorRecord::*field;
+    };
+    const Value values[] = {
+        {"current GPU clock", 1500.0f, 1511.0f, &GpuMonitorRecord::currentGpuClockMHz},
+        {"current memory clock", 5005.0f, 5027.0f, &GpuMonitorRecord::currentMemoryClockMHz},
+        {"base GPU clock", 1607.0f, 1618.0f, &GpuMonitorRecord::baseGpuClockMHz},
+        {"boost GPU clock", 1733.0f, 1744.0f, &GpuMonitorRecord::boostGpuClockMHz},
+        {"GPU offset", 100.0f, 110.0f, &GpuMonitorRecord::gpuClockOffsetMHz},
+        {"memory offset", 200.0f, 220.0f, &GpuMonitorRecord::memoryClockOffsetMHz},
+        {"core voltage", 1.043f, 1.063f, &GpuMonitorRecord::coreVoltageV},
+        {"current P-state GPU clock", 1607.0f, 150.0f, &GpuMonitorRecord::currentPstateGpuMHz},
+        {"fan 1 percent", 40.0f, 47.0f, &GpuMonitorRecord::fan1Percent},
+        {"fan 1 RPM", 1650.0f, 1750.0f, &GpuMonitorRecord::fan1Rpm},
+        {"fan 2 percent", 45.0f, 52.0f, &GpuMonitorRecord::fan2Percent},
+        {"GPU usage", 37.0f, 47.0f, &GpuMonitorRecord::gpuUsage},
+        {"memory controller usage", 12.0f, 15.0f, &GpuMonitorRecord::memoryControllerUsage},
+        {"memory usage", 25.0f, 44.444443f, &GpuMonitorRecord::memoryUsage},
+    };
+    for (const Value& v : values) {
+      SCOPED_TRACE(v.what);
+      EXPECT_NEAR(t[0].*v.field, v.gpu0, 1e-3);
+      EXPECT_NEAR(t[1].*v.field, v.gpu1, 1e-3);
+    }
+    const float power[2][10] = {{45, 81000, 50, 90000, 120, 216000, 100, 180000, 100, 180000},
+                                {50, 90000, 51, 91000, 121, 217000, 101, 181000, 90, 162000}};
+    for (int b = 0; b < 2; ++b) {
+      SCOPED_TRACE(b);
+      for (int k = 0; k < 10; ++k) EXPECT_FLOAT_EQ(t[b].power[k], power[b][k]) << k;
+      EXPECT_EQ(t[b].busId, b + 1);
+      EXPECT_EQ(t[b].currentPstateId, b == 0 ? 0 : 8);
+      EXPECT_EQ(t[b].gpuTemp.current, b == 0 ? 54.0f : 57.0f);
+      EXPECT_EQ(t[b].pcbTemp.maximum, b == 0 ? 41.0f : 44.0f);
+      EXPECT_EQ(t[b].memoryTemp.minimum, b == 0 ? 62.0f : 65.0f);
+      EXPECT_EQ(t[b].memorySizeMB, b == 0 ? 8192 : 9216);
+      EXPECT_EQ(t[b].memoryBusWidth, b == 0 ? 256 : 384);
+      EXPECT_STREQ(t[b].memoryType, b == 0 ? "GDDR5X" : "GDDR5");
+      EXPECT_STREQ(t[b].memoryVendor, b == 0 ? "MICRON" : "Hynix");
+      EXPECT_STREQ(t[b].biosVersion, b == 0 ? "86.04.17.00.80" : "86.04.17.00.81");
+      EXPECT_EQ(t[b].rops, b == 0 ? 64 : 56);
+      EXPECT_EQ(t[b].tpcCount, b == 0 ? 20 : 19);
+      ASSERT_EQ(t[b].pstateCount, 2u);
+      EXPECT_EQ(t[b].pstates[1].memoryClockMHz, b == 0 ? 405.0f : 427.0f);
+    }
+  });
+  // The shared block's slots carry each board's own live values.
+  HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, kShMemName);
+  ASSERT_NE(mapping, nullptr);
+  const ShMemBlock* b = static_cast<const ShMemBlock*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->gpuCount, 3);
+  const float slot[2][7] = {{54, 1500, 5005, 40, 37, 12, 45}, {57, 1511, 5027, 47, 47, 15, 50}};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    const ShMemGpuSlot& s = b->slots[k];
+    const float got[7] = {s.gpuTemperature,  s.coreClockMHz,    s.memoryClockMHz,
+                          s.fanPercent,      s.gpuUsagePercent, s.memoryControllerUsagePercent,
+                          s.powerPercentOfTdp};
+    for (int j = 0; j < 7; ++j) EXPECT_NEAR(got[j], slot[k][j], 1e-3) << j;
+  }
+  UnmapViewOfFile(b);
+  CloseHandle(mapping);
+  closeShMem();
+}
+
+TEST_F(MonitorReaders, FailedCoolerStatusFallsBackToTheFanSpeed) {
+  // The cooler status answers once at start-up (999 RPM, level 99) and then
+  // fails: the record takes the tachometer and the cooler settings, never
+  // the old status.
+  Started lib("stalecooler");
+  ASSERT_TRUE(lib.ok);
+  withMonitorTable(0, [](GpuMonitorRecord* t, int n) {
+    ASSERT_GE(n, 1);
+    EXPECT_EQ(t[0].fanCount, 1);
+    EXPECT_EQ(t[0].fan1Rpm, 1650.0f);
+    EXPECT_EQ(t[0].fan1Percent, 45.0f);
+    EXPECT_EQ(t[0].fan2Rpm, -1.0f);
+  });
+}
+
+TEST_F(MonitorReaders, ResetTakesOnlyReadingsThatExist) {
+  // The "cold" board's GPU sensor reads 0 (no reading); board and memory
+  // sensors read 41 and 62.
+  Started lib("cold");
+  ASSERT_TRUE(lib.ok);
+  clearMonitorStop();
+  HANDLE thread = CreateThread(nullptr, 0, monitorThread, nullptr, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  for (int i = 0; i < 200 && !gMonitorReady.load(); ++i) Sleep(50);
+  ASSERT_TRUE(gMonitorReady.load());
+  resetMinMaxValues();
+  {
+    RecordsLock lock;
+    ASSERT_NE(gGpuRecords, nullptr);
+    const GpuMonitorRecord& r = gGpuRecords[0];
+    EXPECT_EQ(r.gpuTemp.minimum, 1000.0f) << "no reading: back to none";
+    EXPECT_EQ(r.gpuTemp.maximum, 0.0f);
+    EXPECT_EQ(r.pcbTemp.minimum, 41.0f);
+    EXPECT_EQ(r.pcbTemp.maximum, 41.0f);
+    EXPECT_EQ(r.memoryTemp.minimum, 62.0f);
+    EXPECT_EQ(r.vrmTemp.minimum, 1000.0f);
+    EXPECT_EQ(r.maxGpuUsage, 37.0f);
+  }
+  requestMonitorStop();
+  EXPECT_EQ(WaitForSingleObject(thread, 3000), WAIT_OBJECT_0);
+  CloseHandle(thread);
+  clearMonitorStop();
 }
 
 TEST_F(MonitorReaders, LargeMemoryPercentInTheTable) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ShMem.h"
 #include "TestDriver.h"
@@ -100,6 +101,8 @@ TEST(OrvantaWithFakes, SharedBlockCarriesLiveNvidiaReadings) {
 }
 
 TEST(OrvantaWithFakes, WindowSizesForSeveralGpus) {
+  // The view's sizes are the least ones: the window may widen to its longest
+  // line once the readings are drawn.
   FakeOrvanta o;
   ASSERT_TRUE(o.start("two", "/detailed_view /no_version_check"));
   BlockView v;
@@ -107,14 +110,103 @@ TEST(OrvantaWithFakes, WindowSizesForSeveralGpus) {
   for (int i = 0; i < 30 && v.block->gpuCount == 0; ++i) testdrv::pause(100);
   const int n = v.block->gpuCount;
   ASSERT_GE(n, 2);
-  EXPECT_EQ(o.size().cx, n * 350);
+  EXPECT_GE(o.size().cx, n * 350);
   EXPECT_EQ(o.size().cy, 700);
   ASSERT_TRUE(testdrv::sendCommand(o.wnd, IDM_VIEW_DETAILED));
-  EXPECT_EQ(o.size().cx, 370);
+  EXPECT_GE(o.size().cx, 350);
   EXPECT_EQ(o.size().cy, n * 250);
   ASSERT_TRUE(testdrv::sendCommand(o.wnd, IDM_VIEW_DETAILED));
-  EXPECT_EQ(o.size().cx, n * 350);
+  EXPECT_GE(o.size().cx, n * 350);
   EXPECT_EQ(o.size().cy, 800);
+}
+
+namespace {
+
+// Width of a line in the system font, which the view draws with.
+int textWidth(const std::string& line) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  SIZE size = {};
+  GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return size.cx;
+}
+
+int clientWidth(HWND wnd) {
+  RECT rc = {};
+  GetClientRect(wnd, &rc);
+  return rc.right;
+}
+
+// The system drops the style bit of a scroll bar it hides.
+bool scrollBarShown(HWND wnd) { return (GetWindowLongA(wnd, GWL_STYLE) & WS_VSCROLL) != 0; }
+
+// The lines the view drew, read back through the copy command (without the
+// three header lines of the copy).
+std::vector<std::string> drawnLines(HWND wnd) {
+  std::vector<std::string> lines = testdrv::splitLines(testdrv::copyThroughCommand(wnd, IDM_VIEW_COPY));
+  lines.erase(lines.begin(), lines.begin() + (lines.size() < 3 ? lines.size() : 3));
+  return lines;
+}
+
+} // namespace
+
+TEST(OrvantaWithFakes, WindowFitsItsLongestLineAndScrollsOnlyWhenNeeded) {
+  FakeOrvanta o;
+  ASSERT_TRUE(o.start("one", "/no_version_check"));
+  testdrv::pause(2500);
+  // Simplified view: every line starts at x = 10, the power line is long.
+  std::vector<std::string> lines = drawnLines(o.wnd);
+  ASSERT_FALSE(lines.empty());
+  for (const std::string& line : lines)
+    EXPECT_LE(10 + textWidth(line), clientWidth(o.wnd)) << line;
+  const LONG simplifiedWidth = o.size().cx;
+  // Two blocks have more lines than the 500-pixel window shows: a bar. Made
+  // tall enough for all of them, it has none; lower again, it has one.
+  EXPECT_TRUE(scrollBarShown(o.wnd));
+  const SIZE start = o.size();
+  SetWindowPos(o.wnd, nullptr, 0, 0, start.cx, 1000, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  testdrv::pause(300);
+  EXPECT_FALSE(scrollBarShown(o.wnd));
+  SetWindowPos(o.wnd, nullptr, 0, 0, start.cx, start.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  testdrv::pause(300);
+  EXPECT_TRUE(scrollBarShown(o.wnd));
+
+  // Detailed view: the second GPU's column (x = 410, a 302-pixel title bar)
+  // is whole.
+  ASSERT_TRUE(testdrv::sendCommand(o.wnd, IDM_VIEW_DETAILED));
+  testdrv::pause(1500);
+  EXPECT_GE(clientWidth(o.wnd), 410 + 302);
+
+  // Back to the simplified view: the same width as at start.
+  ASSERT_TRUE(testdrv::sendCommand(o.wnd, IDM_VIEW_DETAILED));
+  testdrv::pause(1500);
+  EXPECT_EQ(o.size().cx, simplifiedWidth);
+}
+
+TEST(OrvantaWithFakes, DetailedViewOfOneGpuShowsTheOsAndOpenGLLinesWhole) {
+  // Only Wine's adapter: the detailed view's own width is 350 pixels, less
+  // than the OpenGL version line needs.
+  FakeOrvanta o;
+  ASSERT_TRUE(o.start("none", "/detailed_view /no_version_check"));
+  testdrv::pause(2500);
+  int top = 0;
+  for (const std::string& line : drawnLines(o.wnd)) {
+    if (line.rfind("  GPU 1 - ", 0) == 0) break;
+    ++top;
+    EXPECT_LE(10 + textWidth(line), clientWidth(o.wnd)) << line;
+  }
+  EXPECT_GE(top, 3) << "elapsed time, OS and GL lines";
+}
+
+TEST(OrvantaWithFakes, NoScrollBarWhenEverythingFits) {
+  // Only Wine's adapter, in the simplified view: a few lines in 250 pixels.
+  FakeOrvanta o;
+  ASSERT_TRUE(o.start("none", "/no_version_check"));
+  testdrv::pause(2500);
+  EXPECT_FALSE(scrollBarShown(o.wnd));
+  EXPECT_EQ(o.size().cx, 350);
 }
 
 TEST(OrvantaWithFakes, CpuTimeOfMonitoring) {

@@ -123,3 +123,47 @@ TEST(OrvantaReaders, SixGpusPublishTheirCountAndFourSlots) {
   UnmapViewOfFile(view);
   CloseHandle(mapping);
 }
+
+TEST(OrvantaReaders, EachBoardsBlockShowsItsOwnReadings) {
+  // Identical boards whose every reading differs: each block carries its own
+  // values, in block order. The "headless" second board has no driver memory
+  // figures of its own and shows no memory usage; in "pair" it does.
+  struct Case {
+    const char* scenario;
+    int memoryUsageLines;
+  };
+  for (const Case& c : {Case{"pair", 2}, Case{"headless", 1}}) {
+    SCOPED_TRACE(c.scenario);
+    FakeOrvanta o;
+    ASSERT_TRUE(o.start(c.scenario, "/detailed_view /no_version_check"));
+    testdrv::pause(2500);
+    const std::string text = testdrv::copyThroughCommand(o.wnd, IDM_VIEW_COPY);
+    const std::vector<std::string> all = testdrv::splitLines(text);
+    const std::vector<std::vector<std::string>> runs = {
+        {"  - Core: 1500.0MHz"},
+        {"- Clock speeds offsets:", "  - GPU core: 100.0MHz", "  - GPU voltage: 0.025V",
+         "  - Mem: 200.0MHz"},
+        {"- Limiting policies (NVIDIA):", "  - GPU power limit reached",
+         "  - GPU voltage limit reached"},
+        {"  - Core: 1511.0MHz"},
+        {"- Clock speeds offsets:", "  - GPU core: 110.0MHz", "  - GPU voltage: 0.025V",
+         "  - Mem: 220.0MHz"},
+        {"- Limiting policies (NVIDIA):", "  - GPU temperature limit reached"},
+    };
+    // The runs appear in this order: the first board's, then the second's.
+    size_t from = 0;
+    for (const auto& run : runs) {
+      bool found = false;
+      for (size_t i = from; i + run.size() <= all.size() && !found; ++i) {
+        size_t k = 0;
+        while (k < run.size() && all[i + k] == run[k]) ++k;
+        if (k == run.size()) found = true, from = i + k;
+      }
+      EXPECT_TRUE(found) << run[0] << "\n" << text;
+    }
+    int memoryUsageLines = 0;
+    for (const std::string& line : all) memoryUsageLines += line.rfind("  - Mem usage: ", 0) == 0;
+    EXPECT_EQ(memoryUsageLines, c.memoryUsageLines) << text;
+    EXPECT_TRUE(hasRun(all, {"  - Mem usage: 25.0%"}));
+  }
+}

@@ -180,13 +180,16 @@ TEST(OrvantaWindow, SizesInBothViewsAndAfterTheToggle) {
     bool detailed;
     SIZE start, toggled, toggledBack;
   };
+  // The simplified view has one width whichever way it was reached; the
+  // window may then widen to its longest line, so the real window is at
+  // least as wide as the rule says and exactly as high.
   const Case cases[] = {
-      {0, "", false, {350, 250}, {350, 250}, {370, 250}},
-      {0, "", true, {350, 250}, {370, 250}, {350, 250}},
-      {1, nullptr, false, {350, 250}, {350, 800}, {370, 250}},
-      {1, nullptr, true, {350, 700}, {370, 250}, {350, 800}},
-      {3, "two", false, {350, 750}, {1050, 800}, {370, 750}},
-      {3, "two", true, {1050, 700}, {370, 750}, {1050, 800}},
+      {0, "", false, {350, 250}, {350, 250}, {350, 250}},
+      {0, "", true, {350, 250}, {350, 250}, {350, 250}},
+      {1, nullptr, false, {350, 250}, {350, 800}, {350, 250}},
+      {1, nullptr, true, {350, 700}, {350, 250}, {350, 800}},
+      {3, "two", false, {350, 750}, {1050, 800}, {350, 750}},
+      {3, "two", true, {1050, 700}, {350, 750}, {1050, 800}},
   };
   auto same = [](SIZE a, SIZE b) { return a.cx == b.cx && a.cy == b.cy; };
   auto text = [](SIZE s) { return std::to_string(s.cx) + "x" + std::to_string(s.cy); };
@@ -203,11 +206,16 @@ TEST(OrvantaWindow, SizesInBothViewsAndAfterTheToggle) {
     Orvanta o;
     const std::string args = c.detailed ? "/detailed_view /no_check_for_update" : "/no_version_check";
     ASSERT_TRUE(c.scenario ? o.startWithFakeNvidia(c.scenario, args) : o.start(args));
-    EXPECT_EQ(text(o.size()), text(c.start));
+    auto fits = [&](SIZE rule) {
+      const SIZE s = o.size();
+      EXPECT_GE(s.cx, rule.cx) << text(s);
+      EXPECT_EQ(s.cy, rule.cy) << text(s);
+    };
+    fits(c.start);
     ASSERT_TRUE(testdrv::sendCommand(o.wnd, IDM_VIEW_DETAILED));
-    EXPECT_EQ(text(o.size()), text(c.toggled));
+    fits(c.toggled);
     ASSERT_TRUE(testdrv::sendCommand(o.wnd, IDM_VIEW_DETAILED));
-    EXPECT_EQ(text(o.size()), text(c.toggledBack));
+    fits(c.toggledBack);
   }
 }
 

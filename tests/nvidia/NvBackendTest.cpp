@@ -201,19 +201,29 @@ TEST(NvBackendStart, CodeTables) {
 
 // ---- display-device entries of identical boards -----------------------------------------
 
-// Display adapters of a test: 'A' is the fake's board, 'X' an Intel adapter.
+// Display devices of a test, one letter each: 'A' an adapter of the fake's
+// board, 'X' an Intel adapter, 'a' a further output of the adapter before it.
+// Every adapter has a registry key of its own, as on Windows.
 const char* gAdapters = "";
 
 BOOL WINAPI testAdapters(LPCSTR, DWORD index, PDISPLAY_DEVICEA info, DWORD) {
   if (index >= strlen(gAdapters)) return FALSE;
-  const char* id = gAdapters[index] == 'A' ? "PCI\\VEN_10DE&DEV_1B80&SUBSYS_37021462&REV_A1"
-                                           : "PCI\\VEN_8086&DEV_3E9B&SUBSYS_00000000&REV_02";
+  const char letter = gAdapters[index];
+  const char* id = letter == 'X' ? "PCI\\VEN_8086&DEV_3E9B&SUBSYS_00000000&REV_02"
+                                 : "PCI\\VEN_10DE&DEV_1B80&SUBSYS_37021462&REV_A1";
+  DWORD adapter = 0, output = 0;
+  for (DWORD k = 1; k <= index; ++k) {
+    if (gAdapters[k] == 'a') ++output;
+    else ++adapter, output = 0;
+  }
   snprintf(info->DeviceName, sizeof(info->DeviceName), "\\\\.\\DISPLAY%lu",
            static_cast<unsigned long>(index + 1));
   snprintf(info->DeviceString, sizeof(info->DeviceString), "Adapter %lu",
            static_cast<unsigned long>(index));
   snprintf(info->DeviceID, sizeof(info->DeviceID), "%s", id);
-  info->DeviceKey[0] = '\0';
+  snprintf(info->DeviceKey, sizeof(info->DeviceKey),
+           "\\Registry\\Machine\\System\\CurrentControlSet\\Control\\Video\\{ADAPTER-%lu}\\%04lu",
+           static_cast<unsigned long>(adapter), static_cast<unsigned long>(output));
   info->StateFlags = index == 0 ? DISPLAY_DEVICE_PRIMARY_DEVICE : 0;
   return TRUE;
 }
@@ -225,9 +235,11 @@ TEST(NvBackendStart, IdenticalBoardsNeverShareADisplayDeviceEntry) {
     int expected[3];
   };
   const Case cases[] = {
-      // Outputs of identical adapters enumerated one after the other make one
-      // entry: the first board takes it, the second has none.
-      {"AA", "two", {0, 1000, -1}},
+      // Identical boards one after the other: each has its own adapter key,
+      // so each its own entry.
+      {"AA", "two", {0, 1, -1}},
+      // Two outputs of the first board make one entry.
+      {"AaA", "two", {0, 1, -1}},
       // Another adapter between them: two entries, and the third board finds
       // both taken.
       {"AXA", "three", {0, 2, 1000}},
@@ -248,6 +260,9 @@ TEST(NvBackendStart, IdenticalBoardsNeverShareADisplayDeviceEntry) {
       if (strcmp(c.adapters, "AXA") == 0) {
         EXPECT_STREQ(plx->getGpuDisplayDeviceString(1), "Adapter 2");
         EXPECT_STREQ(plx->getGpuDisplayDeviceString(2), "");
+      }
+      if (strcmp(c.adapters, "AaA") == 0) {
+        EXPECT_STREQ(plx->getGpuDisplayDeviceString(1), "Adapter 2") << "not the first board's output";
       }
 
       // An NVIDIA primary adapter: the control-panel library was read too.
@@ -286,9 +301,12 @@ struct ReaderCase {
   const char* expected;
 };
 
+// The GPU the readers below ask (0 unless a case says otherwise).
+int gReaderGpu = 0;
+
 std::string clocks(Probelux* plx, int type) {
   float gpu = -1, mem = -1;
-  if (!plx->getGpuClocks(0, type, &gpu, &mem)) return "fail";
+  if (!plx->getGpuClocks(gReaderGpu, type, &gpu, &mem)) return "fail";
   return format("%g %g", static_cast<double>(gpu), static_cast<double>(mem));
 }
 
@@ -301,19 +319,19 @@ std::string pstateText(bool ok, int id, float g, float m, float p, float v) {
 std::string currentPstate(Probelux* plx) {
   int id = 99;
   float g = 0, m = 0, p = 0, v = 0;
-  bool ok = plx->getGpuCurrentPerformanceState(0, &id, &g, &m, &p, &v);
+  bool ok = plx->getGpuCurrentPerformanceState(gReaderGpu, &id, &g, &m, &p, &v);
   return pstateText(ok, id, g, m, p, v);
 }
 
 std::string pstateAt(Probelux* plx, int n) {
   int id = 99;
   float g = 0, m = 0, p = 0, v = 0;
-  bool ok = plx->getGpuPerformanceState(0, n, &id, &g, &m, &p, &v);
+  bool ok = plx->getGpuPerformanceState(gReaderGpu, n, &id, &g, &m, &p, &v);
   return pstateText(ok, id, g, m, p, v);
 }
 
 std::string recordPstates(Probelux*) {
-  const GpuInfo* gpu = getGpuRecord(0);
+  const GpuInfo* gpu = getGpuRecord(static_cast<uint32_t>(gReaderGpu));
   std::string out = format("%d:", gpu->pstateCount);
   for (int k = 0; k < gpu->pstateCount && k < 3; ++k) {
     const PstateReading& r = gpu->pstates[k];
@@ -330,21 +348,21 @@ std::string voltage(bool ok, float v) {
 
 std::string fan(Probelux* plx) {
   float level = -7, rpm = -7;
-  bool ok = plx->getGpuFanSpeed(0, &level, &rpm);
+  bool ok = plx->getGpuFanSpeed(gReaderGpu, &level, &rpm);
   return format("%s %g %g", ok ? "ok" : "fail", static_cast<double>(level),
                 static_cast<double>(rpm));
 }
 
 std::string usage(Probelux* plx) {
   float u = -7, fb = -7;
-  if (!plx->getGpuUsage(0, &u, &fb)) return "fail";
+  if (!plx->getGpuUsage(gReaderGpu, &u, &fb)) return "fail";
   return format("%g %g video %g", static_cast<double>(u), static_cast<double>(fb),
-                static_cast<double>(getGpuRecord(0)->videoEngineUsagePercent));
+                static_cast<double>(getGpuRecord(static_cast<uint32_t>(gReaderGpu))->videoEngineUsagePercent));
 }
 
 std::string temperatures(Probelux* plx) {
   float a = -7, b = -7, c = -7, d = -7;
-  if (!plx->getGpuTemperatures(0, &a, &b, &c, &d)) return "fail";
+  if (!plx->getGpuTemperatures(gReaderGpu, &a, &b, &c, &d)) return "fail";
   return format("%g %g %g %g", static_cast<double>(a), static_cast<double>(b),
                 static_cast<double>(c), static_cast<double>(d));
 }
@@ -352,14 +370,14 @@ std::string temperatures(Probelux* plx) {
 std::string powerUsage(Probelux* plx) {
   float pct = -7;
   int mw = -7;
-  if (!plx->getGpuPowerUsage(0, &pct, &mw)) return "fail";
+  if (!plx->getGpuPowerUsage(gReaderGpu, &pct, &mw)) return "fail";
   return format("%g %d", static_cast<double>(pct), mw);
 }
 
 std::string powerLimits(Probelux* plx) {
   float minP = -7, maxP = -7, defP = -7;
   int minW = -7, maxW = -7, defW = -7;
-  if (!plx->getGpuPowerLimits(0, &minP, &minW, &maxP, &maxW, &defP, &defW)) return "fail";
+  if (!plx->getGpuPowerLimits(gReaderGpu, &minP, &minW, &maxP, &maxW, &defP, &defW)) return "fail";
   return format("%g %d %g %d %g %d", static_cast<double>(minP), minW, static_cast<double>(maxP),
                 maxW, static_cast<double>(defP), defW);
 }
@@ -367,7 +385,7 @@ std::string powerLimits(Probelux* plx) {
 std::string powerTarget(Probelux* plx) {
   float pct = -7;
   int mw = -7;
-  if (!plx->getGpuPowerTarget(0, &pct, &mw)) return "fail";
+  if (!plx->getGpuPowerTarget(gReaderGpu, &pct, &mw)) return "fail";
   return format("%g %d", static_cast<double>(pct), mw);
 }
 
@@ -381,21 +399,21 @@ std::string apps(Probelux* plx) {
 }
 
 std::string coolerStatus(Probelux* plx) {
-  if (!plx->updateGpuFanCoolerStatus(0)) return "fail";
+  if (!plx->updateGpuFanCoolerStatus(gReaderGpu)) return "fail";
   int w[5] = {};
-  if (!plx->getGpuFanCoolerStatus(0, 1, &w[0], &w[1], &w[2], &w[3], &w[4])) return "fail";
+  if (!plx->getGpuFanCoolerStatus(gReaderGpu, 1, &w[0], &w[1], &w[2], &w[3], &w[4])) return "fail";
   return format("%d %d %d %d %d", w[0], w[1], w[2], w[3], w[4]);
 }
 
 std::string coreVoltage(Probelux* plx) {
   float v = 0;
-  bool ok = plx->getGpuCurrentVoltage(0, &v);
+  bool ok = plx->getGpuCurrentVoltage(gReaderGpu, &v);
   return voltage(ok, v);
 }
 
 std::string domainVoltage(Probelux* plx) {
   float v = 0;
-  bool ok = plx->getGpuCoreVoltageFromDomains(0, &v);
+  bool ok = plx->getGpuCoreVoltageFromDomains(gReaderGpu, &v);
   return voltage(ok, v);
 }
 
@@ -524,6 +542,86 @@ TEST(NvBackendReaders, IndexesOutsideThePhysicalGpusAreRefused) {
     EXPECT_EQ(c.NVAPI_QueryActiveApps(gpu), 0);
     EXPECT_EQ(c.NVAPI_GetActiveAppPid(gpu, 0), 0);
     EXPECT_EQ(c.NVAPI_GetActiveAppName(gpu, 0), nullptr);
+  }
+}
+
+std::string staticFacts(Probelux* plx) {
+  const int i = gReaderGpu;
+  int width = 0;
+  plx->getGpuMemoryBusWidth(i, &width, nullptr);
+  char vendor[64] = {};
+  plx->getGpuMemoryVendor(i, vendor);
+  return format("bus %d, %dMB %s %d-bit %s, ROPs %d, BIOS %s", plx->getGpuBusId(i),
+                plx->getGpuMemorySize(i), text(plx->getGpuMemoryType(i)).c_str(), width, vendor,
+                plx->getGpuRopUnits(i), text(plx->getGpuBiosVersion(i)).c_str());
+}
+
+TEST(NvBackendReaders, IdenticalBoardsEachReadTheirOwnValues) {
+  // The "pair" boards have the same PCI ids and differ in every reading: a
+  // reader that answered GPU 0's values for GPU 1 fails here.
+  struct Row {
+    const char* what;
+    std::function<std::string(Probelux*)> read;
+    const char* values[2];  // GPU 0, GPU 1
+  };
+  const Row rows[] = {
+      {"static facts", staticFacts,
+       {"bus 1, 8192MB GDDR5X 256-bit MICRON, ROPs 64, BIOS 86.04.17.00.80",
+        "bus 2, 9216MB GDDR5 384-bit Hynix, ROPs 56, BIOS 86.04.17.00.81"}},
+      {"current clocks", [](Probelux* p) { return clocks(p, 0); }, {"1500 5005", "1511 5027"}},
+      {"base clocks", [](Probelux* p) { return clocks(p, 1); }, {"1607 5005", "1618 5027"}},
+      {"boost clocks", [](Probelux* p) { return clocks(p, 2); }, {"1733 5005", "1744 5027"}},
+      {"current P-state", currentPstate, {"0 1607 5005 3214 1.050", "8 150 427 0 0.660"}},
+      {"P-states read at start-up", recordPstates,
+       {"2: [0 1607 5005 3214 1.050] [8 139 405 0 0.650]",
+        "2: [0 1618 5027 3225 1.060] [8 150 427 0 0.660]"}},
+      {"core voltage", coreVoltage, {"1.043", "1.063"}},
+      {"voltage of domain 0", domainVoltage, {"1.031", "1.051"}},
+      {"fan", fan, {"ok 45 1650", "ok 52 1750"}},
+      {"fan-cooler status", coolerStatus, {"2 1660 30 100 45", "2 1760 30 100 52"}},
+      {"usages", usage, {"37 12 video 5", "47 15 video 6"}},
+      {"temperatures", temperatures, {"54 41 62 0", "57 44 65 0"}},
+      {"power usage", powerUsage, {"45 81000", "50 90000"}},
+      {"power limits", powerLimits,
+       {"50 90000 120 216000 100 180000", "51 91000 121 217000 101 181000"}},
+      {"power target", powerTarget, {"100 180000", "90 162000"}},
+  };
+  StartedLibrary plx("pair");
+  ASSERT_TRUE(plx.started);
+  for (int i = 0; i < 2; ++i) {
+    gReaderGpu = i;
+    for (const Row& r : rows) {
+      SCOPED_TRACE(format("GPU %d: %s", i, r.what));
+      EXPECT_EQ(r.read(Probelux::getInstance()), r.values[i]);
+    }
+  }
+  gReaderGpu = 0;
+}
+
+TEST(NvBackendStart, LogicalGpusAndDisplaysOfTwoBoards) {
+  // Wine's adapter is the primary one here, as another maker's adapter would
+  // be: the logical-GPU count is still the NVIDIA driver's.
+  struct Case {
+    const char* scenario;
+    int logicalGpus;
+    bool ownDisplay[2];   // a display handle of its own
+    bool sharedDisplay;   // both boards drive the same display
+  };
+  const Case cases[] = {
+      {"pair", 2, {true, true}, false},
+      {"headless", 2, {true, false}, false},
+      {"sli", 1, {true, true}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    StartedLibrary plx(c.scenario);
+    ASSERT_TRUE(plx.started);
+    EXPECT_EQ(plx.caps().mPrimaryVendor, PrimaryVendorOther);
+    EXPECT_EQ(plx->getNumLogicalGpus(), c.logicalGpus);
+    const GpuInfo* gpus[2] = {getGpuRecord(0), getGpuRecord(1)};
+    ASSERT_NE(gpus[1], nullptr);
+    for (int b = 0; b < 2; ++b) EXPECT_EQ(gpus[b]->nvDisplayHandle != nullptr, c.ownDisplay[b]) << b;
+    EXPECT_EQ(gpus[0]->nvDisplayHandle == gpus[1]->nvDisplayHandle, c.sharedDisplay);
   }
 }
 

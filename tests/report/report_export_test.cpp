@@ -516,6 +516,57 @@ TEST(ReportExportRun, NvidiaRowsFromTheFakeDriver) {
   EXPECT_TRUE(hasLine(text, "  - Name: NVIDIA GeForce GTX 1080"));
 }
 
+TEST(ReportExportRun, IdenticalNvidiaBoardsEachHaveTheirOwnRows) {
+  // The fake's "pair": two boards with the same PCI ids whose every reading
+  // differs. Rows filled from the first board fail here.
+  TempDir dir("report_pair");
+  stageSpectrine(dir);
+  stageFake(dir, "fakes", "nvapi.dll");
+  stageFake(dir, "fakes", "nvcpl.dll");
+  SetEnvironmentVariableA("FAKE_NVAPI_SCENARIO", "pair");
+  testdrv::RunResult run = runSpectrine(dir, "/exp_xml_report /exp_txt_report /append_timestamp_to_report /disable_cl_support /disable_vulkan_support /no_online_check");
+  SetEnvironmentVariableA("FAKE_NVAPI_SCENARIO", nullptr);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u);
+  xmlcheck::Element root = parseReport(dir.file("_report.xml"));
+  const xmlcheck::Element* cards = root.child("graphics_cards");
+  ASSERT_NE(cards, nullptr);
+  std::vector<const xmlcheck::Element*> gpus;
+  for (const xmlcheck::Element& e : cards->children)
+    if (e.name == "gpu") gpus.push_back(&e);
+  ASSERT_EQ(gpus.size(), 3u);  // the two boards and Wine's adapter
+  struct Row {
+    const char* key;
+    const char* values[2];
+  };
+  const Row rows[] = {
+      {"bus_id", {"1", "2"}},
+      {"memory_size", {"8192", "9216"}},
+      {"memory_type", {"GDDR5X", "GDDR5"}},
+      {"memory_bus_width", {"256", "384"}},
+      {"bios_version", {"86.04.17.00.80", "86.04.17.00.81"}},
+      {"rop_units", {"64", "56"}},
+      // No display-device entry of their own under Wine: the driver line has
+      // the NVIDIA driver alone, never the primary adapter's driver.
+      {"driver", {"R441.61", "R441.61"}},
+  };
+  for (int b = 0; b < 2; ++b) {
+    SCOPED_TRACE(b);
+    EXPECT_EQ(gpus[b]->attr("device_id"), "1B80");
+    for (const Row& r : rows) EXPECT_EQ(gpus[b]->attr(r.key), r.values[b]) << r.key;
+    const xmlcheck::Element* clocks = gpus[b]->child("gtx600");
+    ASSERT_NE(clocks, nullptr);
+    EXPECT_EQ(clocks->attr("gpu_base_clock"), b == 0 ? "1607" : "1618");
+    EXPECT_EQ(clocks->attr("gpu_boost_clock"), b == 0 ? "1733" : "1744");
+    EXPECT_EQ(clocks->attr("gpu_power_target"), b == 0 ? "100" : "90");
+    EXPECT_EQ(clocks->attr("gpu_max_power_target"), b == 0 ? "120" : "121");
+  }
+  const std::string text = testdrv::readFile(dir.file("_report.txt"));
+  EXPECT_TRUE(hasLine(text, "  - GPU base clock: 1607 MHz"));
+  EXPECT_TRUE(hasLine(text, "  - GPU base clock: 1618 MHz"));
+  EXPECT_TRUE(hasLine(text, "  - Memory size: 9216MB"));
+}
+
 // NVIDIA clock rows by what the driver gives. With base clock, boost clock
 // and power target the GPU gets the one clock element; without any of them
 // it lists its P-states instead, from the driver's legacy P-state table

@@ -88,6 +88,14 @@ const int kAdapterGpu[kRealAdapters] = {0, 0, 1, 2};
 
 int reportedAdapters() { return envInt("FAKE_ADL_ADAPTERS", kRealAdapters); }
 
+// FAKE_ADL_IDENTICAL: every GPU has GPU A's PCI ids and exists.
+bool identical() { return envInt("FAKE_ADL_IDENTICAL", 0) != 0; }
+const FakeGpu& gpuData(int g) { return kGpus[identical() ? 0 : g]; }
+int gpuExists(int g) { return identical() ? 1 : kGpus[g].exist; }
+
+// FAKE_ADL_SPREAD: the step by which GPU g's readings differ from GPU A's.
+int spread(int g) { return envInt("FAKE_ADL_SPREAD", 0) ? g : 0; }
+
 // Adapters past the fourth (FAKE_ADL_ADAPTERS above 4) are further outputs
 // of GPU C.
 int gpuNumber(int adapter) { return adapter < kRealAdapters ? kAdapterGpu[adapter] : 2; }
@@ -116,33 +124,35 @@ void putText(char* field, const char* text) {
 }
 
 void fillAdapter(AdlAdapterInfo& a, int index) {
-  const FakeGpu& gpu = kGpus[gpuNumber(index)];
+  const FakeGpu& gpu = gpuData(gpuNumber(index));
+  const int bus = kGpus[gpuNumber(index)].bus;
+  const int classIndex = kGpus[gpuNumber(index)].classIndex;
   const int output = index == 1 ? 1 : (index >= kRealAdapters ? index : 0);
   char text[ADL_MAX_PATH];
   a.adapterIndex = index;
   std::snprintf(text, sizeof(text), "PCI_VEN_%04X&DEV_%04X&SUBSYS_%04X%04X&REV_%02X_4&3A1B%d&0&00%d0A",
-                gpu.vendor, gpu.device, gpu.subDevice, gpu.subVendor, gpu.revision, gpu.bus,
+                gpu.vendor, gpu.device, gpu.subDevice, gpu.subVendor, gpu.revision, bus,
                 output);
   putText(a.udid, text);
-  a.busNumber = gpu.bus;
+  a.busNumber = bus;
   a.deviceNumber = 0;
   a.functionNumber = 0;
   a.vendorId = gpu.vendor;
   putText(a.adapterName, gpu.name);
   std::snprintf(text, sizeof(text), "\\\\.\\DISPLAY%d", index + 1);
   putText(a.displayName, text);
-  a.present = gpu.exist;
-  a.exist = gpu.exist;
+  a.present = gpuExists(gpuNumber(index));
+  a.exist = gpuExists(gpuNumber(index));
   std::snprintf(text, sizeof(text),
                 "\\Registry\\Machine\\System\\CurrentControlSet\\Control\\Class\\"
                 "{4d36e968-e325-11ce-bfc1-08002be10318}\\%04d",
-                gpu.classIndex);
+                classIndex);
   putText(a.driverPath, text);
   std::snprintf(text, sizeof(text), "{4d36e968-e325-11ce-bfc1-08002be10318}\\%04d",
-                gpu.classIndex);
+                classIndex);
   putText(a.driverPathExt, text);
   std::snprintf(text, sizeof(text), "PCI\\VEN_%04X&DEV_%04X&SUBSYS_%04X%04X&REV_%02X\\4&3A1B%d&0&0008",
-                gpu.vendor, gpu.device, gpu.subDevice, gpu.subVendor, gpu.revision, gpu.bus);
+                gpu.vendor, gpu.device, gpu.subDevice, gpu.subVendor, gpu.revision, bus);
   putText(a.pnpString, text);
   a.osDisplayIndex = index;
 }
@@ -170,18 +180,19 @@ int fillAdapters(AdlAdapterInfo* info, int bytes) {
     d->sensors[sensor].supported = 1;
     d->sensors[sensor].value = value;
   };
+  const int k = spread(g);
   set(ADL_PMLOG_CLK_GFXCLK, 1800 + g);
-  set(ADL_PMLOG_CLK_MEMCLK, 1000);
+  set(ADL_PMLOG_CLK_MEMCLK, 1000 + 10 * k);
   set(ADL_PMLOG_TEMPERATURE_EDGE, 68 + g);
-  set(ADL_PMLOG_TEMPERATURE_MEM, 70);
-  if (!envInt("FAKE_ADL_PMLOG_NO_RPM", 0)) set(ADL_PMLOG_FAN_RPM, 2100);
-  set(ADL_PMLOG_FAN_PERCENTAGE, 47);
-  set(ADL_PMLOG_SOC_POWER, 45);
-  set(ADL_PMLOG_INFO_ACTIVITY_GFX, 88);
-  set(ADL_PMLOG_INFO_ACTIVITY_MEM, 30);
-  set(ADL_PMLOG_GFX_VOLTAGE, 1050);
-  set(ADL_PMLOG_ASIC_POWER, 180);
-  set(ADL_PMLOG_TEMPERATURE_HOTSPOT, 82);
+  set(ADL_PMLOG_TEMPERATURE_MEM, 70 + k);
+  if (!envInt("FAKE_ADL_PMLOG_NO_RPM", 0)) set(ADL_PMLOG_FAN_RPM, 2100 + 100 * k);
+  set(ADL_PMLOG_FAN_PERCENTAGE, 47 + 5 * k);
+  set(ADL_PMLOG_SOC_POWER, 45 + k);
+  set(ADL_PMLOG_INFO_ACTIVITY_GFX, 88 - 10 * k);
+  set(ADL_PMLOG_INFO_ACTIVITY_MEM, 30 + 3 * k);
+  set(ADL_PMLOG_GFX_VOLTAGE, 1050 + 10 * k);
+  set(ADL_PMLOG_ASIC_POWER, 180 + 10 * k);
+  set(ADL_PMLOG_TEMPERATURE_HOTSPOT, 82 + k);
 }
 
 }  // namespace
@@ -244,7 +255,7 @@ FAKE_EXPORT int ADL_CALL ADL_Adapter_Active_Get(int adapter, int* active) {
   ENTER(ADL_Adapter_Active_Get);
   GPU_OR_FAIL(adapter);
   if (!active) return ADL_ERR;
-  *active = gpu->exist;
+  *active = gpuExists(g);
   return ADL_OK;
 }
 
@@ -290,9 +301,9 @@ FAKE_EXPORT int ADL_CALL ADL_Overdrive5_FanSpeed_Get(int adapter, int controller
   if (!v || controller != 0 || v->size != static_cast<int>(sizeof(AdlFanSpeedValue)))
     return ADL_ERR;
   if (v->speedType == ADL_FAN_SPEED_TYPE_PERCENT)
-    v->fanSpeed = 42;
+    v->fanSpeed = 42 + 5 * spread(g);
   else if (v->speedType == ADL_FAN_SPEED_TYPE_RPM)
-    v->fanSpeed = 1850;
+    v->fanSpeed = 1850 + 100 * spread(g);
   else
     return ADL_ERR;
   return ADL_OK;
@@ -336,9 +347,9 @@ FAKE_EXPORT int ADL_CALL ADL_Overdrive5_ODPerformanceLevels_Set(int adapter,
 static int fillActivity(int adapter, AdlPmActivity* a) {
   GPU_OR_FAIL(adapter);
   if (!a || a->size != static_cast<int>(sizeof(AdlPmActivity))) return ADL_ERR;
-  a->engineClock = 135000;
-  a->memoryClock = 200000;
-  a->vddc = 1150;
+  a->engineClock = 135000 + 1000 * spread(g);
+  a->memoryClock = 200000 + 2000 * spread(g);
+  a->vddc = 1150 + 10 * spread(g);
   a->activityPercent = 37 + g;
   a->currentPerformanceLevel = 2;
   return ADL_OK;
@@ -368,9 +379,9 @@ FAKE_EXPORT int ADL_CALL ADL_Overdrive6_FanSpeed_Get(int adapter, AdlOd6FanSpeed
   GPU_OR_FAIL(adapter);
   if (!f) return ADL_ERR;
   if (f->speedType == ADL_FAN_SPEED_TYPE_PERCENT)
-    f->fanSpeedPercent = 44;
+    f->fanSpeedPercent = 44 + 5 * spread(g);
   else if (f->speedType == ADL_FAN_SPEED_TYPE_RPM)
-    f->fanSpeedRpm = 1900;
+    f->fanSpeedRpm = 1900 + 100 * spread(g);
   else
     return ADL_ERR;
   return ADL_OK;
@@ -414,8 +425,8 @@ FAKE_EXPORT int ADL_CALL ADL_Overdrive6_CurrentStatus_Get(int adapter, AdlOd6Cur
   ENTER(ADL_Overdrive6_CurrentStatus_Get);
   GPU_OR_FAIL(adapter);
   if (!s) return ADL_ERR;
-  s->engineClock = 115000;
-  s->memoryClock = 175000;
+  s->engineClock = 115000 + 1000 * spread(g);
+  s->memoryClock = 175000 + 2000 * spread(g);
   s->activityPercent = 55 + g;
   s->currentPerformanceLevel = 1;
   return ADL_OK;
@@ -445,7 +456,7 @@ FAKE_EXPORT int ADL_CALL ADL_Overdrive6_PowerControl_Get(int adapter, int* curre
   ENTER(ADL_Overdrive6_PowerControl_Get);
   GPU_OR_FAIL(adapter);
   if (!current || !defaultValue) return ADL_ERR;
-  *current = 10;
+  *current = 10 + spread(g);
   *defaultValue = 0;
   return ADL_OK;
 }
@@ -505,7 +516,7 @@ FAKE_EXPORT int ADL_CALL ADL2_Adapter_Active_Get(AdlContext ctx, int adapter, in
   if (!validContext(ctx)) return ADL_ERR;
   GPU_OR_FAIL(adapter);
   if (!active) return ADL_ERR;
-  *active = gpu->exist;
+  *active = gpuExists(g);
   return ADL_OK;
 }
 
@@ -652,7 +663,7 @@ FAKE_EXPORT int ADL_CALL ADL2_OverdriveN_FanControl_Get(AdlContext ctx, int adap
                                                         AdlOdnFanControl* f) {
   ODN_ENTER(ADL2_OverdriveN_FanControl_Get, ctx, adapter);
   if (!f) return ADL_ERR;
-  f->currentFanSpeed = 2000;
+  f->currentFanSpeed = 2000 + 100 * spread(g);
   f->targetFanSpeed = envInt("FAKE_ADL_ODN_FAN_TARGET", 4000);
   return ADL_OK;
 }
@@ -667,7 +678,7 @@ FAKE_EXPORT int ADL_CALL ADL2_OverdriveN_PowerLimit_Get(AdlContext ctx, int adap
                                                         AdlOdnPowerLimit* p) {
   ODN_ENTER(ADL2_OverdriveN_PowerLimit_Get, ctx, adapter);
   if (!p) return ADL_ERR;
-  p->tdpLimit = 15;
+  p->tdpLimit = 15 + spread(g);
   p->maxOperatingTemperature = 90;
   return ADL_OK;
 }
@@ -690,11 +701,11 @@ FAKE_EXPORT int ADL_CALL ADL2_OverdriveN_PerformanceStatus_Get(AdlContext ctx, i
                                                                AdlOdnPerformanceStatus* s) {
   ODN_ENTER(ADL2_OverdriveN_PerformanceStatus_Get, ctx, adapter);
   if (!s) return ADL_ERR;
-  s->coreClock = 140000;
-  s->memoryClock = 87500;
+  s->coreClock = 140000 + 1000 * spread(g);
+  s->memoryClock = 87500 + 2000 * spread(g);
   s->gpuActivityPercent = 71 + g;
   s->currentCorePerformanceLevel = 7;
-  s->vddc = 1125;
+  s->vddc = 1125 + 10 * spread(g);
   return ADL_OK;
 }
 

@@ -41,6 +41,16 @@
 //   brix      one board known by its four PCI ids: device 0x1199, subsystem
 //             vendor 0x1458, subsystem device 0xD001, "GeForce GTX 760"
 //   cold      one GTX 1080 whose GPU sensor reads 0 degrees
+//   stalecooler one GTX 1080 whose cooler status answers only the first call
+//             after each initialise (1 cooler, 999 RPM at level 99) and fails
+//             from then on; tachometer and cooler settings answer as usual
+//   pair      two identical GTX 1080 boards, each with a display of its own and
+//             each its own logical GPU (no SLI), whose every reading differs
+//             (see "spread" below)
+//   headless  the "pair" boards, but only the first drives a display: the
+//             second has none
+//   sli       the "pair" boards in one SLI group: one logical GPU and one
+//             display that both drive
 //
 // GTX 1080 values: device word 0x1B8010DE, subsystem word 0x37021462, revision
 // 0xA1, bus 1, brand 1, frame buffer 8,388,608 KB, memory type 10, bus width
@@ -66,6 +76,22 @@
 // processor 3214000; P8 139000 and 405000 without a processor clock; other ids
 // kInvalidArgument. P-states 2.0 deltas of P0: graphics +100000 kHz, memory
 // +200000 kHz, base voltage +25000 uV (offsets 100 MHz, 200 MHz, 0.025 V).
+// Like the real driver, the memory query answers a null display handle with
+// the default display (that of the first board).
+//
+// Spread: in "pair", "headless" and "sli" board k (0 or 1) reads, besides its
+// bus (1, 2) and GPU temperature (54, 57): frame buffer 8 GB + k GB; memory
+// type 10 / 8 (GDDR5X, GDDR5), bus width 256 / 384, vendor 10 / 6 (MICRON,
+// Hynix); cores 2560 + 128k, ROPs 64 - 8k, TPCs and shader pipes 20 - k; VBIOS
+// "86.04.17.00.80" / "86.04.17.00.81"; board 41 + 3k and memory 62 + 3k
+// degrees; cooler levels 40 + 7k and 45 + 7k at 1650 + 100k and 1660 + 100k
+// RPM (tachometer 1650 + 100k); every clock + 11 MHz k (memory + 22 MHz k);
+// current P-state 0 / 8; P-state voltages + 10 mV k and P0 deltas + 10 MHz k
+// (graphics), + 20 MHz k (memory); core voltage + 20 mV k; power 45 % + 5 k
+// at 81 W + 9 W k; policy limits + 1 % k; power target 100 % - 10 k at 180 W -
+// 18 W k; usages GPU 37 + 10k, frame buffer 12 + 3k, video 5 + k; limit mask
+// 0x5 / 0x2 (power and voltage / temperature); driver memory 8 GB + k GB
+// dedicated with 6 GB - k GB available (25 % and 44.4 % used).
 
 #include "nvidia/NvApiDefs.h"
 
@@ -104,6 +130,8 @@ const FakeGpu kSixBoards[6] = {
 // The fifth board's GPU sensor answers 48 and 0 in turn, 48 first after each
 // initialise (the library's start-up reads it once).
 uint32_t gFifthBoardReads = 0;
+// Cooler-status reads since the last initialise ("stalecooler").
+uint32_t gCoolerStatusReads = 0;
 const FakeGpu kBrixBoard = {0x119910DEu, 0xD0011458u, 1, 1, "GeForce GTX 760", 2097152, 10, 48, true};
 const FakeGpu kGtx1080Cold = {0x1B8010DEu, 0x37021462u, 1, 1, "GeForce GTX 1080", 8388608, 10, 0, true};
 const FakeGpu kUnknownBoard = {0xFFF010DEu, 0x00000000u, 3, 0, "NVIDIA Fakeforce 9000", 4194304, 15, 0,
@@ -111,7 +139,7 @@ const FakeGpu kUnknownBoard = {0xFFF010DEu, 0x00000000u, 3, 0, "NVIDIA Fakeforce
 
 enum class Kind {
   One, None, InitFail, Two, Three, Unknown, OldPstate, Changing, Hostile, NoBoost, NoTarget, Six,
-  BigMemory, Brix, Cold, HotLimit
+  BigMemory, Brix, Cold, HotLimit, Pair, Headless, Sli, StaleCooler
 };
 
 constexpr int kMaxFakeGpus = 6;
@@ -146,6 +174,10 @@ Scenario currentScenario() {
   if (!strcmp(value, "hotlimit")) return {Kind::HotLimit, 1, {&kGtx1080}};
   if (!strcmp(value, "brix")) return {Kind::Brix, 1, {&kBrixBoard}};
   if (!strcmp(value, "cold")) return {Kind::Cold, 1, {&kGtx1080Cold}};
+  if (!strcmp(value, "stalecooler")) return {Kind::StaleCooler, 1, {&kGtx1080}};
+  if (!strcmp(value, "pair")) return {Kind::Pair, 2, {&kGtx1080, &kGtx1080Second}};
+  if (!strcmp(value, "headless")) return {Kind::Headless, 2, {&kGtx1080, &kGtx1080Second}};
+  if (!strcmp(value, "sli")) return {Kind::Sli, 2, {&kGtx1080, &kGtx1080Second}};
   return {Kind::One, 1, {&kGtx1080}};
 }
 
@@ -159,16 +191,40 @@ bool hostile(const Scenario& s) { return s.kind == Kind::Hostile; }
 // Handles are addresses inside these arrays; their position is the index.
 char gGpuTags[kMaxFakeGpus];
 char gDisplayTags[kMaxFakeGpus];
-char gLogicalTag;
+char gLogicalTags[kMaxFakeGpus];
 
 PhysicalGpuHandle gpuHandle(int i) { return reinterpret_cast<PhysicalGpuHandle>(&gGpuTags[i]); }
 DisplayHandle displayHandle(int i) { return reinterpret_cast<DisplayHandle>(&gDisplayTags[i]); }
+
+// Scenarios whose boards each read differently in everything.
+bool spreads(const Scenario& s) {
+  return s.kind == Kind::Pair || s.kind == Kind::Headless || s.kind == Kind::Sli;
+}
+// Displays of the scenario: one per board, except where boards share one or
+// have none.
+int displayCount(const Scenario& s) {
+  return (s.kind == Kind::Headless || s.kind == Kind::Sli) ? 1 : s.gpuCount;
+}
+// Logical GPUs: the "pair" boards stand alone, all others form one group.
+int logicalCount(const Scenario& s) {
+  if (s.gpuCount == 0) return 0;
+  return (s.kind == Kind::Pair || s.kind == Kind::Headless) ? s.gpuCount : 1;
+}
 
 // The board behind a handle, or null for a handle this scenario does not have.
 const FakeGpu* gpuOf(const Scenario& s, PhysicalGpuHandle h) {
   for (int i = 0; i < s.gpuCount; ++i)
     if (h == gpuHandle(i)) return s.gpus[i];
   return nullptr;
+}
+
+// The spread step k of the board behind a handle (0 outside the spreading
+// scenarios).
+uint32_t spreadOf(const Scenario& s, PhysicalGpuHandle h) {
+  if (!spreads(s)) return 0;
+  for (int i = 0; i < s.gpuCount; ++i)
+    if (h == gpuHandle(i)) return static_cast<uint32_t>(i);
+  return 0;
 }
 
 void copyText(char* dst, const char* src, size_t size) {
@@ -201,13 +257,16 @@ NvStatus checkRecord(const Scenario& s, PhysicalGpuHandle h, const T* rec, uint3
   if (!gInitialized) return kApiNotInitialized;       \
   const FakeGpu* g = gpuOf(s, gpu);                   \
   if (!g) return kInvalidHandle;                      \
-  if (!(out)) return kInvalidArgument;
+  if (!(out)) return kInvalidArgument;                \
+  const uint32_t k = spreadOf(s, gpu);                \
+  (void)k;
 
 // ---- start-up and enumeration ------------------------------------------------------
 
 NvStatus NVAPI_CALL Fake_Initialize() {
   gInitialized = currentScenario().kind != Kind::InitFail;
   gFifthBoardReads = 0;
+  gCoolerStatusReads = 0;
   return gInitialized ? kOk : kError;
 }
 
@@ -250,7 +309,7 @@ NvStatus NVAPI_CALL Fake_EnumNvidiaDisplayHandle(uint32_t index, DisplayHandle* 
     *display = displayHandle(0);
     return kOk;
   }
-  if (index >= static_cast<uint32_t>(s.gpuCount)) return kEndEnumeration;
+  if (index >= static_cast<uint32_t>(displayCount(s))) return kEndEnumeration;
   *display = displayHandle(static_cast<int>(index));
   return kOk;
 }
@@ -259,8 +318,9 @@ NvStatus NVAPI_CALL Fake_EnumLogicalGPUs(LogicalGpuHandle* handles, uint32_t* co
   if (!gInitialized) return kApiNotInitialized;
   if (!handles || !count) return kInvalidArgument;
   const Scenario s = currentScenario();
-  *count = s.gpuCount > 0 ? 1 : 0;  // several boards form one SLI group
-  if (*count) handles[0] = reinterpret_cast<LogicalGpuHandle>(&gLogicalTag);
+  *count = static_cast<uint32_t>(logicalCount(s));
+  for (uint32_t i = 0; i < *count; ++i)
+    handles[i] = reinterpret_cast<LogicalGpuHandle>(&gLogicalTags[i]);
   return s.gpuCount > 0 ? kOk : kDeviceNotFound;
 }
 
@@ -282,7 +342,7 @@ NvStatus NVAPI_CALL Fake_SetDisplayOutputs(DisplayHandle display, uint32_t mask,
 
 NvStatus NVAPI_CALL Fake_GPU_GetPhysicalFrameBufferSize(PhysicalGpuHandle gpu, uint32_t* kb) {
   FAKE_GPU_CALL(kb);
-  *kb = g->frameBufferKB;
+  *kb = g->frameBufferKB + k * 1048576u;
   return kOk;
 }
 
@@ -296,8 +356,14 @@ NvStatus NVAPI_CALL Fake_GetPhysicalGPUsFromDisplay(DisplayHandle display, Physi
   if (!gInitialized) return kApiNotInitialized;
   if (!handles || !count) return kInvalidArgument;
   const Scenario s = currentScenario();
+  if (s.kind == Kind::Sli && display == displayHandle(0)) {
+    handles[0] = gpuHandle(0);
+    handles[1] = gpuHandle(1);
+    *count = 2;
+    return kOk;
+  }
   for (int i = 0; i < kMaxFakeGpus; ++i) {
-    if (display == displayHandle(i) && (i < s.gpuCount || hostile(s))) {
+    if (display == displayHandle(i) && (i < displayCount(s) || hostile(s))) {
       handles[0] = gpuHandle(i);
       *count = 1;
       return kOk;
@@ -350,15 +416,24 @@ NvStatus NVAPI_CALL Fake_GPU_GetCoolerStatus(PhysicalGpuHandle gpu, CoolerStatus
   const Scenario s = currentScenario();
   NvStatus st = checkRecord(s, gpu, rec, kCoolerStatusVer);
   if (st != kOk) return st;
+  if (s.kind == Kind::StaleCooler) {
+    if (gCoolerStatusReads++ > 0) return kError;
+    rec->coolerCount = 1;
+    rec->coolers[0].words[0] = 1;
+    rec->coolers[0].words[1] = 999;
+    rec->coolers[0].words[4] = 99;
+    return kOk;
+  }
   uint32_t d = drift(s);
+  const uint32_t k = spreadOf(s, gpu);
   rec->coolerCount = hostile(s) ? 99 : 2;
   for (uint32_t c = 0; c < 2; ++c) {
     uint32_t* w = rec->coolers[c].words;
     w[0] = c + 1;
-    w[1] = 1650 + 10 * c + d;  // RPM
+    w[1] = 1650 + 10 * c + d + 100 * k;  // RPM
     w[2] = 30;
     w[3] = 100;
-    w[4] = 40 + 5 * c + d;  // level
+    w[4] = 40 + 5 * c + d + 7 * k;  // level
   }
   return kOk;
 }
@@ -378,44 +453,45 @@ NvStatus NVAPI_CALL Fake_GPU_GetThermalSettings(PhysicalGpuHandle gpu, uint32_t 
   const FakeGpu* g = gpuOf(s, gpu);
   if (!g->known) return kOk;  // no sensor: count 0
   int32_t d = static_cast<int32_t>(drift(s));
+  const int32_t k = static_cast<int32_t>(spreadOf(s, gpu));
   rec->count = hostile(s) ? 255 : 3;
   int32_t gpuTemp = g->gpuTemp + d;
   if (g == &kSixBoards[4] && (++gFifthBoardReads % 2) == 0) gpuTemp = 0;
   rec->sensor[0] = {1, 0, 127, gpuTemp, kThermalTargetGpu};
-  rec->sensor[1] = {1, 0, 127, 41 + d, kThermalTargetBoard};
-  rec->sensor[2] = {0, 0, 127, 62 + d, kThermalTargetMemory};
+  rec->sensor[1] = {1, 0, 127, 41 + d + 3 * k, kThermalTargetBoard};
+  rec->sensor[2] = {0, 0, 127, 62 + d + 3 * k, kThermalTargetMemory};
   return kOk;
 }
 
 NvStatus NVAPI_CALL Fake_GPU_GetMemoryBusWidth(PhysicalGpuHandle gpu, uint32_t* width,
                                                uint32_t* location) {
   FAKE_GPU_CALL(width && location);
-  *width = g->known ? 256 : 128;
+  *width = g->known ? 256 + 128 * k : 128;
   *location = 1;
   return kOk;
 }
 
 NvStatus NVAPI_CALL Fake_GPU_GetMemoryType(PhysicalGpuHandle gpu, uint32_t* type) {
   FAKE_GPU_CALL(type);
-  *type = g->memoryType;
+  *type = g->memoryType - 2 * k;
   return kOk;
 }
 
 NvStatus NVAPI_CALL Fake_GPU_GetGpuCoreCount(PhysicalGpuHandle gpu, uint32_t* n) {
   FAKE_GPU_CALL(n);
-  *n = g->known ? 2560 : 1024;
+  *n = g->known ? 2560 + 128 * k : 1024;
   return kOk;
 }
 
 NvStatus NVAPI_CALL Fake_GPU_GetRopCount(PhysicalGpuHandle gpu, uint32_t* n) {
   FAKE_GPU_CALL(n);
-  *n = g->known ? 64 : 32;
+  *n = g->known ? 64 - 8 * k : 32;
   return kOk;
 }
 
 NvStatus NVAPI_CALL Fake_GPU_GetTpcCount(PhysicalGpuHandle gpu, uint32_t* n) {
   FAKE_GPU_CALL(n);
-  *n = g->known ? 20 : 8;
+  *n = g->known ? 20 - k : 8;
   return kOk;
 }
 
@@ -427,19 +503,20 @@ NvStatus NVAPI_CALL Fake_GPU_GetTpcMask(PhysicalGpuHandle gpu, uint32_t* n) {
 
 NvStatus NVAPI_CALL Fake_GPU_GetShaderPipeCount(PhysicalGpuHandle gpu, uint32_t* n) {
   FAKE_GPU_CALL(n);
-  *n = g->known ? 20 : 8;
+  *n = g->known ? 20 - k : 8;
   return kOk;
 }
 
 NvStatus NVAPI_CALL Fake_GPU_GetVbiosVersionString(PhysicalGpuHandle gpu, char* text) {
   FAKE_GPU_CALL(text);
-  copyText(text, g->known ? "86.04.17.00.80" : "90.00.01.00.01", kShortStringSize);
+  copyText(text, !g->known ? "90.00.01.00.01" : k ? "86.04.17.00.81" : "86.04.17.00.80",
+           kShortStringSize);
   return kOk;
 }
 
 NvStatus NVAPI_CALL Fake_GPU_GetMemoryVendor(PhysicalGpuHandle gpu, uint32_t* vendor) {
   FAKE_GPU_CALL(vendor);
-  *vendor = g->known ? 10 : 42;
+  *vendor = g->known ? 10 - 4 * k : 42;
   return kOk;
 }
 
@@ -455,15 +532,16 @@ NvStatus NVAPI_CALL Fake_GPU_GetAllClockFrequencies(PhysicalGpuHandle gpu, Clock
   const FakeGpu* g = gpuOf(s, gpu);
   const bool baseOrBoost = rec->clockType == 1 || rec->clockType == 2;
   if (s.kind == Kind::NoBoost && baseOrBoost) return kOk;  // no domain present
-  rec->domain[kDomainGraphics] = {1, kGpuKHz[rec->clockType] + drift(s) * 1000};
-  if (g->known) rec->domain[kDomainMemory] = {1, kMemKHz[rec->clockType]};
+  const uint32_t k = spreadOf(s, gpu);
+  rec->domain[kDomainGraphics] = {1, kGpuKHz[rec->clockType] + drift(s) * 1000 + k * 11000};
+  if (g->known) rec->domain[kDomainMemory] = {1, kMemKHz[rec->clockType] + k * 22000};
   rec->domain[kDomainProcessor] = {1, 3000000};
   return kOk;
 }
 
 NvStatus NVAPI_CALL Fake_GPU_GetCurrentPstate(PhysicalGpuHandle gpu, uint32_t* pstateId) {
   FAKE_GPU_CALL(pstateId);
-  *pstateId = (s.kind == Kind::Changing && (++gCalls & 1)) ? 8 : 0;
+  *pstateId = ((s.kind == Kind::Changing && (++gCalls & 1)) || k == 1) ? 8 : 0;
   return kOk;
 }
 
@@ -477,21 +555,25 @@ NvStatus NVAPI_CALL Fake_GPU_GetPstates20(PhysicalGpuHandle gpu, Pstates20* rec)
   NvStatus st = checkRecord(s, gpu, rec, rec->version);
   if (st != kOk) return st;
   if (!gpuOf(s, gpu)->known) return kNoImplementation;
+  const uint32_t k = spreadOf(s, gpu);
+  const int32_t ki = static_cast<int32_t>(k);
   rec->pstateCount = hostile(s) ? 40 : 2;
   rec->clockCount = hostile(s) ? 99 : 3;
   rec->baseVoltageCount = hostile(s) ? 77 : 1;
   Pstate20Entry& p0 = rec->pstates[0];
   p0.pstateId = 0;
-  p0.clocks[0] = {kDomainGraphics, 1, 1, 100000, -200000, 200000, 1607000, 0, 0, 0, 0};
-  p0.clocks[1] = {kDomainMemory, 1, 1, 200000, -500000, 500000, 5005000, 0, 0, 0, 0};
-  p0.clocks[2] = {kDomainProcessor, 0, 0, 0, 0, 0, 3214000, 0, 0, 0, 0};
-  p0.baseVoltages[0] = {0, 1, 1050000, 25000, 0, 100000};
+  p0.clocks[0] = {kDomainGraphics, 1, 1, 100000 + 10000 * ki, -200000, 200000, 1607000 + 11000 * k,
+                  0, 0, 0, 0};
+  p0.clocks[1] = {kDomainMemory, 1, 1, 200000 + 20000 * ki, -500000, 500000, 5005000 + 22000 * k,
+                  0, 0, 0, 0};
+  p0.clocks[2] = {kDomainProcessor, 0, 0, 0, 0, 0, 3214000 + 11000 * k, 0, 0, 0, 0};
+  p0.baseVoltages[0] = {0, 1, 1050000 + 10000 * k, 25000, 0, 100000};
   Pstate20Entry& p8 = rec->pstates[1];
   p8.pstateId = 8;
-  p8.clocks[0] = {kDomainGraphics, 0, 0, 0, 0, 0, 139000, 0, 0, 0, 0};
-  p8.clocks[1] = {kDomainMemory, 0, 0, 0, 0, 0, 405000, 0, 0, 0, 0};
+  p8.clocks[0] = {kDomainGraphics, 0, 0, 0, 0, 0, 139000 + 11000 * k, 0, 0, 0, 0};
+  p8.clocks[1] = {kDomainMemory, 0, 0, 0, 0, 0, 405000 + 22000 * k, 0, 0, 0, 0};
   p8.clocks[2] = {1, 0, 0, 0, 0, 0, 708000, 0, 0, 0, 0};  // a video clock: no processor clock
-  p8.baseVoltages[0] = {0, 0, 650000, 0, 0, 0};
+  p8.baseVoltages[0] = {0, 0, 650000 + 10000 * k, 0, 0, 0};
   if (hostile(s)) {
     // Entries past the real ones name domains nobody reads.
     for (int i = 0; i < kMaxPstates; ++i) {
@@ -512,21 +594,22 @@ NvStatus NVAPI_CALL Fake_GPU_GetPstatesLegacy(PhysicalGpuHandle gpu, LegacyPstat
   NvStatus st = checkRecord(s, gpu, rec, kLegacyPstatesVer);
   if (st != kOk) return st;
   if (!gpuOf(s, gpu)->known) return kNoImplementation;
+  const uint32_t k = spreadOf(s, gpu);
   rec->pstateCount = hostile(s) ? 40 : 2;
   rec->clockCount = hostile(s) ? 99 : 3;
   rec->voltageCount = hostile(s) ? 77 : 1;
   LegacyPstateEntry& p0 = rec->pstates[0];
   p0.pstateId = 0;
-  p0.clocks[0] = {kDomainGraphics, 1, 1607000};
-  p0.clocks[1] = {kDomainMemory, 1, 5005000};
-  p0.clocks[2] = {kDomainProcessor, 1, 3214000};
-  p0.voltages[0] = {0, 1, 1062};
+  p0.clocks[0] = {kDomainGraphics, 1, 1607000 + 11000 * k};
+  p0.clocks[1] = {kDomainMemory, 1, 5005000 + 22000 * k};
+  p0.clocks[2] = {kDomainProcessor, 1, 3214000 + 11000 * k};
+  p0.voltages[0] = {0, 1, 1062 + 10 * k};
   LegacyPstateEntry& p8 = rec->pstates[1];
   p8.pstateId = 8;
-  p8.clocks[0] = {kDomainGraphics, 1, 139000};
-  p8.clocks[1] = {kDomainMemory, 1, 405000};
+  p8.clocks[0] = {kDomainGraphics, 1, 139000 + 11000 * k};
+  p8.clocks[1] = {kDomainMemory, 1, 405000 + 22000 * k};
   p8.clocks[2] = {1, 1, 708000};
-  p8.voltages[0] = {0, 1, 650};
+  p8.voltages[0] = {0, 1, 650 + 10 * k};
   if (hostile(s)) {
     for (int i = 0; i < kMaxPstates; ++i) {
       for (int c = 3; c < kMaxLegacyClocks; ++c) rec->pstates[i].clocks[c].domainId = 99;
@@ -541,7 +624,7 @@ NvStatus NVAPI_CALL Fake_GPU_GetCurrentVoltage(PhysicalGpuHandle gpu, CoreVoltag
   NvStatus st = checkRecord(s, gpu, rec, kCoreVoltageVer);
   if (st != kOk) return st;
   rec->status = 0;
-  rec->valueUV = 1043000 + drift(s) * 1000;
+  rec->valueUV = 1043000 + drift(s) * 1000 + spreadOf(s, gpu) * 20000;
   return kOk;
 }
 
@@ -551,14 +634,14 @@ NvStatus NVAPI_CALL Fake_GPU_GetVoltageDomains(PhysicalGpuHandle gpu, VoltageDom
   if (st != kOk) return st;
   for (auto& e : rec->entries) e = {0xFF, 0};  // unused entries name no domain
   rec->entries[0] = {2, 900000};
-  if (gpuOf(s, gpu)->known) rec->entries[1] = {0, 1031000};
+  if (gpuOf(s, gpu)->known) rec->entries[1] = {0, 1031000 + spreadOf(s, gpu) * 20000};
   return kOk;
 }
 
 NvStatus NVAPI_CALL Fake_GPU_GetTachReading(PhysicalGpuHandle gpu, uint32_t* rpm) {
   FAKE_GPU_CALL(rpm);
   if (!g->known) return kNoImplementation;
-  *rpm = 1650 + drift(s);
+  *rpm = 1650 + drift(s) + 100 * k;
   return kOk;
 }
 
@@ -569,7 +652,7 @@ NvStatus NVAPI_CALL Fake_GPU_GetCoolerSettings(PhysicalGpuHandle gpu, uint32_t c
   if (st != kOk) return st;
   if (coolerIndex != kCoolerIndexAll) return kInvalidArgument;
   if (!gpuOf(s, gpu)->known) return kNoImplementation;
-  uint32_t d = drift(s);
+  uint32_t d = drift(s) + 7 * spreadOf(s, gpu);
   rec->count = hostile(s) ? 999 : 2;
   rec->cooler[0].type = kCoolerTypeFan;
   rec->cooler[0].currentLevel = 40 + d;
@@ -582,9 +665,10 @@ NvStatus NVAPI_CALL Fake_GPU_GetPowerChannels(PhysicalGpuHandle gpu, PowerChanne
   const Scenario s = currentScenario();
   NvStatus st = checkRecord(s, gpu, rec, kPowerChannelsVer);
   if (st != kOk) return st;
+  const uint32_t k = spreadOf(s, gpu);
   rec->channelCount = hostile(s) ? 255 : 1;
-  rec->channel[0].perCentMille = 45000 + drift(s) * 100;
-  rec->channel[0].milliWatts = 81000;
+  rec->channel[0].perCentMille = 45000 + drift(s) * 100 + k * 5000;
+  rec->channel[0].milliWatts = 81000 + k * 9000;
   return kOk;
 }
 
@@ -595,13 +679,14 @@ NvStatus NVAPI_CALL Fake_GPU_GetPowerPoliciesInfo(PhysicalGpuHandle gpu, PowerPo
   rec->valid = 1;
   rec->policyCount = hostile(s) ? 255 : 1;
   PowerPolicyInfoEntry& p = rec->policy[0];
+  const uint32_t k = spreadOf(s, gpu);
   p.policyId = gpuOf(s, gpu)->known ? kPolicyTotalGpuPower : 1;
-  p.minPerCentMille = 50000;
-  p.minMilliWatts = 90000;
-  p.defaultPerCentMille = 100000;
-  p.defaultMilliWatts = 180000;
-  p.maxPerCentMille = 120000;
-  p.maxMilliWatts = 216000;
+  p.minPerCentMille = 50000 + k * 1000;
+  p.minMilliWatts = 90000 + k * 1000;
+  p.defaultPerCentMille = 100000 + k * 1000;
+  p.defaultMilliWatts = 180000 + k * 1000;
+  p.maxPerCentMille = 120000 + k * 1000;
+  p.maxMilliWatts = 216000 + k * 1000;
   return kOk;
 }
 
@@ -610,9 +695,10 @@ NvStatus NVAPI_CALL Fake_GPU_GetPowerPoliciesStatus(PhysicalGpuHandle gpu, Power
   NvStatus st = checkRecord(s, gpu, rec, kPowerPolicyStatusVer);
   if (st != kOk) return st;
   if (s.kind == Kind::NoTarget) return kNoImplementation;
+  const uint32_t k = spreadOf(s, gpu);
   rec->count = hostile(s) ? 255 : 1;
-  rec->entry[0].perCentMille = 100000;
-  rec->entry[0].milliWatts = 180000;
+  rec->entry[0].perCentMille = 100000 - k * 10000;
+  rec->entry[0].milliWatts = 180000 - k * 18000;
   return kOk;
 }
 
@@ -661,10 +747,11 @@ NvStatus NVAPI_CALL Fake_GPU_GetUsages(PhysicalGpuHandle gpu, Usages* rec) {
   NvStatus st = checkRecord(s, gpu, rec, kUsagesVer);
   if (st != kOk) return st;
   uint32_t d = drift(s);
+  const uint32_t k = spreadOf(s, gpu);
   rec->usage[0] = 1;  // the usages are valid
-  rec->usage[kUsageGpu] = 37 + d;
-  rec->usage[kUsageFrameBuffer] = 12;
-  rec->usage[kUsageVideoEngine] = 5;
+  rec->usage[kUsageGpu] = 37 + d + 10 * k;
+  rec->usage[kUsageFrameBuffer] = 12 + 3 * k;
+  rec->usage[kUsageVideoEngine] = 5 + k;
   return kOk;
 }
 
@@ -694,16 +781,17 @@ NvStatus NVAPI_CALL Fake_GPU_GetPerfPoliciesStatus(PhysicalGpuHandle gpu, PerfPo
   else if (s.kind == Kind::Changing)
     rec->limitMask = (++gPerfCalls & 1) ? 0x8002u : 0x1u;
   else
-    rec->limitMask = s.kind == Kind::HotLimit ? 0x2u : 0x5u;
+    rec->limitMask = (s.kind == Kind::HotLimit || spreadOf(s, gpu) == 1) ? 0x2u : 0x5u;
   return kOk;
 }
 
-// Asked with a display handle: that of the GPU's own display.
+// Asked with a display handle: that of the GPU's own display. A null handle
+// is the default display, as with the real driver.
 NvStatus NVAPI_CALL Fake_GPU_GetMemoryInfo(DisplayHandle display, MemoryInfo* rec) {
   const Scenario s = currentScenario();
   if (!gInitialized) return kApiNotInitialized;
-  int index = -1;
-  for (int i = 0; i < s.gpuCount; ++i)
+  int index = display == nullptr && displayCount(s) > 0 ? 0 : -1;
+  for (int i = 0; i < displayCount(s); ++i)
     if (display == displayHandle(i)) index = i;
   if (index < 0) return kInvalidHandle;
   if (!rec) return kInvalidArgument;
@@ -715,9 +803,11 @@ NvStatus NVAPI_CALL Fake_GPU_GetMemoryInfo(DisplayHandle display, MemoryInfo* re
     rec->availableDedicatedKB = 50000000u;
     rec->currentAvailableDedicatedKB = 46137344u;  // 44 GB: 8.33 % used
   } else {
-    rec->dedicatedKB = 8388608u;
+    // A display's figures are those of the board that drives it.
+    const uint32_t k = spreads(s) ? static_cast<uint32_t>(index) : 0;
+    rec->dedicatedKB = 8388608u + k * 1048576u;
     rec->availableDedicatedKB = 8300000u;
-    rec->currentAvailableDedicatedKB = 6291456u;   // 25 % used
+    rec->currentAvailableDedicatedKB = 6291456u - k * 1048576u;  // 25 % (44.4 %) used
   }
   rec->systemKB = 111u;
   rec->sharedSystemKB = 222u;
@@ -735,15 +825,16 @@ NvStatus NVAPI_CALL Fake_GPU_GetPstateClocks(PhysicalGpuHandle gpu, uint32_t pst
   if (st != kOk) return st;
   if (!gpuOf(s, gpu)->known) return kNoImplementation;
   // Entry order: a video clock first, then the clocks the reader keeps.
+  const uint32_t k = spreadOf(s, gpu);
   if (pstateId == 0) {
     rec->entries[0] = {1, 0, 708000, {}};
-    rec->entries[1] = {kDomainGraphics, 0, 1607000, {}};
-    rec->entries[2] = {kDomainMemory, 0, 5005000, {}};
-    rec->entries[3] = {kDomainProcessor, 0, 3214000, {}};
+    rec->entries[1] = {kDomainGraphics, 0, 1607000 + 11000 * k, {}};
+    rec->entries[2] = {kDomainMemory, 0, 5005000 + 22000 * k, {}};
+    rec->entries[3] = {kDomainProcessor, 0, 3214000 + 11000 * k, {}};
     rec->entries[4] = {kDomainGraphics, 0, 999, {}};  // past the point where all three are known
   } else if (pstateId == 8) {
-    rec->entries[0] = {kDomainGraphics, 0, 139000, {}};
-    rec->entries[1] = {kDomainMemory, 0, 405000, {}};
+    rec->entries[0] = {kDomainGraphics, 0, 139000 + 11000 * k, {}};
+    rec->entries[1] = {kDomainMemory, 0, 405000 + 22000 * k, {}};
     rec->entries[2] = {kDomainProcessor, 0, 0, {}};  // no processor clock
   } else {
     return kInvalidArgument;

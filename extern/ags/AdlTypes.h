@@ -6,8 +6,10 @@
 // Calling conventions: the ADL entry points are plain C functions (__cdecl);
 // the memory-allocation callback that ADL calls back is WINAPI (__stdcall).
 //
-// This header is shared by the back-end (gpumon/amd) and by the fake library
-// of the tests (tests/fakes/adl), so both sides agree on every layout.
+// It lives with the AGS kit, which reaches ADL too; the back-end (gpumon/amd)
+// and the fake library of the tests (tests/fakes/adl) include it from here,
+// so every side agrees on every layout and the kit depends on nothing of the
+// library that uses it.
 //
 // Every ADL call returns an int status: 0 is success, anything else failure.
 
