@@ -289,3 +289,27 @@ TEST_F(FakeDriver, PresentResults) {
     EXPECT_EQ(live_objects(), 0);
   }
 }
+
+TEST_F(FakeDriver, LostDeviceAtSubmissionIsReported) {
+  FakeLoaderRef loader;
+  LogCapture log;
+  TestWindow win(40, 30);
+  Session s(&r, win.hwnd);
+  ASSERT_TRUE(s.open());
+  set_mode("submit_lost");
+  VulkanGpuContext* ctx = VulkanPLugin::desc_of(s.gpu)->current_context;
+  // One-time work learns of it at once.
+  VkCommandBuffer cmd = vk_single_use_command_buffer_begin(ctx, true);
+  ASSERT_NE(cmd, nullptr);
+  EXPECT_FALSE(vk_single_use_command_buffer_end(ctx, cmd));
+  cmd = vk_single_use_command_buffer_begin(ctx, true);
+  EXPECT_FALSE(vk_command_buffer_submit_wait(ctx, cmd, VK_NULL_HANDLE));
+  ctx->vk.vkFreeCommandBuffers(ctx->device, ctx->command_pool, 1, &cmd);
+  // So does the frame's submission; its fence is not left pending.
+  EXPECT_FALSE(s.draw_clear());
+  EXPECT_TRUE(log.has("command_list_submit - error code: VK_ERROR_DEVICE_LOST (-4)", vorc::LOG_ERROR));
+  for (int i = 0; i < kVkFrameFences; ++i) EXPECT_FALSE(ctx->frame_pending[i]) << i;
+  set_mode(nullptr);
+  s.close();
+  EXPECT_EQ(live_objects(), 0);
+}

@@ -14,6 +14,7 @@
 //                    VK_ERROR_OUT_OF_DATE_KHR
 //   present_lost     the second present of a device answers
 //                    VK_ERROR_DEVICE_LOST
+//   submit_lost      every queue submission answers VK_ERROR_DEVICE_LOST
 //   incompatible     vkCreateInstance answers VK_ERROR_INCOMPATIBLE_DRIVER
 //   init_failed      vkCreateInstance answers VK_ERROR_INITIALIZATION_FAILED
 //   noload           the library refuses to load (DllMain answers FALSE)
@@ -485,7 +486,7 @@ VKAPI_ATTR void VKAPI_CALL vkCmdPipelineBarrier(VkCommandBuffer, VkPipelineStage
                                                 const VkBufferMemoryBarrier*, uint32_t,
                                                 const VkImageMemoryBarrier*) {}
 VKAPI_ATTR VkResult VKAPI_CALL vkQueueSubmit(VkQueue, uint32_t, const VkSubmitInfo*, VkFence) {
-  return VK_SUCCESS;
+  return mode() == "submit_lost" ? VK_ERROR_DEVICE_LOST : VK_SUCCESS;
 }
 VKAPI_ATTR VkResult VKAPI_CALL vkQueueWaitIdle(VkQueue) { return VK_SUCCESS; }
 VKAPI_ATTR VkResult VKAPI_CALL vkDeviceWaitIdle(VkDevice) { return VK_SUCCESS; }
