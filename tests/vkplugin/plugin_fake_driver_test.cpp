@@ -313,3 +313,34 @@ TEST_F(FakeDriver, LostDeviceAtSubmissionIsReported) {
   s.close();
   EXPECT_EQ(live_objects(), 0);
 }
+
+TEST_F(FakeDriver, GpuInitFailuresAreReported) {
+  FakeLoaderRef loader;
+  struct Case {
+    const char* mode;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"device_fails", "[Vulkan] unable to create a device (err: VK_ERROR_INITIALIZATION_FAILED (-3))."},
+      {"no_graphics", "could not find a graphics queue for GPU 0. Initialization of GPU 0 failed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    LogCapture log;
+    set_mode(c.mode);
+    VulkanPLugin p;
+    ASSERT_TRUE(p.initialize());
+    vorc::RendererGpu* gpu = p.gpu_get_current();
+    // Without a window too: a GPU without a device is not initialised.
+    EXPECT_FALSE(p.gpu_init(gpu, nullptr));
+    EXPECT_TRUE(log.has(c.error, vorc::LOG_ERROR));
+    VulkanGpuDesc* desc = VulkanPLugin::desc_of(gpu);
+    EXPECT_FALSE(desc->initialized);
+    EXPECT_EQ(desc->current_context, nullptr);
+    EXPECT_FALSE(p.gpu_init(gpu, nullptr)) << "and not on a second try either";
+    EXPECT_EQ(p.command_list_create(gpu, 0), nullptr);
+    EXPECT_TRUE(p.gpu_terminate(gpu, nullptr));
+    ASSERT_TRUE(p.terminate());
+    EXPECT_EQ(live_objects(), 0);
+  }
+}

@@ -15,6 +15,8 @@
 //   present_lost     the second present of a device answers
 //                    VK_ERROR_DEVICE_LOST
 //   submit_lost      every queue submission answers VK_ERROR_DEVICE_LOST
+//   device_fails     vkCreateDevice answers VK_ERROR_INITIALIZATION_FAILED
+//   no_graphics      the only queue family computes and copies, no graphics
 //   incompatible     vkCreateInstance answers VK_ERROR_INCOMPATIBLE_DRIVER
 //   init_failed      vkCreateInstance answers VK_ERROR_INITIALIZATION_FAILED
 //   noload           the library refuses to load (DllMain answers FALSE)
@@ -259,6 +261,7 @@ VKAPI_ATTR void VKAPI_CALL vkGetPhysicalDeviceQueueFamilyProperties(VkPhysicalDe
   if (*count < 1) return;
   memset(props, 0, sizeof(*props));
   props->queueFlags = VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT | VK_QUEUE_TRANSFER_BIT;
+  if (mode() == "no_graphics") props->queueFlags = VK_QUEUE_COMPUTE_BIT | VK_QUEUE_TRANSFER_BIT;
   props->queueCount = 1;
   *count = 1;
 }
@@ -357,6 +360,7 @@ static int gNextCommandBuffer = 0;
 
 VKAPI_ATTR VkResult VKAPI_CALL vkCreateDevice(VkPhysicalDevice, const VkDeviceCreateInfo*,
                                               const VkAllocationCallbacks*, VkDevice* out) {
+  if (mode() == "device_fails") return VK_ERROR_INITIALIZATION_FAILED;
   InterlockedIncrement(&gLiveObjects);
   gAcquires = gPresents = 0;
   *out = reinterpret_cast<VkDevice>(&gDeviceTag);
