@@ -24,8 +24,10 @@
 //      with a RenderWindowDesc whose native_window points at the host's HWND.
 //   4. gpu_init(gpu, window): device, swapchain, passes, framebuffers.
 //   5. Per frame: swapchain_acquire_image(gpu, window); open a command list
-//      (command_list_create once), set its frame index to
-//      swapchain_get_image_index(gpu), command_list_render_pass_begin, draws,
+//      (one per swapchain image, made once with command_list_create: a list
+//      opened again waits until its last submission has finished), set its
+//      frame index to swapchain_get_image_index(gpu),
+//      command_list_render_pass_begin, draws,
 //      command_list_render_pass_end, command_list_close, command_list_submit;
 //      framebuffer_capture here when wanted; swapchain_present(gpu, window).
 //      When acquire returns false the swapchain was rebuilt (or could not
