@@ -274,13 +274,10 @@ void Renderer::render_triangle_gl2() {}
 
 namespace {
 
-typedef Renderer*(__cdecl* PluginCreateFn)();
-typedef int(__cdecl* PluginDestroyFn)(Renderer*);
-
 struct LoadedPlugin {
   HMODULE module;
   Renderer* renderer;
-  PluginDestroyFn destroy;
+  PFN_vorc_plugin_destroy destroy;
 };
 
 // Plug-ins are loaded and unloaded by the host's demo thread, one at a time,
@@ -298,10 +295,10 @@ Renderer* renderer_plugin_load(const char* path) {
                                 static_cast<unsigned long>(GetLastError()));
     return nullptr;
   }
-  auto create = reinterpret_cast<PluginCreateFn>(
-      reinterpret_cast<void*>(GetProcAddress(module, "vorc_plugin_create")));
-  auto destroy = reinterpret_cast<PluginDestroyFn>(
-      reinterpret_cast<void*>(GetProcAddress(module, "vorc_plugin_destroy")));
+  auto create = reinterpret_cast<PFN_vorc_plugin_create>(
+      reinterpret_cast<void*>(GetProcAddress(module, VORC_PLUGIN_CREATE_NAME)));
+  auto destroy = reinterpret_cast<PFN_vorc_plugin_destroy>(
+      reinterpret_cast<void*>(GetProcAddress(module, VORC_PLUGIN_DESTROY_NAME)));
   Renderer* renderer = (create && destroy) ? create() : nullptr;
   if (!renderer) {
     LogMgr::get()->tracef_error("%s is not a renderer plug-in", path);
