@@ -49,7 +49,14 @@ void copyToClipboard(const std::string& text) {
   }
   memcpy(p, text.c_str(), text.size() + 1);
   GlobalUnlock(mem);
-  if (!OpenClipboard(gMainWindow)) {
+  // Another program (a clipboard viewer, a paste in progress) may hold the
+  // clipboard for a moment: a copy must not be lost to that.
+  bool opened = false;
+  for (int attempt = 0; attempt < 20 && !opened; ++attempt) {
+    opened = OpenClipboard(gMainWindow) != 0;
+    if (!opened) Sleep(25);
+  }
+  if (!opened) {
     GlobalFree(mem);
     return;
   }

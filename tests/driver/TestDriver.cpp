@@ -632,7 +632,9 @@ void clearClipboard() {
 
 std::string copyThroughCommand(HWND wnd, int commandId, DWORD timeoutMs) {
   clearClipboard();
-  if (!sendCommand(wnd, commandId)) return "";
+  // A busy program may answer later than the send's time limit; the command
+  // is still carried out, so the clipboard is watched all the same.
+  if (!sendCommand(wnd, commandId) && !IsWindow(wnd)) return "";
   std::string text;
   for (DWORD waited = 0; waited < timeoutMs && text.empty(); waited += 100) {
     pause(100);
