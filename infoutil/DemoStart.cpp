@@ -1,10 +1,53 @@
 #include "DemoStart.h"
 
+#include "demos/DemoLaunch.h"
+#include "demos/KitDemoFrame.h"
+
+namespace {
+
+// The OpenGL demos a "/start_demo_" flag starts: catalogue row, context slot
+// and thread routine (null while the demo is not built).
+struct GlStart {
+  StartDemoFlag flag;
+  int row;
+  DemoSlot slot;
+  LPTHREAD_START_ROUTINE routine;
+};
+
+const GlStart kGlStarts[] = {
+    {START_DEMO_GL4_TESSELLATION, GL_DEMO_TESSELLATION, DEMO_GL4_TESSELLATION, tessellationDemoThread},
+    {START_DEMO_GL3_TORUS, GL_DEMO_TORUS, DEMO_GL3_TORUS, illuminatedTorusDemoThread},
+    {START_DEMO_GL3_TRIANGLE, GL_DEMO_TRIANGLE, DEMO_GL3_TRIANGLE, triangleOfDeathDemoThread},
+    {START_DEMO_GL2_FURRY_CUBE, GL_DEMO_FURRY_CUBE, DEMO_GL2_FURRY_CUBE, nullptr},
+    {START_DEMO_GL2_HDR_DOF, GL_DEMO_HDR_DOF, DEMO_GL2_HDR_DOF, nullptr},
+    {START_DEMO_GL2_GI, GL_DEMO_GEOMETRY_INSTANCING, DEMO_GL2_GEOMETRY_INSTANCING, nullptr},
+    {START_DEMO_GL2_SOFT_SHADOWS, GL_DEMO_SOFT_SHADOWS, DEMO_GL2_SOFT_SHADOWS, nullptr},
+    {START_DEMO_GL2_POINT_SPRITE, GL_DEMO_POINT_SPRITE, DEMO_GL2_POINT_SPRITE, nullptr},
+    {START_DEMO_GL2_VTF, GL_DEMO_VERTEX_TEXTURE_FETCH, DEMO_GL2_VERTEX_TEXTURE_FETCH, nullptr},
+    {START_DEMO_GL2_TOON, GL_DEMO_TOON_SHADING, DEMO_GL2_TOON_SHADING, nullptr},
+    {START_DEMO_GL2_SIMPLE_TORUS, GL_DEMO_SIMPLE_TORUS, DEMO_GL2_SIMPLE_TORUS, nullptr},
+};
+
+}  // namespace
+
 StartDemoFlag firstStartDemoFlag(const AppState& state) {
   for (int i = 0; i < START_DEMO_FLAG_COUNT; ++i)
     if (state.startDemo[i]) return static_cast<StartDemoFlag>(i);
   return START_DEMO_FLAG_COUNT;
 }
 
-// The demo launchers join here; until then no demo starts.
-bool startCommandLineDemo(HWND, StartDemoFlag) { return false; }
+bool startCommandLineDemo(HWND mainDialog, StartDemoFlag flag) {
+  const int type = gAppState.clDemoDeviceType;
+  switch (flag) {
+  case START_DEMO_CL_DEFORMER: return startCLSurfaceDeformerDemo(mainDialog, type, false);
+  case START_DEMO_CL_POSTFX: return startCLPostFXDemo(mainDialog, type, false);
+  case START_DEMO_CL_PARTICLES: return startCLParticlesDemo(mainDialog, type, false);
+  case START_DEMO_CL_JULIA: return startCLJuliaDemo(mainDialog, type, false);
+  default: break;
+  }
+  for (const GlStart& s : kGlStarts)
+    if (s.flag == flag)
+      return startGLDemo(mainDialog, &gAppState.demoContexts[s.slot], s.row, s.routine,
+                         &gAppState.demoHostWindows[s.slot], false);
+  return false;
+}

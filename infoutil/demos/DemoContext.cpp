@@ -18,7 +18,7 @@ void DemoPerDemoArea::reset() {
 }
 
 DemoContext::DemoContext()
-    : threadId(0), thread(nullptr), engineId(0), stopRequested(0), finished(0),
+    : threadId(0), thread(nullptr), engineId(0), stopRequested(0), finished(0), closing(0),
       hostWindow(nullptr), width(0), height(0), renderWindow(nullptr), scene(nullptr),
       camera(nullptr), font(), msaaSamples(0), scenePrepare(0), eraseSuppress(0), stats() {}
 
@@ -29,6 +29,7 @@ void DemoContext::reset() {
   engineId = 0;
   stopRequested = 0;
   finished = 0;
+  closing = 0;
   hostWindow = nullptr;
   width = height = 0;
   renderWindow = scene = camera = nullptr;
@@ -51,10 +52,11 @@ bool DemoContext::isIdle() {
 bool stopDemo(DemoContext* ctx, DWORD waitMs) {
   if (!ctx || !ctx->thread) return false;
   ctx->stopRequested = 1;
-  if (WaitForSingleObject(ctx->thread, waitMs) == WAIT_OBJECT_0) {
-    CloseHandle(ctx->thread);
-    ctx->thread = nullptr;
+  if (ctx->closing) {
+    ctx->isIdle();
+    return true;
   }
+  waitForDemoThreads(ctx, 1, waitMs);
   return true;
 }
 

@@ -46,6 +46,9 @@ public:
   int32_t engineId;              // hvKma::genId() of the current launch
   volatile int32_t stopRequested;
   volatile int32_t finished;     // the frame loop ended normally
+  // The thread has released everything it used and only closes its host
+  // window before it ends (finishDemoThread).
+  volatile int32_t closing;
   HWND hostWindow;
   int32_t width, height;         // client size of the host window
   void* renderWindow;            // engine demos
@@ -59,12 +62,15 @@ public:
   DemoPerDemoArea perDemo;
 };
 
-// Asks the demo of ctx to stop and waits up to waitMs for its thread. When
-// the thread has ended its handle is closed and the context is idle again;
-// when it has not, the context stays busy (its handle kept) until the thread
-// ends, so no launch can reset it while the thread still uses it. False when
-// ctx is null or has no thread.
-bool stopDemo(DemoContext* ctx, DWORD waitMs = 100);
+// Asks the demo of ctx to stop and waits until its thread has ended, the same
+// way the shutdown does (waitForDemoThreads), so nothing the thread uses is
+// released under it. A thread that is already closing (it has released
+// everything and is closing its host window, which may be what called
+// stopDemo) is not waited for. When the thread has ended its handle is closed
+// and the context is idle again; otherwise the context stays busy (its handle
+// kept) until the thread ends, so no launch can reset it while the thread
+// still runs. False when ctx is null or has no thread.
+bool stopDemo(DemoContext* ctx, DWORD waitMs = INFINITE);
 
 // Waits until the threads of every context have ended, dispatching this
 // thread's messages meanwhile (a demo thread that is ending sends WM_CLOSE to

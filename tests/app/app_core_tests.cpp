@@ -584,7 +584,7 @@ DWORD WINAPI closingDemoThread(LPVOID arg) {
 
 } // namespace
 
-TEST(DemoContextTest, StopKeepsTheContextBusyUntilTheThreadEnds) {
+TEST(DemoContextTest, ABoundedStopKeepsTheContextBusyUntilTheThreadEnds) {
   static DemoContext ctx;
   ctx.reset();
   volatile LONG using_ = 0;
@@ -592,7 +592,7 @@ TEST(DemoContextTest, StopKeepsTheContextBusyUntilTheThreadEnds) {
   ctx.thread = CreateThread(nullptr, 0, slowDemoThread, &d, 0, nullptr);
   ASSERT_NE(ctx.thread, nullptr);
 
-  EXPECT_TRUE(stopDemo(&ctx));        // waits 100 ms; the thread still runs
+  EXPECT_TRUE(stopDemo(&ctx, 100));   // waits 100 ms; the thread still runs
   EXPECT_NE(ctx.thread, nullptr);     // so its handle is kept
   EXPECT_FALSE(ctx.isIdle());         // and no launch may reset the context
   EXPECT_EQ(waitForDemoThreads(&ctx, 1), 0);
