@@ -79,6 +79,7 @@ bool readClSourceFile(const char* path, std::string* text) {
 // ---- ClDemoSession ----------------------------------------------------------
 
 ClOpenResult ClDemoSession::open(const ClSessionRequest& request, std::string* message) {
+  release();  // a session opened again starts from nothing
   char text[512];
   auto fail = [&](ClOpenResult result) {
     if (message) *message = text;
