@@ -8,6 +8,7 @@
 #include "AppState.h"
 #include "AppUtils.h"
 #include "BenchmarkResult.h"
+#include "ClDemoFrame.h"
 #include "Probelux.h"
 #include "demos/DemoContext.h"
 #include "halvrend/hvUtils.h"
@@ -40,7 +41,9 @@ bool askDemoOptions(HWND parent) {
   return r == IDOK;
 }
 
-bool refuseClDemo(int deviceType) {
+// The launch-time device check of the OpenCL demos, on the platform chosen
+// on the OpenCL page.
+bool clDeviceAvailable(int deviceType) {
   const int platform = gAppState.clDemoPlatformIndex;
   if (deviceType == kClDeviceTypeGpu && !hasOpenCLGpuDevice(gAppState.openclInventory, platform)) {
     showErrorBox("OpenCL GPU not supported on the selected platform.\n\rBye...");
@@ -50,8 +53,7 @@ bool refuseClDemo(int deviceType) {
     showErrorBox("OpenCL CPU not supported on the selected platform.\n\rBye...");
     return false;
   }
-  gAppLog.print("The OpenCL demos are not available in this build.");
-  return false;
+  return true;
 }
 
 void fillOptionsDialog(HWND dlg) {
@@ -138,11 +140,13 @@ const DemoInfo* launchedDemoInfo(const DemoContext* ctx) {
   return slot < 0 ? nullptr : gLaunchedInfo[slot];
 }
 
-bool startGLDemo(HWND parent, DemoContext* ctx, int row, LPTHREAD_START_ROUTINE routine, HWND* slot,
-                 bool askOptions) {
-  if (!ctx || !slot || !routine || row < 0 || row >= kGlDemoCount) return false;
-  // A context whose previous thread has not ended yet is still in use.
-  if (!ctx->isIdle()) return false;
+namespace {
+
+// What every launcher does once its checks passed: the options dialog when
+// asked, the host window for row of table, the context reset and the
+// suspended thread, resumed once everything is in place.
+bool launchDemo(HWND parent, DemoContext* ctx, const DemoInfo* table, int row, LPTHREAD_START_ROUTINE routine,
+                HWND* slot, bool askOptions) {
   gAppState.currentDemoCode = row;
   int width = gAppState.demoWindowWidth, height = gAppState.demoWindowHeight;
   if (askOptions) {
@@ -151,9 +155,9 @@ bool startGLDemo(HWND parent, DemoContext* ctx, int row, LPTHREAD_START_ROUTINE 
     height = gAppState.demoOptionsHeight;
   }
   const int slotIndex = slotOf(ctx);
-  if (slotIndex >= 0) gLaunchedInfo[slotIndex] = &glDemoTable[row];
+  if (slotIndex >= 0) gLaunchedInfo[slotIndex] = &table[row];
   HWND host = CreateDialogParamA(gAppState.hInstance, MAKEINTRESOURCEA(IDD_DEMO_WINDOW), parent,
-                                 demoWindowDialogProc, reinterpret_cast<LPARAM>(&glDemoTable[row]));
+                                 demoWindowDialogProc, reinterpret_cast<LPARAM>(&table[row]));
   if (!host) return false;
   Probelux* plx = Probelux::getInstance();
   const int x = plx->getDisplayWidth() / 2 - width / 2;
@@ -184,10 +188,41 @@ bool startGLDemo(HWND parent, DemoContext* ctx, int row, LPTHREAD_START_ROUTINE 
   return true;
 }
 
-bool startCLParticlesDemo(HWND, int deviceType, bool) { return refuseClDemo(deviceType); }
-bool startCLPostFXDemo(HWND, int deviceType, bool) { return refuseClDemo(deviceType); }
-bool startCLJuliaDemo(HWND, int deviceType, bool) { return refuseClDemo(deviceType); }
-bool startCLSurfaceDeformerDemo(HWND, int deviceType, bool) { return refuseClDemo(deviceType); }
+// One OpenCL demo: its context and host-window slot, the GPU row of its pair
+// in clDemoTable (the CPU row follows) and its thread routine.
+bool startCLDemo(HWND parent, int deviceType, bool askOptions, DemoSlot slot, int gpuRow,
+                 LPTHREAD_START_ROUTINE routine) {
+  if (!clDeviceAvailable(deviceType)) return false;
+  DemoContext* ctx = &gAppState.demoContexts[slot];
+  if (!ctx->isIdle()) return false;
+  gAppState.clDemoDeviceType = deviceType;
+  const int row = deviceType == kClDeviceTypeGpu ? gpuRow : gpuRow + 1;
+  return launchDemo(parent, ctx, clDemoTable, row, routine, &gAppState.demoHostWindows[slot], askOptions);
+}
+
+}  // namespace
+
+bool startGLDemo(HWND parent, DemoContext* ctx, int row, LPTHREAD_START_ROUTINE routine, HWND* slot,
+                 bool askOptions) {
+  if (!ctx || !slot || !routine || row < 0 || row >= kGlDemoCount) return false;
+  // A context whose previous thread has not ended yet is still in use.
+  if (!ctx->isIdle()) return false;
+  return launchDemo(parent, ctx, glDemoTable, row, routine, slot, askOptions);
+}
+
+bool startCLParticlesDemo(HWND parent, int deviceType, bool askOptions) {
+  return startCLDemo(parent, deviceType, askOptions, DEMO_CL_PARTICLES, CL_DEMO_PARTICLES, clParticlesDemoThread);
+}
+bool startCLPostFXDemo(HWND parent, int deviceType, bool askOptions) {
+  return startCLDemo(parent, deviceType, askOptions, DEMO_CL_POSTFX, CL_DEMO_POSTFX, clPostFXDemoThread);
+}
+bool startCLJuliaDemo(HWND parent, int deviceType, bool askOptions) {
+  return startCLDemo(parent, deviceType, askOptions, DEMO_CL_JULIA, CL_DEMO_JULIA, clJuliaDemoThread);
+}
+bool startCLSurfaceDeformerDemo(HWND parent, int deviceType, bool askOptions) {
+  return startCLDemo(parent, deviceType, askOptions, DEMO_CL_SURFACE_DEFORMER, CL_DEMO_DEFORMER,
+                     clSurfaceDeformerDemoThread);
+}
 
 INT_PTR CALLBACK demoStartupOptionsDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
   switch (msg) {

@@ -15,8 +15,9 @@ class DemoContext;
 bool startGLDemo(HWND parent, DemoContext* ctx, int row, LPTHREAD_START_ROUTINE routine, HWND* slot,
                  bool askOptions);
 
-// The OpenCL demos (device type 4 GPU, 2 CPU). Not built yet: each checks the
-// device as a launch would and then refuses.
+// The OpenCL demos (device type 4 GPU, 2 CPU): refused with a message when
+// the platform chosen on the OpenCL page has no device of the type, and
+// (false, nothing changed) while the demo's previous thread has not ended.
 bool startCLParticlesDemo(HWND parent, int deviceType, bool askOptions);
 bool startCLPostFXDemo(HWND parent, int deviceType, bool askOptions);
 bool startCLJuliaDemo(HWND parent, int deviceType, bool askOptions);

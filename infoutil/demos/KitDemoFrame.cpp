@@ -133,6 +133,10 @@ bool KitFrame::loadProgram(GlGpuShader& shader, const char* vertexBody, const ch
   return true;
 }
 
+void KitDemo::formatTitle(char* out, size_t size, int fps, const KitFrame& frame) const {
+  snprintf(out, size, titleFormat, fps, frame.major, frame.minor, "Spectrine");
+}
+
 std::string failedFrameResultName(const char* resultName) {
   return std::string(resultName) + " (frame ERROR)";
 }
@@ -173,7 +177,9 @@ DWORD runKitDemo(DemoContext* ctx, KitDemo& demo) {
   if (!ready) {
     demo.release(frame);
     logo.release();
-    return abandon(ctx, frame);
+    frame.window.destroy();
+    finishDemoThread(ctx, demo.closeAppAfterFailedSetUp && gAppState.closeAppAtEndOfDemo != 0);
+    return 0;
   }
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glDisable(GL_CULL_FACE);
@@ -205,8 +211,7 @@ DWORD runKitDemo(DemoContext* ctx, KitDemo& demo) {
     ++drawn;
     failedInARow = ok ? 0 : failedInARow + 1;
     if (stats.endFrame()) {
-      snprintf(title, sizeof(title), demo.titleFormat, static_cast<int>(stats.currentFps), frame.major,
-               frame.minor, "Spectrine");
+      demo.formatTitle(title, sizeof(title), static_cast<int>(stats.currentFps), frame);
       setCaption(ctx->hostWindow, title);
     }
     Sleep(static_cast<DWORD>(gAppState.demoFrameSleepMs));

@@ -43,6 +43,12 @@ public:
   const char* fixedVersionLine = nullptr;  // null: chosen by the context
   const char* titleFormat = "";  // currentFps, major, minor, "Spectrine"
   const char* resultName = "";
+  // Set by a demo whose set-up failed after the point where a failure also
+  // closes the program of an unattended run.
+  bool closeAppAfterFailedSetUp = false;
+
+  // The host window's caption once a statistics second completes.
+  virtual void formatTitle(char* out, size_t size, int fps, const KitFrame& frame) const;
 
   // Builds the demo's objects; false when one failed (its message shown).
   virtual bool setUp(KitFrame& frame) = 0;
