@@ -51,3 +51,11 @@ bool startCommandLineDemo(HWND mainDialog, StartDemoFlag flag) {
                          &gAppState.demoHostWindows[s.slot], false);
   return false;
 }
+
+bool startGLDemoOfRow(HWND parent, int row, bool askOptions) {
+  for (const GlStart& s : kGlStarts)
+    if (s.row == row)
+      return startGLDemo(parent, &gAppState.demoContexts[s.slot], s.row, s.routine,
+                         &gAppState.demoHostWindows[s.slot], askOptions);
+  return false;
+}

@@ -2,7 +2,7 @@
 //
 // Index:
 //   rules of the page     version text, OpenGL demo requirements, OpenCL rows
-//   demo lists            fillDemoList, the start buttons
+//   demo lists            fillDemoList, starting a demo from the page
 //   update check          checkForUpdateFromPage
 //   page procedure        initDemosPage, buttons, links, list choices
 
@@ -14,11 +14,14 @@
 
 #include "AppState.h"
 #include "AppUtils.h"
+#include "DemoStart.h"
 #include "GLCaps.h"
 #include "Pages.h"
 #include "Probelux.h"
 #include "SpectrineUpdate.h"
 #include "VersionCheck.h"
+#include "demos/DemoLaunch.h"
+#include "spectrine_page_opencl_res.h"
 #include "spectrine_res.h"
 #include "version.h"
 
@@ -94,11 +97,9 @@ const char* glDemoMissingRequirement(int row, const GLDemoFeatureSource& source)
   return met ? nullptr : r.message;
 }
 
-CLDemoKind clDemoKindOfRow(int row) {
-  static const CLDemoKind kinds[kCLDemoCount / 2] = {CL_DEMO_JULIA, CL_DEMO_PARTICLES,
-                                                     CL_DEMO_SURFACE_DEFORMER, CL_DEMO_POSTFX};
+ClDemoRow clDemoKindOfRow(int row) {
   if (row < 0 || row >= kCLDemoCount) row = 0;
-  return kinds[row / 2];
+  return static_cast<ClDemoRow>(row - row % 2);
 }
 
 int clDemoDeviceTypeOfRow(int row) { return row % 2 == 0 ? kClDeviceTypeGpu : kClDeviceTypeCpu; }
@@ -135,14 +136,42 @@ void fillDemoList(HWND page, int listId, int startId, const char* const* names, 
 
 namespace {
 
-void startGLDemoFromPage(int row) {
+// The names of a catalogue's first count rows, for fillDemoList.
+struct CatalogueNames {
+  const char* names[kDemoListRoom];
+  int count = 0;
+  CatalogueNames(const DemoInfo* table, int rows) {
+    for (int i = 0; i < rows && i < kDemoListRoom; ++i) names[count++] = table[i].name;
+  }
+};
+
+void startGLDemoFromPage(HWND page, int row) {
+  gAppState.currentDemoCatalogue = glDemoTable;
   const char* missing = glDemoMissingRequirement(row, libraryGLDemoFeatures());
   if (missing) {
     showErrorBox("%s", missing);
     return;
   }
-  // The built-in demo launchers take the row from here once they are part
-  // of the program; until then the list is empty and its button disabled.
+  startGLDemoOfRow(page, row, true);
+}
+
+int comboSelectionOr0(HWND page, int id) {
+  const LRESULT item = page ? SendDlgItemMessageA(page, id, CB_GETCURSEL, 0, 0) : CB_ERR;
+  return item < 0 ? 0 : static_cast<int>(item);
+}
+
+void startCLDemoFromPage(HWND page, int row) {
+  gAppState.currentDemoCatalogue = clDemoTable;
+  // The devices chosen for the demos on the OpenCL page.
+  gAppState.clDemoGpuDeviceIndex = comboSelectionOr0(gAppState.openclPage, IDC_CL_DEMO_GPU_DEVICE);
+  gAppState.clDemoCpuDeviceIndex = comboSelectionOr0(gAppState.openclPage, IDC_CL_DEMO_CPU_DEVICE);
+  const int type = clDemoDeviceTypeOfRow(row);
+  switch (clDemoKindOfRow(row)) {
+  case CL_DEMO_JULIA: startCLJuliaDemo(page, type, true); break;
+  case CL_DEMO_PARTICLES: startCLParticlesDemo(page, type, true); break;
+  case CL_DEMO_DEFORMER: startCLSurfaceDeformerDemo(page, type, true); break;
+  case CL_DEMO_POSTFX: startCLPostFXDemo(page, type, true); break;
+  }
 }
 
 } // namespace
@@ -188,11 +217,12 @@ int selectionOf(HWND list) {
 
 void initDemosPage(HWND page) {
   if (gAppState.demosPageReady) return;
-  // The demo catalogues join these lists; each stays empty until its table
-  // is part of the program.
+  // The scene-engine list stays empty until its demos are part of the
+  // program; the built-in lists show the rows of their catalogues.
   fillDemoList(page, IDC_DEMOS_VORL_LIST, IDC_DEMOS_VORL_START, nullptr, 0);
-  fillDemoList(page, IDC_DEMOS_GL_LIST, IDC_DEMOS_GL_START, nullptr, 0);
-  fillDemoList(page, IDC_DEMOS_CL_LIST, IDC_DEMOS_CL_START, nullptr, 0);
+  const CatalogueNames gl(glDemoTable, kGLDemoCount), cl(clDemoTable, kCLDemoCount);
+  fillDemoList(page, IDC_DEMOS_GL_LIST, IDC_DEMOS_GL_START, gl.names, gl.count);
+  fillDemoList(page, IDC_DEMOS_CL_LIST, IDC_DEMOS_CL_START, cl.names, cl.count);
   gSelection = DemoSelection();
 
   char text[512];
@@ -222,7 +252,8 @@ INT_PTR CALLBACK demosPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam
     // Buttons and hyperlinks both notify with code 0 (BN_CLICKED, STN_CLICKED).
     if (code != 0) return TRUE;
     switch (id) {
-    case IDC_DEMOS_GL_START: startGLDemoFromPage(gSelection.gl); break;
+    case IDC_DEMOS_GL_START: startGLDemoFromPage(page, gSelection.gl); break;
+    case IDC_DEMOS_CL_START: startCLDemoFromPage(page, gSelection.cl); break;
     case IDC_DEMOS_UPDATE: checkForUpdateFromPage(page); break;
     case IDC_DEMOS_HOMEPAGE: openMakerPage(400); break;
     case IDC_DEMOS_LATEST: openMakerPage(401); break;

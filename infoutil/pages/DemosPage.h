@@ -10,6 +10,8 @@
 
 #include <cstddef>
 
+#include "demos/DemoCatalogue.h"
+
 // ---- the page (main thread only) ------------------------------------------------
 
 // Fills the page once (the page's WM_INITDIALOG); later calls do nothing.
@@ -59,9 +61,9 @@ int findGLDemoRow(const char* demo);
 const char* glDemoMissingRequirement(int row, const GLDemoFeatureSource& source);
 
 // The built-in OpenCL demos: rows in pairs, GPU then CPU, per demo.
-enum CLDemoKind { CL_DEMO_JULIA, CL_DEMO_PARTICLES, CL_DEMO_SURFACE_DEFORMER, CL_DEMO_POSTFX };
 const int kCLDemoCount = 8;
-CLDemoKind clDemoKindOfRow(int row);
+// The demo of a row, named by its GPU row (row 0 for a row out of range).
+ClDemoRow clDemoKindOfRow(int row);
 // kClDeviceTypeGpu for even rows, kClDeviceTypeCpu for odd ones.
 int clDemoDeviceTypeOfRow(int row);
 

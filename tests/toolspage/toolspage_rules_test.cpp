@@ -255,15 +255,34 @@ TEST(DemosRules, OpenGLDemoRowsInListOrder) {
   EXPECT_NE(glDemoMissingRequirement(-1, kFakeSource), nullptr);
 }
 
+// The page lists glDemoTable's rows and checks each with the requirement of
+// the same row: both tables must name the same demo in every row, and the
+// catalogue's row past them is the empty one.
+TEST(DemosRules, RequirementsFollowTheCatalogueRowByRow) {
+  ASSERT_EQ(kGLDemoCount + 1, kGlDemoCount);
+  for (int row = 0; row < kGLDemoCount; ++row)
+    EXPECT_STREQ(kGLDemoRequirements[row].demo, glDemoTable[row].name) << "row " << row;
+  EXPECT_STREQ(glDemoTable[kGLDemoCount].name, "");
+  ASSERT_EQ(kCLDemoCount, kClDemoCount);
+  for (int row = 0; row < kCLDemoCount; ++row) {
+    // The pair's GPU row names the same demo with "GPU" for "CPU".
+    std::string name = clDemoTable[row].name;
+    const char* variant = row % 2 ? "CL CPU - " : "CL GPU - ";
+    ASSERT_EQ(name.compare(0, 9, variant), 0) << "row " << row << ": " << name;
+    name.replace(0, 9, "CL GPU - ");
+    EXPECT_EQ(name, clDemoTable[clDemoKindOfRow(row)].name) << "row " << row;
+  }
+}
+
 TEST(DemosRules, OpenCLDemoRows) {
   const struct {
     int row;
-    CLDemoKind kind;
+    ClDemoRow kind;
     int deviceType;
   } cases[] = {
       {0, CL_DEMO_JULIA, kClDeviceTypeGpu},          {1, CL_DEMO_JULIA, kClDeviceTypeCpu},
       {2, CL_DEMO_PARTICLES, kClDeviceTypeGpu},      {3, CL_DEMO_PARTICLES, kClDeviceTypeCpu},
-      {4, CL_DEMO_SURFACE_DEFORMER, kClDeviceTypeGpu}, {5, CL_DEMO_SURFACE_DEFORMER, kClDeviceTypeCpu},
+      {4, CL_DEMO_DEFORMER, kClDeviceTypeGpu}, {5, CL_DEMO_DEFORMER, kClDeviceTypeCpu},
       {6, CL_DEMO_POSTFX, kClDeviceTypeGpu},         {7, CL_DEMO_POSTFX, kClDeviceTypeCpu},
   };
   for (const auto& c : cases) {
