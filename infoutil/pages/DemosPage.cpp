@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "AppState.h"
 #include "AppUtils.h"
@@ -21,6 +22,7 @@
 #include "SpectrineUpdate.h"
 #include "VersionCheck.h"
 #include "demos/DemoLaunch.h"
+#include "demos/VorlDemos.h"
 #include "spectrine_page_opencl_res.h"
 #include "spectrine_res.h"
 #include "version.h"
@@ -174,6 +176,26 @@ void startCLDemoFromPage(HWND page, int row) {
   }
 }
 
+// The scene engine's demos, in the runner's order (the item data is the
+// runner's index).
+struct VorlNames {
+  std::vector<const char*> names;
+  VorlNames() {
+    for (int i = 0; i < getVorlDemoCount(); ++i)
+      if (const VorlDemo* demo = getVorlDemo(i)) names.push_back(demo->title.c_str());
+  }
+  int count() const { return static_cast<int>(names.size()); }
+};
+
+void startVorlDemoFromPage(int row) {
+  if (isVorlDemoRunning()) {
+    showWarningBox("A Vorlune demo is already running...");
+    return;
+  }
+  const uint32_t gpu = gAppState.vkGpuIndex < 0 ? 0u : static_cast<uint32_t>(gAppState.vkGpuIndex);
+  startVorlDemo(row, 800, 600, "Off", 0, gpu);
+}
+
 } // namespace
 
 // ============================================================================
@@ -217,9 +239,8 @@ int selectionOf(HWND list) {
 
 void initDemosPage(HWND page) {
   if (gAppState.demosPageReady) return;
-  // The scene-engine list stays empty until its demos are part of the
-  // program; the built-in lists show the rows of their catalogues.
-  fillDemoList(page, IDC_DEMOS_VORL_LIST, IDC_DEMOS_VORL_START, nullptr, 0);
+  const VorlNames vorl;
+  fillDemoList(page, IDC_DEMOS_VORL_LIST, IDC_DEMOS_VORL_START, vorl.names.data(), vorl.count());
   const CatalogueNames gl(glDemoTable, kGLDemoCount), cl(clDemoTable, kCLDemoCount);
   fillDemoList(page, IDC_DEMOS_GL_LIST, IDC_DEMOS_GL_START, gl.names, gl.count);
   fillDemoList(page, IDC_DEMOS_CL_LIST, IDC_DEMOS_CL_START, cl.names, cl.count);
@@ -252,6 +273,7 @@ INT_PTR CALLBACK demosPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam
     // Buttons and hyperlinks both notify with code 0 (BN_CLICKED, STN_CLICKED).
     if (code != 0) return TRUE;
     switch (id) {
+    case IDC_DEMOS_VORL_START: startVorlDemoFromPage(gSelection.vorl); break;
     case IDC_DEMOS_GL_START: startGLDemoFromPage(page, gSelection.gl); break;
     case IDC_DEMOS_CL_START: startCLDemoFromPage(page, gSelection.cl); break;
     case IDC_DEMOS_UPDATE: checkForUpdateFromPage(page); break;

@@ -699,3 +699,37 @@ TEST(ReportExportRun, AmdPowerTuneRowsFromTheFakeDriver) {
 }
 
 }  // namespace
+
+TEST(ReportExportRun, EachAmdGpuHasItsOwnPowerTuneRows) {
+  // FAKE_ADL_SPREAD gives every AMD GPU readings of its own: the second
+  // board's PowerTune limit is one above the first's. Rows filled from the
+  // first GPU fail here.
+  TempDir dir("report_amd_spread");
+  stageSpectrine(dir);
+  stageFake(dir, "fakes", "atiadlxx.dll");
+  SetEnvironmentVariableA("FAKE_ADL_OD", "7");
+  SetEnvironmentVariableA("FAKE_ADL_SPREAD", "1");
+  testdrv::RunResult run = runSpectrine(
+      dir, "/exp_xml_report /exp_txt_report /append_timestamp_to_report /disable_cl_support /disable_vulkan_support /no_online_check");
+  SetEnvironmentVariableA("FAKE_ADL_OD", nullptr);
+  SetEnvironmentVariableA("FAKE_ADL_SPREAD", nullptr);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0u);
+
+  xmlcheck::Element root = parseReport(dir.file("_report.xml"));
+  const xmlcheck::Element* cards = root.child("graphics_cards");
+  ASSERT_NE(cards, nullptr);
+  std::vector<std::string> limits;
+  for (const xmlcheck::Element& e : cards->children) {
+    if (e.name != "gpu" || e.attr("vendor_id") != "1002") continue;
+    if (const xmlcheck::Element* pt = e.child("radeon_powertune")) limits.push_back(pt->attr("limit"));
+  }
+  EXPECT_EQ(limits, (std::vector<std::string>{"115", "116"}));
+
+  const std::string text = testdrv::readFile(dir.file("_report.txt"));
+  const size_t first = text.find("    - GPU power limit: 115 % TDP");
+  const size_t second = text.find("    - GPU power limit: 116 % TDP");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_LT(first, second);
+}
