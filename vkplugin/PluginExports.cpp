@@ -18,3 +18,10 @@ __declspec(dllexport) int vorc_plugin_destroy(vorc::Renderer* renderer) {
 BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
 
 } // extern "C"
+
+// Hosts call the exports through the core library's types.
+#include <type_traits>
+static_assert(std::is_same<decltype(&vorc_plugin_create), vorc::PFN_vorc_plugin_create>::value,
+              "vorc_plugin_create matches the core library's type");
+static_assert(std::is_same<decltype(&vorc_plugin_destroy), vorc::PFN_vorc_plugin_destroy>::value,
+              "vorc_plugin_destroy matches the core library's type");

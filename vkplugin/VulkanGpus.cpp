@@ -120,6 +120,7 @@ bool VulkanPLugin::vk_device_extensions_list(VulkanGpuDesc* desc) {
     if (is_verbose()) tracef("- Device extensions: 0");
     return true;
   }
+  if (count > kVkMaxEnumerated) count = kVkMaxEnumerated;
   std::vector<VkExtensionProperties> props(count);
   VkResult r = desc->vk.vkEnumerateDeviceExtensionProperties(desc->physical_device, nullptr,
                                                              &count, props.data());
@@ -127,6 +128,7 @@ bool VulkanPLugin::vk_device_extensions_list(VulkanGpuDesc* desc) {
     tracef_error("unable to read the device extensions.");
     return false;
   }
+  if (count > props.size()) count = static_cast<uint32_t>(props.size());
   props.resize(count);
   if (is_verbose()) tracef("- Device extensions: %u", count);
   for (uint32_t i = 0; i < count; ++i) {
@@ -151,6 +153,7 @@ bool VulkanPLugin::vk_device_layers_list(VulkanGpuDesc* desc) {
     if (is_verbose()) tracef("- Device layers: 0");
     return true;
   }
+  if (count > kVkMaxEnumerated) count = kVkMaxEnumerated;
   std::vector<VkLayerProperties> props(count);
   VkResult r =
       desc->vk.vkEnumerateDeviceLayerProperties(desc->physical_device, &count, props.data());
@@ -158,6 +161,7 @@ bool VulkanPLugin::vk_device_layers_list(VulkanGpuDesc* desc) {
     tracef_error("unable to read the device layers.");
     return false;
   }
+  if (count > props.size()) count = static_cast<uint32_t>(props.size());
   props.resize(count);
   if (is_verbose()) tracef("- Device layers: %u", count);
   for (uint32_t i = 0; i < count; ++i) {
@@ -182,9 +186,11 @@ bool VulkanPLugin::vk_gpus_enumerate(VulkanInstanceContext* ctx) {
   if (ctx->vk.vkEnumeratePhysicalDevices(ctx->instance, &count, nullptr) != VK_SUCCESS ||
       count == 0)
     return false;
+  if (count > kVkMaxPhysicalDevices) count = kVkMaxPhysicalDevices;
   std::vector<VkPhysicalDevice> devices(count);
   VkResult r = ctx->vk.vkEnumeratePhysicalDevices(ctx->instance, &count, devices.data());
   if ((r != VK_SUCCESS && r != VK_INCOMPLETE) || count == 0) return false;
+  if (count > devices.size()) count = static_cast<uint32_t>(devices.size());
   devices.resize(count);
   tracef("# Vulkan devices: %u", count);
 

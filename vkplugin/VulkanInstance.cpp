@@ -90,12 +90,14 @@ bool VulkanPLugin::vk_instance_extensions_list(VulkanInstanceContext* ctx) {
     if (is_verbose()) tracef("# instance extensions: 0");
     return true;
   }
+  if (count > kVkMaxEnumerated) count = kVkMaxEnumerated;
   std::vector<VkExtensionProperties> props(count);
   VkResult r = ctx->vk.vkEnumerateInstanceExtensionProperties(nullptr, &count, props.data());
   if (r != VK_SUCCESS && r != VK_INCOMPLETE) {
     tracef_error("unable to read the instance extensions.");
     return false;
   }
+  if (count > props.size()) count = static_cast<uint32_t>(props.size());
   props.resize(count);
   if (is_verbose()) tracef("Instance extensions: %u", count);
   for (uint32_t i = 0; i < count; ++i) {
@@ -119,12 +121,14 @@ bool VulkanPLugin::vk_instance_layers_list(VulkanInstanceContext* ctx) {
     if (is_verbose()) tracef("# instance layers: 0");
     return true;
   }
+  if (count > kVkMaxEnumerated) count = kVkMaxEnumerated;
   std::vector<VkLayerProperties> props(count);
   VkResult r = ctx->vk.vkEnumerateInstanceLayerProperties(&count, props.data());
   if (r != VK_SUCCESS && r != VK_INCOMPLETE) {
     tracef_error("unable to read the instance layers.");
     return false;
   }
+  if (count > props.size()) count = static_cast<uint32_t>(props.size());
   props.resize(count);
   if (is_verbose()) tracef("Instance layers: %u", count);
   for (uint32_t i = 0; i < count; ++i) {
@@ -256,19 +260,19 @@ void VulkanPLugin::release_instance_context() {
   if (ctx) {
     // GPU objects must not keep pointing at descriptions deleted below.
     for (vorc::RendererGpu* gpu : m_gpus) gpu->set_renderer_data(nullptr);
-    // Logical devices first: a device must not outlive its instance.
+    // Logical devices first (with everything made on them), then the
+    // windows' surfaces: neither may outlive the instance.
     for (VulkanGpuDesc* desc : ctx->gpus) {
-      for (VulkanGpuContext* gc : desc->contexts) {
-        for (auto it = gpu_context_by_id.begin(); it != gpu_context_by_id.end();)
-          it = (it->second == gc) ? gpu_context_by_id.erase(it) : std::next(it);
-        vk_gpu_context_release(gc);
-        delete gc;
-      }
-      desc->contexts.clear();
+      while (!desc->contexts.empty()) vk_gpu_context_destroy(desc, desc->contexts.back());
       desc->current_context = nullptr;
       delete desc;
     }
     ctx->gpus.clear();
+    for (vorc::RenderWindow* window : m_renderWindows) {
+      render_window_release(window);
+      if (VulkanWindowSurface* ws = static_cast<VulkanWindowSurface*>(window->renderer_data))
+        ws->instance_context = nullptr;
+    }
     if (ctx->instance && ctx->vk.vkDestroyInstance) {
       ctx->vk.vkDestroyInstance(ctx->instance, nullptr);
       tracef_debug("Vulkan instance cleaned up.");

@@ -26,6 +26,7 @@ VulkanPLugin::~VulkanPLugin() {
   // The core library terminates a renderer before destroying it; when it did
   // not, the instance and its devices are released here rather than leaked.
   if (is_initialized()) VulkanPLugin::terminate();
+  render_window_killall();
   gpu_killall();
   clear_requested_names();
   gpu_context_by_id.clear();

@@ -21,6 +21,11 @@
 // and the host may request at most this many names per request list.
 static const int kVkMaxNames = 64;
 
+// Driver counts are believed up to these bounds (a larger answer is cut
+// there): physical devices, and the entries of one layer or extension list.
+static const uint32_t kVkMaxPhysicalDevices = 64;
+static const uint32_t kVkMaxEnumerated = 4096;
+
 // One requested layer or extension; gpu_index -1 means every GPU.
 struct VulkanNameRequest {
   std::string name;
@@ -52,9 +57,67 @@ struct VulkanCapEntry {
 };
 
 struct VulkanGpuDesc;
+struct VulkanInstanceContext;
 
-// One logical device on a GPU. Device initialisation fills it; terminate and
-// GPU termination release it through vk_gpu_context_release.
+// Frame fences and pending flags per GPU context: a frame index selects one.
+static const int kVkFrameFences = 16;
+
+// The renderer's record on a vorc::RenderWindow: its presentation surface and
+// what the surface offers, read once at the first swapchain creation.
+struct VulkanWindowSurface {
+  VkSurfaceKHR surface = VK_NULL_HANDLE;
+  VulkanInstanceContext* instance_context = nullptr;
+  std::vector<VkSurfaceFormatKHR> formats;
+  std::vector<VkPresentModeKHR> present_modes;
+};
+
+struct VulkanSwapchainImage {
+  VkImage image = VK_NULL_HANDLE;
+  VkImageView view = VK_NULL_HANDLE;
+};
+
+struct VulkanSwapchain {
+  int id = 0;
+  VkSwapchainKHR swapchain = VK_NULL_HANDLE;
+  uint32_t image_count = 0;
+  std::vector<VulkanSwapchainImage> images;
+  uint32_t current_image = 0;
+  VkFormat format = VK_FORMAT_UNDEFINED;
+  uint32_t width = 0, height = 0;
+  VkImageUsageFlags usage = 0; // TRANSFER_SRC here makes the frame capturable
+};
+
+struct VulkanDepthBuffer {
+  int id = 0;
+  VkFormat format = VK_FORMAT_UNDEFINED;
+  VkImage image = VK_NULL_HANDLE;
+  VkDeviceMemory memory = VK_NULL_HANDLE;
+  VkImageView view = VK_NULL_HANDLE;
+};
+
+struct VulkanRenderPass {
+  int id = 0;
+  VkRenderPass render_pass = VK_NULL_HANDLE;
+};
+
+// The renderer's record on a vorc::GpuCommandList.
+struct VulkanCommandList {
+  int id = 0;
+  VkCommandBuffer command_buffer = VK_NULL_HANDLE;
+  VkDevice device = VK_NULL_HANDLE;
+  VkCommandPool pool = VK_NULL_HANDLE;
+  VkFence fence = VK_NULL_HANDLE; // the list's own fence, created signalled
+  int frame_index = 0;
+  bool primary = true;
+  bool open = false;
+  bool submitted = false;
+  VkPipeline last_pipeline = VK_NULL_HANDLE;
+  int armed_frame = -1; // frame fence the last submission armed, -1 none
+};
+
+// One logical device on a GPU, with everything made on it. gpu_init fills
+// it; vk_gpu_context_destroy takes it down in one order (lists, then the
+// swapchain-sized objects, the swapchain, synchronisation, pools, device).
 struct VulkanGpuContext {
   VkInstance instance = VK_NULL_HANDLE;
   VkPhysicalDevice physical_device = VK_NULL_HANDLE;
@@ -67,6 +130,37 @@ struct VulkanGpuContext {
   int gpu_index = -1;
   uint32_t graphics_family = 0;
   uint32_t present_family = 0;
+
+  int swapchain_resize_count = 0;
+  int last_seen_resize_count = -1;
+  VkSubmitInfo submit_info = {VK_STRUCTURE_TYPE_SUBMIT_INFO};
+  VkSemaphore present_complete = VK_NULL_HANDLE;
+  VkSemaphore render_complete = VK_NULL_HANDLE;
+  // present_complete was signalled by the last acquire and no submission has
+  // waited on it yet; render_complete was signalled by a submission and no
+  // present has waited on it yet. A semaphore is waited on exactly once.
+  bool present_wait_pending = false;
+  bool render_signalled = false;
+  int viewport[4] = {0, 0, 0, 0};
+
+  // Lists this context owns (killed with it), in creation order, and the
+  // secondary ones among them.
+  std::vector<vorc::GpuCommandList*> command_lists;
+  std::vector<vorc::GpuCommandList*> secondary_lists;
+  vorc::GpuRenderTarget* current_render_target = nullptr;
+  vorc::GpuCommandList* current_list = nullptr;
+  vorc::GpuCommandList* last_submitted_list = nullptr;
+
+  VkFence frame_fences[kVkFrameFences] = {};
+  bool frame_pending[kVkFrameFences] = {};
+
+  VulkanSwapchain* swapchain = nullptr;
+  vorc::RenderWindow* window = nullptr; // the window the swapchain is made on
+  VulkanRenderPass* rp1 = nullptr;
+  VulkanRenderPass* rp2 = nullptr;
+  VulkanDepthBuffer* depth_buffer = nullptr;
+  // One per swapchain image, as many as when they were made.
+  std::vector<VkFramebuffer> framebuffers;
 };
 
 struct VulkanGpuDesc {
@@ -124,6 +218,33 @@ const char* vk_driver_id_name(uint32_t driverId);
 
 // Waits for and destroys a context's device and pools, nulls the handles.
 void vk_gpu_context_release(VulkanGpuContext* ctx);
+
+// First memory type among the type bits with every required flag; index 0
+// and false when none has them.
+bool vk_find_memory_type(const VulkanGpuDesc* desc, uint32_t typeBits, VkMemoryPropertyFlags flags,
+                         uint32_t* index);
+bool vk_find_depth_format(const VulkanGpuDesc* desc, VkFormat* format);
+
+// One-time command buffers, layout transitions and the pixel-format map
+// (VulkanSingleUse.cpp). They report by their result only.
+VkCommandBuffer vk_single_use_command_buffer_begin(VulkanGpuContext* ctx, bool begin);
+bool vk_single_use_command_buffer_end(VulkanGpuContext* ctx, VkCommandBuffer cmd);
+bool vk_command_buffer_submit_wait(VulkanGpuContext* ctx, VkCommandBuffer cmd, VkFence fence);
+bool vk_image_layout_transition(VulkanGpuContext* ctx, VkCommandBuffer cmd, VkImage image,
+                                VkImageLayout oldLayout, VkImageLayout newLayout,
+                                uint32_t firstLayer, uint32_t mipLevels);
+bool vk_image_layout_transition(VulkanGpuContext* ctx, VkCommandBuffer cmd, VkImage image,
+                                VkImageLayout oldLayout, VkImageLayout newLayout,
+                                uint32_t mipLevels);
+void vk_image_barrier(VulkanGpuContext* ctx, VkCommandBuffer cmd, VkImage image,
+                      VkAccessFlags srcAccess, VkAccessFlags dstAccess, VkImageLayout oldLayout,
+                      VkImageLayout newLayout, const VkImageSubresourceRange& range);
+// The access masks a layout transition uses, from the two layouts.
+void vk_transition_access_masks(VkImageLayout oldLayout, VkImageLayout newLayout,
+                                VkAccessFlags* srcAccess, VkAccessFlags* dstAccess);
+VkFormat vk_format_from_pixel_format(int pixelFormat);
+
+VulkanCommandList* vk_command_list_record(vorc::GpuCommandList* list);
 
 class VulkanPLugin : public vorc::Renderer {
 public:
@@ -222,6 +343,85 @@ public:
   const char* get_renderer_empty_string() override;
   const char* get_renderer_api_version_string() override;
 
+  // --- device (VulkanDevice.cpp)
+  bool gpu_init(vorc::RendererGpu* gpu, vorc::RenderWindow* window) override;
+  bool gpu_terminate(vorc::RendererGpu* gpu, vorc::RenderWindow* window) override;
+  bool wait_for_gpu(vorc::RendererGpu* gpu) override;
+  void gpu_render_target_set_current_on_gpu(vorc::GpuRenderTarget* rt) override;
+
+  // --- windows and swapchain (VulkanSwapchain.cpp)
+  vorc::RenderWindow* render_window_create() override;
+  bool render_window_kill(vorc::RenderWindow* window) override;
+  bool render_window_killall() override;
+  bool render_window_destroy_surface(vorc::RenderWindow* window) override;
+  bool render_window_init(vorc::RenderWindow* window, const vorc::RenderWindowDesc* desc,
+                          void* ignored) override;
+  vorc::RenderWindow* render_window_mark_surface_created(vorc::RenderWindow* window) override;
+  bool swapchain_advance_image_index(vorc::RendererGpu* gpu, int ignored) override;
+  bool swapchain_acquire_image(vorc::RendererGpu* gpu, vorc::RenderWindow* window) override;
+  bool swapchain_acquire_image_fwd(vorc::RendererGpu* gpu, vorc::RenderWindow* window) override;
+  bool swapchain_present(vorc::RendererGpu* gpu, vorc::RenderWindow* window) override;
+  bool swapchain_resize(vorc::RendererGpu* gpu, vorc::RenderWindow* window) override;
+  int swapchain_get_image_count(vorc::RendererGpu* gpu) override;
+  int swapchain_get_image_index(vorc::RendererGpu* gpu) override;
+  int swapchain_get_resize_count(vorc::RendererGpu* gpu) override;
+  bool swapchain_check_resized(vorc::RendererGpu* gpu) override;
+
+  // --- frame capture (VulkanCapture.cpp)
+  void framebuffer_capture_get_size(int* size, int* width, int* height) override;
+  void framebuffer_capture(void* dst) override;
+  void framebuffer_capture_region(void* dst, int x, int y, int width, int height) override;
+
+  // --- command lists and recording (VulkanCommandLists.cpp)
+  bool command_list_render_pass_begin_frame(vorc::GpuCommandList* list, int frameIndex,
+                                            unsigned char contents) override;
+  bool command_list_render_pass_begin_clear_values(vorc::GpuCommandList* list,
+                                                   const float* clear, int frameIndex,
+                                                   unsigned char contents) override;
+  bool command_list_reset(vorc::GpuCommandList* list) override;
+  bool command_list_present_barrier(vorc::GpuCommandList* list) override;
+  bool command_list_execute(vorc::GpuCommandList* list, vorc::GpuCommandList* secondary) override;
+  bool command_list_execute_secondaries(vorc::GpuCommandList* list) override;
+  void command_list_set_frame_index(vorc::GpuCommandList* list, int frameIndex) override;
+  bool command_list_render_pass_begin(vorc::GpuCommandList* list, unsigned char contents) override;
+  bool command_list_render_pass_end(vorc::GpuCommandList* list) override;
+  void draw_arrays_points(int count, int first) override { draw_arrays(count, first); }
+  void draw_arrays_lines(int count, int first) override { draw_arrays(count, first); }
+  void draw_arrays_line_strip(int count, int first) override { draw_arrays(count, first); }
+  void draw_arrays_line_loop(int count, int first) override { draw_arrays(count, first); }
+  void draw_arrays_triangles(int count, int first) override { draw_arrays(count, first); }
+  void draw_arrays_triangle_strip(int count, int first) override { draw_arrays(count, first); }
+  void draw_arrays_triangle_fan(int count, int first) override { draw_arrays(count, first); }
+  void draw_arrays_range(int ignored, int first, int count) override;
+  void draw_arrays_instanced(int ignored, int first, int count, int instances) override;
+  vorc::GpuCommandList* command_list_create(vorc::RendererGpu* gpu, int kind) override;
+  bool command_list_reinit(vorc::GpuCommandList* list) override;
+  bool command_list_free(vorc::GpuCommandList* list) override;
+  bool command_list_kill(vorc::GpuCommandList* list) override;
+  bool command_list_killall(vorc::RendererGpu* gpu) override;
+  void command_list_set_current(vorc::RendererGpu* gpu, vorc::GpuCommandList* list) override;
+  vorc::GpuCommandList* command_list_get(int id) override;
+  vorc::GpuCommandList* command_list_get_by_index(vorc::RendererGpu* gpu, int index) override;
+  vorc::GpuCommandList* command_list_get_current(vorc::RendererGpu* gpu) override;
+  int command_list_get_count(vorc::RendererGpu* gpu) override;
+  bool command_list_open(vorc::GpuCommandList* list) override;
+  bool command_list_close(vorc::GpuCommandList* list) override;
+  bool command_list_submit(vorc::GpuCommandList* list) override;
+  void set_clear_color_vec4(const float* rgba) override;
+  void set_clear_color(float r, float g, float b, float a) override;
+  void set_clear_depth(float depth) override;
+  void set_clear_stencil(int stencil) override;
+  void set_clear_color_depth_vec4(const float* rgba, float depth) override;
+  void set_clear_color_depth(float r, float g, float b, float a, float depth) override;
+  void set_clear_color_depth_stencil(float r, float g, float b, float a, float depth,
+                                     int stencil) override;
+  void set_viewport(vorc::RendererGpu* gpu, int x, int y, int width, int height) override;
+  void get_viewport(vorc::RendererGpu* gpu, int* x, int* y, int* width, int* height) override;
+  int* get_viewport_ptr(vorc::RendererGpu* gpu) override;
+  void set_scissor(vorc::RendererGpu* gpu, int x, int y, int width, int height) override;
+  void set_viewport_scissor(vorc::RendererGpu* gpu, int x, int y, int width,
+                            int height) override;
+
   // --- matrices: this renderer keeps one identity matrix
   void set_projection_matrix(const vorc::mat4*) override {}
   vorc::mat4* get_projection_matrix() override { return &m_matrix; }
@@ -264,7 +464,39 @@ public:
   bool vk_device_extensions_list(VulkanGpuDesc* desc);
   bool vk_device_layers_list(VulkanGpuDesc* desc);
 
+  // Device-level steps, public for the unit tests.
+  bool vk_queue_family_select(VulkanGpuDesc* desc, vorc::RenderWindow* window);
+  bool vk_device_create(VulkanGpuDesc* desc, VulkanGpuContext* ctx);
+  bool vk_semaphores_init(VulkanGpuContext* ctx);
+  void vk_gpu_context_destroy(VulkanGpuDesc* desc, VulkanGpuContext* ctx);
+  bool vk_depth_buffer_init(VulkanGpuDesc* desc, VulkanGpuContext* ctx, int width, int height);
+  bool vk_depth_buffer_cleanup(VulkanGpuContext* ctx);
+  bool vk_render_pass_init(VulkanGpuContext* ctx);
+  bool vk_render_pass_cleanup(VulkanGpuContext* ctx);
+  bool vk_framebuffers_init(VulkanGpuContext* ctx, int width, int height);
+  bool vk_framebuffers_cleanup(VulkanGpuContext* ctx);
+  bool vk_present_surface_create(vorc::RenderWindow* window);
+  VulkanSwapchain* vk_swapchain_create(VulkanGpuDesc* desc, VulkanGpuContext* ctx,
+                                       vorc::RenderWindow* window);
+  void vk_swapchain_destroy(VulkanGpuContext* ctx);
+  // Lists: owned lists join the context's lists (and die with it); a list
+  // made for another owner (a render target's per-image lists) does not.
+  vorc::GpuCommandList* vk_command_list_create(VulkanGpuContext* ctx, int kind,
+                                               bool ownedByContext = true);
+  bool vk_command_buffer_init(VulkanGpuContext* ctx, vorc::GpuCommandList* list, bool primary);
+  void vk_command_list_release(VulkanGpuContext* ctx, vorc::GpuCommandList* list);
+  void vk_command_list_remove(VulkanGpuContext* ctx, vorc::GpuCommandList* list);
+  void vk_command_lists_killall(VulkanGpuContext* ctx);
+  VulkanGpuContext* context_of(vorc::RendererGpu* gpu);
+  const std::vector<vorc::RenderWindow*>& render_windows() const { return m_renderWindows; }
+
 private:
+  void draw_arrays(int count, int first);
+  void record_draw(uint32_t count, uint32_t instances, uint32_t first);
+  bool render_pass_begin(vorc::GpuCommandList* list, VulkanRenderPass* pass, int frameIndex,
+                         unsigned char contents, bool clear);
+  bool window_in_use(vorc::RenderWindow* window) const;
+  void render_window_release(vorc::RenderWindow* window);
   void add_request(std::vector<VulkanNameRequest*>& list, const char* what, const char* name,
                    int gpuIndex);
   VulkanGpuDesc* desc_at(int gpuIndex) const;

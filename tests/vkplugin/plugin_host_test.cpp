@@ -17,8 +17,8 @@
 #include "LogCapture.h"
 #include "VulkanCapsTables.h"
 
-typedef vorc::Renderer*(__cdecl* PFN_plugin_create)();
-typedef int(__cdecl* PFN_plugin_destroy)(vorc::Renderer*);
+using PFN_plugin_create = vorc::PFN_vorc_plugin_create;
+using PFN_plugin_destroy = vorc::PFN_vorc_plugin_destroy;
 
 class PluginHost : public ::testing::Test {
 protected:
@@ -26,9 +26,9 @@ protected:
     lib = LoadLibraryA("plugin_vorc_vulkan_x32.dll");
     ASSERT_NE(lib, nullptr) << "plug-in DLL not found beside the test";
     create = reinterpret_cast<PFN_plugin_create>(
-        reinterpret_cast<void*>(GetProcAddress(lib, "vorc_plugin_create")));
+        reinterpret_cast<void*>(GetProcAddress(lib, VORC_PLUGIN_CREATE_NAME)));
     destroy = reinterpret_cast<PFN_plugin_destroy>(
-        reinterpret_cast<void*>(GetProcAddress(lib, "vorc_plugin_destroy")));
+        reinterpret_cast<void*>(GetProcAddress(lib, VORC_PLUGIN_DESTROY_NAME)));
     ASSERT_NE(create, nullptr);
     ASSERT_NE(destroy, nullptr);
     r = create();

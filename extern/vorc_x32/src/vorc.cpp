@@ -143,6 +143,12 @@ void RenderWindow::update_size(int width, int height) {
   desc.height = height;
 }
 
+GpuCommandList::GpuCommandList() : m_id(utils::gen_id()) {}
+GpuCommandList::~GpuCommandList() = default;
+
+GpuBuffer::GpuBuffer() : m_id(utils::gen_id()) {}
+GpuBuffer::~GpuBuffer() = default;
+
 GpuRenderTarget::GpuRenderTarget() : m_id(utils::gen_id()) {}
 GpuRenderTarget::~GpuRenderTarget() = default;
 

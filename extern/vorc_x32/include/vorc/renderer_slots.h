@@ -86,8 +86,8 @@
   OP(bool, gpu_render_target_color_as_texture, (RendererGpu*, TextureData*, GpuRenderTarget*, int), false) \
   OP(bool, gpu_render_target_depth_as_texture, (RendererGpu*, TextureData*, GpuRenderTarget*), false) \
   OP(void*, gpu_render_target_map_color_buffer, (GpuRenderTarget*), nullptr) \
-  OP(void, command_list_render_pass_begin_frame, (GpuCommandList*, int, unsigned char), VORC_VOID) \
-  OP(void, command_list_render_pass_begin_clear_values, (GpuCommandList*, const float*, int, unsigned char), VORC_VOID) \
+  OP(bool, command_list_render_pass_begin_frame, (GpuCommandList*, int, unsigned char), false) \
+  OP(bool, command_list_render_pass_begin_clear_values, (GpuCommandList*, const float*, int, unsigned char), false) \
   OP(int, swapchain_get_image_count, (RendererGpu*), 0) \
   OP(int, swapchain_get_image_index, (RendererGpu*), 0) \
   OP(bool, gpu_render_target_submit, (GpuRenderTarget*), false) \
@@ -100,8 +100,8 @@
   OP(bool, command_list_execute, (GpuCommandList*, GpuCommandList*), false) \
   OP(bool, command_list_execute_secondaries, (GpuCommandList*), false) \
   OP(void, command_list_set_frame_index, (GpuCommandList*, int), VORC_VOID) \
-  OP(void, command_list_render_pass_begin, (GpuCommandList*, unsigned char), VORC_VOID) \
-  OP(void, command_list_render_pass_end, (GpuCommandList*), VORC_VOID) \
+  OP(bool, command_list_render_pass_begin, (GpuCommandList*, unsigned char), false) \
+  OP(bool, command_list_render_pass_end, (GpuCommandList*), false) \
   OP(bool, texture_2d_array_load, (RendererGpu*, TextureData*, int), false) \
   OP(int, descriptorset_create, (RendererGpu*), 0) \
   OP(bool, descriptorset_kill, (int), false) \

@@ -9,9 +9,34 @@
 //   Plugin          registration values, flags, trace functions
 //   RendererGpu     one GPU as the core library sees it
 //   RenderWindow    one host window a renderer draws into
+//   GpuCommandList  one command list a renderer records a frame into
+//   GpuBuffer       one buffer of uniform or storage data
 //   GpuRenderTarget render targets managed by the core library
 //   Renderer        the renderer interface (slots from renderer_slots.h)
+//   PFN_vorc_plugin_create / _destroy  the two exports of a renderer plug-in
 //   imgui_*         the render-draw-lists hook around ImGui::Render
+//
+// Driving a renderer plug-in (what a host does, in this order):
+//   1. LoadLibrary the plug-in, GetProcAddress VORC_PLUGIN_CREATE_NAME and
+//      VORC_PLUGIN_DESTROY_NAME, create the renderer.
+//   2. initialize(); the first GPU is current (gpu_get_current()).
+//   3. render_window_create(), then render_window_init(window, &desc, nullptr)
+//      with a RenderWindowDesc whose native_window points at the host's HWND.
+//   4. gpu_init(gpu, window): device, swapchain, passes, framebuffers.
+//   5. Per frame: swapchain_acquire_image(gpu, window); open a command list
+//      (command_list_create once), set its frame index to
+//      swapchain_get_image_index(gpu), command_list_render_pass_begin, draws,
+//      command_list_render_pass_end, command_list_close, command_list_submit;
+//      framebuffer_capture here when wanted; swapchain_present(gpu, window).
+//      When acquire returns false the swapchain was rebuilt (or could not
+//      be): skip the frame. swapchain_check_resized() tells the host once
+//      after every rebuild.
+//   6. On a host resize: swapchain_resize(gpu, window).
+//   7. gpu_terminate(gpu, window), render_window_kill(window), terminate(),
+//      then the destroy export.
+// Every call is made from one thread.
+
+#include <windows.h>
 
 #include <cstdarg>
 #include <cstdint>
@@ -138,13 +163,15 @@ private:
   void* m_rendererData = nullptr;
 };
 
-// What the host tells the core library about one of its windows.
+// What the host tells the core library about one of its windows. The host
+// keeps the HWND variable that native_window points at alive until
+// render_window_init has read it.
 struct RenderWindowDesc {
-  void* native_window = nullptr; // HWND
+  HWND* native_window = nullptr; // points at the host's window handle
   int width = 0;                 // client size in pixels
   int height = 0;
-  int vsync = 1;             // 1: wait for vertical blank when presenting
-  int allow_immediate = 0;   // non-zero: tearing present modes are allowed
+  unsigned char vsync = 1;       // non-zero: present at vertical blank (FIFO)
+  unsigned int no_immediate = 0; // zero: tearing (IMMEDIATE) presents are allowed
 };
 
 class VORC_API RenderWindow {
@@ -159,9 +186,9 @@ public:
 
   RenderWindowDesc desc;          // copy of the host's description
   void* renderer_data = nullptr;  // the renderer's per-window record
-  bool surface_created = false;
-  void* dc = nullptr;             // HDC
-  void* hwnd = nullptr;           // HWND
+  unsigned char surface_created = 0;
+  HDC dc = nullptr;               // from GetDC(hwnd); the renderer releases it
+  HWND hwnd = nullptr;
 
 private:
   int m_width = 0;
@@ -195,14 +222,57 @@ enum RenderTargetKind {
   RT_KIND_DEPTH_RECT, RT_KIND_2D_ARRAY
 };
 
-// Records the later renderer operations exchange; their layouts belong to the
-// operations that use them.
-class GpuCommandList;
+// ---------------------------------------------------------------------------
+// Command lists: made by the renderer's command_list_create and deleted by its
+// command_list_kill / command_list_killall (or with their GPU); a host keeps
+// only the pointer.
+
+enum CommandListKind { COMMAND_LIST_PRIMARY = 0, COMMAND_LIST_SECONDARY = 1 };
+
+class VORC_API GpuCommandList {
+public:
+  GpuCommandList();
+  virtual ~GpuCommandList();
+
+  int get_id() const { return m_id; }
+
+  int kind = COMMAND_LIST_PRIMARY; // written by the renderer at creation
+  void* renderer_data = nullptr;   // the renderer's record of this list
+
+private:
+  int m_id;
+};
+
+// ---------------------------------------------------------------------------
+// GPU buffers: the host allocates the object, the renderer's gpu_buffer_create
+// gives it GPU memory and gpu_buffer_kill takes that away again.
+
+enum GpuBufferKind { GPU_BUFFER_UNIFORM = 3, GPU_BUFFER_STORAGE = 4 };
+
+class VORC_API GpuBuffer {
+public:
+  GpuBuffer();
+  virtual ~GpuBuffer();
+
+  int get_id() const { return m_id; }
+
+  unsigned int size = 0;           // bytes, written at creation
+  int kind = GPU_BUFFER_UNIFORM;
+  unsigned char memory_bound = 0;
+  void* mapped = nullptr;          // null when not mapped
+  unsigned int usage = 0;          // as the host gave it
+  void* renderer_data = nullptr;   // the renderer's record of this buffer
+
+private:
+  int m_id;
+};
+
+// Records of the renderer operations not built yet; their layouts come with
+// the operations that use them.
 class GpuPipelineStateData;
 class GpuProgramData;
 class TextureSampler;
 class TextureData;
-class GpuBuffer;
 class GeometryCore;
 struct MeshRange;
 
@@ -267,6 +337,16 @@ private:
 // Every slot of the table, as counted from the list.
 constexpr int kRendererSlotCount =
     VORC_RENDERER_SLOT_OPS + VORC_RENDERER_SLOT_CORE + VORC_RENDERER_SLOT_UNSUPPORTED;
+
+// ---------------------------------------------------------------------------
+// The two exports of a renderer plug-in (C names, looked up by these names).
+// The core library owns the renderer from create until destroy; destroy
+// answers 0 for null and 1 after deleting the renderer.
+
+#define VORC_PLUGIN_CREATE_NAME "vorc_plugin_create"
+#define VORC_PLUGIN_DESTROY_NAME "vorc_plugin_destroy"
+typedef Renderer*(__cdecl* PFN_vorc_plugin_create)();
+typedef int(__cdecl* PFN_vorc_plugin_destroy)(Renderer* renderer);
 
 // ---------------------------------------------------------------------------
 // ImGui: the draw-data hook. The core library calls ImGui::Render and then
