@@ -115,6 +115,15 @@ struct VulkanCommandList {
   int armed_frame = -1; // frame fence the last submission armed, -1 none
 };
 
+// The renderer's record on a vorc::GpuBuffer: a uniform buffer in its own
+// host-visible memory.
+struct VulkanBuffer {
+  int id = 0;
+  VkBuffer buffer = VK_NULL_HANDLE;
+  VkDeviceMemory memory = VK_NULL_HANDLE;
+  VkDeviceSize memory_size = 0; // as the driver required, at least the asked size
+};
+
 // One logical device on a GPU, with everything made on it. gpu_init fills
 // it; vk_gpu_context_destroy takes it down in one order (lists, then the
 // swapchain-sized objects, the swapchain, synchronisation, pools, device).
@@ -147,6 +156,8 @@ struct VulkanGpuContext {
   // secondary ones among them.
   std::vector<vorc::GpuCommandList*> command_lists;
   std::vector<vorc::GpuCommandList*> secondary_lists;
+  // GPU buffers with live objects on this device, released with it.
+  std::vector<vorc::GpuBuffer*> gpu_buffers;
   vorc::GpuRenderTarget* current_render_target = nullptr;
   vorc::GpuCommandList* current_list = nullptr;
   vorc::GpuCommandList* last_submitted_list = nullptr;
@@ -422,6 +433,23 @@ public:
   void set_viewport_scissor(vorc::RendererGpu* gpu, int x, int y, int width,
                             int height) override;
 
+  // --- GPU buffers (VulkanBuffers.cpp)
+  bool gpu_buffer_create(vorc::RendererGpu* gpu, vorc::GpuBuffer* buffer, int kind,
+                         unsigned int usage, unsigned int size, int ignored) override;
+  bool gpu_buffer_kill(vorc::GpuBuffer* buffer) override;
+  bool gpu_buffer_write(vorc::GpuBuffer* buffer, unsigned int offset, unsigned int size,
+                        const void* src) override;
+  bool gpu_buffer_read(vorc::GpuBuffer* buffer, unsigned int offset, unsigned int size,
+                       void* dst) override;
+  bool gpu_buffer_copy(vorc::GpuBuffer* src, vorc::GpuBuffer* dst, unsigned int srcOffset,
+                       unsigned int dstOffset, unsigned int size) override;
+  void gpu_buffer_bind_memory(vorc::GpuBuffer* buffer) override;
+  void gpu_buffer_reset_flag(vorc::GpuBuffer* buffer) override;
+  void* gpu_buffer_map(vorc::GpuBuffer* buffer, int flags) override;
+  void* gpu_buffer_map_range(vorc::GpuBuffer* buffer, unsigned int offset, unsigned int size,
+                             int ignored) override;
+  void gpu_buffer_unmap(vorc::GpuBuffer* buffer) override;
+
   // --- matrices: this renderer keeps one identity matrix
   void set_projection_matrix(const vorc::mat4*) override {}
   vorc::mat4* get_projection_matrix() override { return &m_matrix; }
@@ -487,6 +515,7 @@ public:
   void vk_command_list_release(VulkanGpuContext* ctx, vorc::GpuCommandList* list);
   void vk_command_list_remove(VulkanGpuContext* ctx, vorc::GpuCommandList* list);
   void vk_command_lists_killall(VulkanGpuContext* ctx);
+  void vk_gpu_buffers_release(VulkanGpuContext* ctx);
   VulkanGpuContext* context_of(vorc::RendererGpu* gpu);
   const std::vector<vorc::RenderWindow*>& render_windows() const { return m_renderWindows; }
 
