@@ -124,6 +124,12 @@ struct VulkanBuffer {
   VkDeviceSize memory_size = 0; // as the driver required, at least the asked size
 };
 
+// The renderer's record on a vorc::TextureSampler.
+struct VulkanSampler {
+  int id = 0;
+  VkSampler sampler = VK_NULL_HANDLE;
+};
+
 // One logical device on a GPU, with everything made on it. gpu_init fills
 // it; vk_gpu_context_destroy takes it down in one order (lists, then the
 // swapchain-sized objects, the swapchain, synchronisation, pools, device).
@@ -158,6 +164,8 @@ struct VulkanGpuContext {
   std::vector<vorc::GpuCommandList*> secondary_lists;
   // GPU buffers with live objects on this device, released with it.
   std::vector<vorc::GpuBuffer*> gpu_buffers;
+  // Samplers made on this device, in creation order; the context owns them.
+  std::vector<vorc::TextureSampler*> samplers;
   vorc::GpuRenderTarget* current_render_target = nullptr;
   vorc::GpuCommandList* current_list = nullptr;
   vorc::GpuCommandList* last_submitted_list = nullptr;
@@ -256,6 +264,12 @@ void vk_transition_access_masks(VkImageLayout oldLayout, VkImageLayout newLayout
 VkFormat vk_format_from_pixel_format(int pixelFormat);
 
 VulkanCommandList* vk_command_list_record(vorc::GpuCommandList* list);
+
+// A sampler's description by filter and addressing kind (vorc::SamplerFilter,
+// vorc::SamplerAddressing); anisotropy only with the feature, up to the limit.
+VkSamplerCreateInfo vk_sampler_info(const VkPhysicalDeviceFeatures& features,
+                                    const VkPhysicalDeviceLimits& limits, int filter,
+                                    int addressing, float anisotropy);
 
 class VulkanPLugin : public vorc::Renderer {
 public:
@@ -450,6 +464,15 @@ public:
                              int ignored) override;
   void gpu_buffer_unmap(vorc::GpuBuffer* buffer) override;
 
+  // --- texture samplers (VulkanSamplers.cpp)
+  vorc::TextureSampler* texture_sampler_create(vorc::RendererGpu* gpu, int filter, int addressing,
+                                               float anisotropy, int userValue) override;
+  bool texture_sampler_kill(vorc::TextureSampler* sampler) override;
+  bool texture_sampler_killall(vorc::RendererGpu* gpu) override;
+  int texture_sampler_get_count(vorc::RendererGpu* gpu) override;
+  vorc::TextureSampler* texture_sampler_get_by_index(vorc::RendererGpu* gpu, int index) override;
+  vorc::TextureSampler* texture_sampler_get(int id) override;
+
   // --- matrices: this renderer keeps one identity matrix
   void set_projection_matrix(const vorc::mat4*) override {}
   vorc::mat4* get_projection_matrix() override { return &m_matrix; }
@@ -516,6 +539,8 @@ public:
   void vk_command_list_remove(VulkanGpuContext* ctx, vorc::GpuCommandList* list);
   void vk_command_lists_killall(VulkanGpuContext* ctx);
   void vk_gpu_buffers_release(VulkanGpuContext* ctx);
+  bool vk_sampler_release(VulkanGpuContext* ctx, vorc::TextureSampler* sampler);
+  void vk_samplers_killall(VulkanGpuContext* ctx);
   VulkanGpuContext* context_of(vorc::RendererGpu* gpu);
   const std::vector<vorc::RenderWindow*>& render_windows() const { return m_renderWindows; }
 
