@@ -130,6 +130,31 @@ struct VulkanSampler {
   VkSampler sampler = VK_NULL_HANDLE;
 };
 
+// One binding of a descriptor set, in the order it was added.
+struct VulkanDescriptorBinding {
+  uint32_t binding = 0;
+  VkDescriptorType type = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+  VkShaderStageFlags stages = 31; // every graphics stage
+  VkDescriptorBufferInfo buffer_info = {};
+  VkDescriptorImageInfo image_info = {};
+  std::vector<VkDescriptorImageInfo> image_infos; // texture arrays; empty otherwise
+  uint32_t descriptor_count() const {
+    return image_infos.empty() ? 1u : static_cast<uint32_t>(image_infos.size());
+  }
+};
+
+// A descriptor set the core library names by its id: bindings and
+// push-constant ranges collected first, then built once.
+struct VulkanDescriptorSet {
+  int id = 0;
+  VkPipelineLayout pipeline_layout = VK_NULL_HANDLE;
+  VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
+  VkDescriptorSet set = VK_NULL_HANDLE;
+  bool dirty = true;
+  std::vector<VulkanDescriptorBinding> bindings;
+  std::vector<VkPushConstantRange> push_ranges;
+};
+
 // One logical device on a GPU, with everything made on it. gpu_init fills
 // it; vk_gpu_context_destroy takes it down in one order (lists, then the
 // swapchain-sized objects, the swapchain, synchronisation, pools, device).
@@ -166,6 +191,8 @@ struct VulkanGpuContext {
   std::vector<vorc::GpuBuffer*> gpu_buffers;
   // Samplers made on this device, in creation order; the context owns them.
   std::vector<vorc::TextureSampler*> samplers;
+  // Descriptor sets made on this device, owned by it.
+  std::vector<VulkanDescriptorSet*> descriptor_sets;
   vorc::GpuRenderTarget* current_render_target = nullptr;
   vorc::GpuCommandList* current_list = nullptr;
   vorc::GpuCommandList* last_submitted_list = nullptr;
@@ -473,6 +500,22 @@ public:
   vorc::TextureSampler* texture_sampler_get_by_index(vorc::RendererGpu* gpu, int index) override;
   vorc::TextureSampler* texture_sampler_get(int id) override;
 
+  // --- descriptor sets (VulkanDescriptorSets.cpp)
+  int descriptorset_create(vorc::RendererGpu* gpu) override;
+  bool descriptorset_kill(int set) override;
+  int descriptorset_add_gpu_buffer(int set, vorc::GpuBuffer* buffer, int binding,
+                                   unsigned int stages) override;
+  bool descriptorset_update_gpu_buffer(int set, int index, vorc::GpuBuffer* buffer, int binding,
+                                       unsigned int stages) override;
+  bool descriptorset_build(int set) override;
+  bool descriptorset_update(int set) override;
+  bool descriptorset_bind(int set) override;
+  bool descriptorset_add_push_constant_range(int set, unsigned int size, unsigned int offset,
+                                             unsigned int stages) override;
+  void descriptorset_push_constants(int set, const void* data, unsigned int size,
+                                    unsigned int offset, unsigned int stages) override;
+  VulkanDescriptorSet* descriptorset_get(int id);
+
   // --- matrices: this renderer keeps one identity matrix
   void set_projection_matrix(const vorc::mat4*) override {}
   vorc::mat4* get_projection_matrix() override { return &m_matrix; }
@@ -541,6 +584,9 @@ public:
   void vk_gpu_buffers_release(VulkanGpuContext* ctx);
   bool vk_sampler_release(VulkanGpuContext* ctx, vorc::TextureSampler* sampler);
   void vk_samplers_killall(VulkanGpuContext* ctx);
+  void vk_descriptor_sets_killall(VulkanGpuContext* ctx);
+  // Waits until every frame submitted on the context is done.
+  void wait_for_frames(VulkanGpuContext* ctx);
   VulkanGpuContext* context_of(vorc::RendererGpu* gpu);
   const std::vector<vorc::RenderWindow*>& render_windows() const { return m_renderWindows; }
 
