@@ -115,6 +115,46 @@ struct VulkanCommandList {
   int armed_frame = -1; // frame fence the last submission armed, -1 none
 };
 
+// The renderer's record on a vorc::GpuBuffer: a uniform buffer in its own
+// host-visible memory.
+struct VulkanBuffer {
+  int id = 0;
+  VkBuffer buffer = VK_NULL_HANDLE;
+  VkDeviceMemory memory = VK_NULL_HANDLE;
+  VkDeviceSize memory_size = 0; // as the driver required, at least the asked size
+};
+
+// The renderer's record on a vorc::TextureSampler.
+struct VulkanSampler {
+  int id = 0;
+  VkSampler sampler = VK_NULL_HANDLE;
+};
+
+// One binding of a descriptor set, in the order it was added.
+struct VulkanDescriptorBinding {
+  uint32_t binding = 0;
+  VkDescriptorType type = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+  VkShaderStageFlags stages = 31; // every graphics stage
+  VkDescriptorBufferInfo buffer_info = {};
+  VkDescriptorImageInfo image_info = {};
+  std::vector<VkDescriptorImageInfo> image_infos; // texture arrays; empty otherwise
+  uint32_t descriptor_count() const {
+    return image_infos.empty() ? 1u : static_cast<uint32_t>(image_infos.size());
+  }
+};
+
+// A descriptor set the core library names by its id: bindings and
+// push-constant ranges collected first, then built once.
+struct VulkanDescriptorSet {
+  int id = 0;
+  VkPipelineLayout pipeline_layout = VK_NULL_HANDLE;
+  VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
+  VkDescriptorSet set = VK_NULL_HANDLE;
+  bool dirty = true;
+  std::vector<VulkanDescriptorBinding> bindings;
+  std::vector<VkPushConstantRange> push_ranges;
+};
+
 // One logical device on a GPU, with everything made on it. gpu_init fills
 // it; vk_gpu_context_destroy takes it down in one order (lists, then the
 // swapchain-sized objects, the swapchain, synchronisation, pools, device).
@@ -147,6 +187,12 @@ struct VulkanGpuContext {
   // secondary ones among them.
   std::vector<vorc::GpuCommandList*> command_lists;
   std::vector<vorc::GpuCommandList*> secondary_lists;
+  // GPU buffers with live objects on this device, released with it.
+  std::vector<vorc::GpuBuffer*> gpu_buffers;
+  // Samplers made on this device, in creation order; the context owns them.
+  std::vector<vorc::TextureSampler*> samplers;
+  // Descriptor sets made on this device, owned by it.
+  std::vector<VulkanDescriptorSet*> descriptor_sets;
   vorc::GpuRenderTarget* current_render_target = nullptr;
   vorc::GpuCommandList* current_list = nullptr;
   vorc::GpuCommandList* last_submitted_list = nullptr;
@@ -245,6 +291,12 @@ void vk_transition_access_masks(VkImageLayout oldLayout, VkImageLayout newLayout
 VkFormat vk_format_from_pixel_format(int pixelFormat);
 
 VulkanCommandList* vk_command_list_record(vorc::GpuCommandList* list);
+
+// A sampler's description by filter and addressing kind (vorc::SamplerFilter,
+// vorc::SamplerAddressing); anisotropy only with the feature, up to the limit.
+VkSamplerCreateInfo vk_sampler_info(const VkPhysicalDeviceFeatures& features,
+                                    const VkPhysicalDeviceLimits& limits, int filter,
+                                    int addressing, float anisotropy);
 
 class VulkanPLugin : public vorc::Renderer {
 public:
@@ -422,6 +474,48 @@ public:
   void set_viewport_scissor(vorc::RendererGpu* gpu, int x, int y, int width,
                             int height) override;
 
+  // --- GPU buffers (VulkanBuffers.cpp)
+  bool gpu_buffer_create(vorc::RendererGpu* gpu, vorc::GpuBuffer* buffer, int kind,
+                         unsigned int usage, unsigned int size, int ignored) override;
+  bool gpu_buffer_kill(vorc::GpuBuffer* buffer) override;
+  bool gpu_buffer_write(vorc::GpuBuffer* buffer, unsigned int offset, unsigned int size,
+                        const void* src) override;
+  bool gpu_buffer_read(vorc::GpuBuffer* buffer, unsigned int offset, unsigned int size,
+                       void* dst) override;
+  bool gpu_buffer_copy(vorc::GpuBuffer* src, vorc::GpuBuffer* dst, unsigned int srcOffset,
+                       unsigned int dstOffset, unsigned int size) override;
+  void gpu_buffer_bind_memory(vorc::GpuBuffer* buffer) override;
+  void gpu_buffer_reset_flag(vorc::GpuBuffer* buffer) override;
+  void* gpu_buffer_map(vorc::GpuBuffer* buffer, int flags) override;
+  void* gpu_buffer_map_range(vorc::GpuBuffer* buffer, unsigned int offset, unsigned int size,
+                             int ignored) override;
+  void gpu_buffer_unmap(vorc::GpuBuffer* buffer) override;
+
+  // --- texture samplers (VulkanSamplers.cpp)
+  vorc::TextureSampler* texture_sampler_create(vorc::RendererGpu* gpu, int filter, int addressing,
+                                               float anisotropy, int userValue) override;
+  bool texture_sampler_kill(vorc::TextureSampler* sampler) override;
+  bool texture_sampler_killall(vorc::RendererGpu* gpu) override;
+  int texture_sampler_get_count(vorc::RendererGpu* gpu) override;
+  vorc::TextureSampler* texture_sampler_get_by_index(vorc::RendererGpu* gpu, int index) override;
+  vorc::TextureSampler* texture_sampler_get(int id) override;
+
+  // --- descriptor sets (VulkanDescriptorSets.cpp)
+  int descriptorset_create(vorc::RendererGpu* gpu) override;
+  bool descriptorset_kill(int set) override;
+  int descriptorset_add_gpu_buffer(int set, vorc::GpuBuffer* buffer, int binding,
+                                   unsigned int stages) override;
+  bool descriptorset_update_gpu_buffer(int set, int index, vorc::GpuBuffer* buffer, int binding,
+                                       unsigned int stages) override;
+  bool descriptorset_build(int set) override;
+  bool descriptorset_update(int set) override;
+  bool descriptorset_bind(int set) override;
+  bool descriptorset_add_push_constant_range(int set, unsigned int size, unsigned int offset,
+                                             unsigned int stages) override;
+  void descriptorset_push_constants(int set, const void* data, unsigned int size,
+                                    unsigned int offset, unsigned int stages) override;
+  VulkanDescriptorSet* descriptorset_get(int id);
+
   // --- matrices: this renderer keeps one identity matrix
   void set_projection_matrix(const vorc::mat4*) override {}
   vorc::mat4* get_projection_matrix() override { return &m_matrix; }
@@ -487,6 +581,12 @@ public:
   void vk_command_list_release(VulkanGpuContext* ctx, vorc::GpuCommandList* list);
   void vk_command_list_remove(VulkanGpuContext* ctx, vorc::GpuCommandList* list);
   void vk_command_lists_killall(VulkanGpuContext* ctx);
+  void vk_gpu_buffers_release(VulkanGpuContext* ctx);
+  bool vk_sampler_release(VulkanGpuContext* ctx, vorc::TextureSampler* sampler);
+  void vk_samplers_killall(VulkanGpuContext* ctx);
+  void vk_descriptor_sets_killall(VulkanGpuContext* ctx);
+  // Waits until every frame submitted on the context is done.
+  void wait_for_frames(VulkanGpuContext* ctx);
   VulkanGpuContext* context_of(vorc::RendererGpu* gpu);
   const std::vector<vorc::RenderWindow*>& render_windows() const { return m_renderWindows; }
 

@@ -149,6 +149,9 @@ GpuCommandList::~GpuCommandList() = default;
 GpuBuffer::GpuBuffer() : m_id(utils::gen_id()) {}
 GpuBuffer::~GpuBuffer() = default;
 
+TextureSampler::TextureSampler() : m_id(utils::gen_id()) {}
+TextureSampler::~TextureSampler() = default;
+
 GpuRenderTarget::GpuRenderTarget() : m_id(utils::gen_id()) {}
 GpuRenderTarget::~GpuRenderTarget() = default;
 

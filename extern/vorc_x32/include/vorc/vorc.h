@@ -12,6 +12,7 @@
 //   GpuCommandList  one command list a renderer records a frame into
 //   GpuBuffer       one buffer of uniform or storage data
 //   GpuRenderTarget render targets managed by the core library
+//   TextureSampler  one texture sampler, made by the renderer
 //   Renderer        the renderer interface (slots from renderer_slots.h)
 //   PFN_vorc_plugin_create / _destroy  the two exports of a renderer plug-in
 //   imgui_*         the render-draw-lists hook around ImGui::Render
@@ -269,11 +270,34 @@ private:
   int m_id;
 };
 
+// ---------------------------------------------------------------------------
+// Texture samplers: made, owned and deleted by the renderer
+// (texture_sampler_create / _kill / _killall, or with their GPU).
+
+enum SamplerFilter { SAMPLER_FILTER_NEAREST = 1, SAMPLER_FILTER_LINEAR = 2, SAMPLER_FILTER_TRILINEAR = 3 };
+enum SamplerAddressing { SAMPLER_ADDRESS_REPEAT = 1, SAMPLER_ADDRESS_CLAMP = 2, SAMPLER_ADDRESS_MIRROR = 3 };
+
+class VORC_API TextureSampler {
+public:
+  TextureSampler();
+  virtual ~TextureSampler();
+
+  int get_id() const { return m_id; }
+
+  int filter = 0;                 // SAMPLER_FILTER_*; others are nearest
+  int address_u = 0, address_v = 0, address_w = 0; // SAMPLER_ADDRESS_*
+  float anisotropy = 1.0f;        // as asked; the renderer clamps what it uses
+  int user_value = 0;             // passed through unchanged
+  void* renderer_data = nullptr;  // the renderer's record of this sampler
+
+private:
+  int m_id;
+};
+
 // Records of the renderer operations not built yet; their layouts come with
 // the operations that use them.
 class GpuPipelineStateData;
 class GpuProgramData;
-class TextureSampler;
 class TextureData;
 class GeometryCore;
 struct MeshRange;
