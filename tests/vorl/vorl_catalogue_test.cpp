@@ -1,5 +1,6 @@
 // Every demo of the catalogue started alone under Wine: it draws frames that
-// are not blank into a 600 x 600 client area with its FPS in the caption, and
+// are not blank into a 600 x 600 client area with its FPS in the caption (a
+// Vulkan scene, drawn through the plug-in, an animated clear colour), and
 // closing the window ends it without a result row; or, where this machine
 // lacks what it needs, demo_init refuses it with the reason in the log and
 // the program ends by itself.
@@ -8,48 +9,55 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "VorlRun.h"
 
 namespace {
 
-const char kNoVulkanDrawing[] = "the Vulkan renderer cannot draw yet";
+// How a demo shows on this machine.
+enum Outcome {
+  kScene,          // draws its scene: several colours
+  kAnimatedClear,  // Vulkan through the plug-in: one clear colour that changes
+  kRefused,        // demo_init refuses it with the reason given
+};
 
 struct CatalogueCase {
   const char* id;
   const char* title;
-  const char* refusal;  // null: the demo draws
+  Outcome outcome;
+  const char* refusal;  // for kRefused: a part of the logged reason
 };
 
 const CatalogueCase kCases[] = {
-    {"vk_shadertoy_geomechanical", "Vulkan - Shadertoy > Geomechanical", kNoVulkanDrawing},
-    {"vk_shadertoy_seascape", "Vulkan - Shadertoy > Seascape", kNoVulkanDrawing},
-    {"vk_tessellation_v2", "Vulkan - Tessellation v2", kNoVulkanDrawing},
-    {"vk_normal_mapping", "Vulkan - Normal Mapping", kNoVulkanDrawing},
-    {"vk_phong_lighting", "Vulkan - Phong Lighting", kNoVulkanDrawing},
-    {"vk_phong_lighting2", "Vulkan - Phong Lighting (no OSI)", kNoVulkanDrawing},
-    {"vk_postfx01", "Vulkan - PostFX v1", kNoVulkanDrawing},
-    {"vk_triangle_v2", "Vulkan - RGB Triangle v2", kNoVulkanDrawing},
-    {"vk_triangle", "Vulkan - RGB Triangle", kNoVulkanDrawing},
-    {"gl46_spirv", "OpenGL 4.6 - GL_ARB_gl_spirv", "requires OpenGL 4.6"},
-    {"gl43_compte_shaders", "OpenGL 4.3 - Compute Shaders", nullptr},
-    {"gl43_nv_shader_thread_group", "OpenGL 4.3 - GL_NV_shader_thread_group", "requires GL_NV_shader_thread_group"},
-    {"gl40_tessellation_v3", "OpenGL 4.0 - Tessellation v3", nullptr},
-    {"gl40_tessellation_v2", "OpenGL 4.0 - Tessellation v2", nullptr},
-    {"gl40_tessellation_v1", "OpenGL 4.0 - Tessellation v1", nullptr},
-    {"gl32_shadertoy_seascape", "OpenGL 3.2 - Shadertoy > Seascape", nullptr},
-    {"gl32_phong_lighting", "OpenGL 3.2 - Phong Lighting (no OSI)", nullptr},
-    {"gl32_triangle", "OpenGL 3.2 - RGB Triangle", nullptr},
-    {"gl32_geometry_instancing", "OpenGL 3.2 - Geometry Instancing", nullptr},
-    {"gl32_gs_mesh_exploder", "OpenGL 3.2 - GS Mesh Exploder", nullptr},
-    {"gl32_env_sphere_mapping", "OpenGL 3.2 - Env Sphere Mapping ", nullptr},
-    {"gl21_cellshading", "OpenGL 2.1 - Cell Shading", nullptr},
-    {"gl21_shadertoy_mp_alien_corridor", "OpenGL 2.1 - Shadertoy > Multipass > Alien Corridor", nullptr},
-    {"gl21_shadertoy_mp_rainforest", "OpenGL 2.1 - Shadertoy > Multipass > Rain Forest", nullptr},
-    {"gl21_shadertoy_mp_radialblur", "OpenGL 2.1 - Shadertoy > Multipass > Radial Blur", nullptr},
-    {"gl21_shadertoy_mp_rhodium", "OpenGL 2.1 - Shadertoy > Multipass > Rhodium", nullptr},
-    {"gl11_triangle", "OpenGL 1.1 - RGB Triangle", nullptr},
+    {"vk_shadertoy_geomechanical", "Vulkan - Shadertoy > Geomechanical", kAnimatedClear, nullptr},
+    {"vk_shadertoy_seascape", "Vulkan - Shadertoy > Seascape", kAnimatedClear, nullptr},
+    {"vk_tessellation_v2", "Vulkan - Tessellation v2", kAnimatedClear, nullptr},
+    {"vk_normal_mapping", "Vulkan - Normal Mapping", kAnimatedClear, nullptr},
+    {"vk_phong_lighting", "Vulkan - Phong Lighting", kAnimatedClear, nullptr},
+    {"vk_phong_lighting2", "Vulkan - Phong Lighting (no OSI)", kAnimatedClear, nullptr},
+    {"vk_postfx01", "Vulkan - PostFX v1", kAnimatedClear, nullptr},
+    {"vk_triangle_v2", "Vulkan - RGB Triangle v2", kAnimatedClear, nullptr},
+    {"vk_triangle", "Vulkan - RGB Triangle", kAnimatedClear, nullptr},
+    {"gl46_spirv", "OpenGL 4.6 - GL_ARB_gl_spirv", kRefused, "requires OpenGL 4.6"},
+    {"gl43_compte_shaders", "OpenGL 4.3 - Compute Shaders", kScene, nullptr},
+    {"gl43_nv_shader_thread_group", "OpenGL 4.3 - GL_NV_shader_thread_group", kRefused, "requires GL_NV_shader_thread_group"},
+    {"gl40_tessellation_v3", "OpenGL 4.0 - Tessellation v3", kScene, nullptr},
+    {"gl40_tessellation_v2", "OpenGL 4.0 - Tessellation v2", kScene, nullptr},
+    {"gl40_tessellation_v1", "OpenGL 4.0 - Tessellation v1", kScene, nullptr},
+    {"gl32_shadertoy_seascape", "OpenGL 3.2 - Shadertoy > Seascape", kScene, nullptr},
+    {"gl32_phong_lighting", "OpenGL 3.2 - Phong Lighting (no OSI)", kScene, nullptr},
+    {"gl32_triangle", "OpenGL 3.2 - RGB Triangle", kScene, nullptr},
+    {"gl32_geometry_instancing", "OpenGL 3.2 - Geometry Instancing", kScene, nullptr},
+    {"gl32_gs_mesh_exploder", "OpenGL 3.2 - GS Mesh Exploder", kScene, nullptr},
+    {"gl32_env_sphere_mapping", "OpenGL 3.2 - Env Sphere Mapping ", kScene, nullptr},
+    {"gl21_cellshading", "OpenGL 2.1 - Cell Shading", kScene, nullptr},
+    {"gl21_shadertoy_mp_alien_corridor", "OpenGL 2.1 - Shadertoy > Multipass > Alien Corridor", kScene, nullptr},
+    {"gl21_shadertoy_mp_rainforest", "OpenGL 2.1 - Shadertoy > Multipass > Rain Forest", kScene, nullptr},
+    {"gl21_shadertoy_mp_radialblur", "OpenGL 2.1 - Shadertoy > Multipass > Radial Blur", kScene, nullptr},
+    {"gl21_shadertoy_mp_rhodium", "OpenGL 2.1 - Shadertoy > Multipass > Rhodium", kScene, nullptr},
+    {"gl11_triangle", "OpenGL 1.1 - RGB Triangle", kScene, nullptr},
 };
 static_assert(sizeof(kCases) / sizeof(kCases[0]) == 27, "one case per catalogue entry");
 
@@ -81,8 +89,25 @@ void checkDraws(const vorl::StagedSpectrine& app, const CatalogueCase& c) {
   testdrv::Image shot = testdrv::captureWindow(wnd, true);
   EXPECT_EQ(shot.width, 600);
   EXPECT_EQ(shot.height, 600);
-  EXPECT_GE(shot.distinctColours(), 3u) << "the frame is blank";
-  if (shot.distinctColours() < 3) testdrv::savePng(shot, testdrv::exeDir() + "\\vorl-" + c.id + ".png");
+  if (c.outcome == kScene) {
+    EXPECT_GE(shot.distinctColours(), 3u) << "the frame is blank";
+    if (shot.distinctColours() < 3) testdrv::savePng(shot, testdrv::exeDir() + "\\vorl-" + c.id + ".png");
+  } else {
+    // One colour over the whole client area, bright (never black, never
+    // the window's white), and a different one a moment later.
+    ASSERT_FALSE(shot.pixels.empty());
+    const uint32_t first = shot.pixels[0];
+    EXPECT_EQ(shot.distinctColours(), 1u) << "the whole client area is the clear colour";
+    EXPECT_NE(first, 0x000000u) << "the frame is blank";
+    EXPECT_NE(first, 0xFFFFFFu) << "the frame is blank";
+    uint32_t later = first;
+    for (int i = 0; i < 20 && later == first; ++i) {
+      Sleep(100);
+      testdrv::Image again = testdrv::captureWindow(wnd, true);
+      if (!again.pixels.empty()) later = again.pixels[again.pixels.size() / 2];
+    }
+    EXPECT_NE(later, first) << "the clear colour does not change";
+  }
 
   PostMessageA(wnd, WM_CLOSE, 0, 0);
   ASSERT_TRUE(p.wait(30000)) << "closing the window must end the demo";
@@ -96,7 +121,7 @@ void checkDraws(const vorl::StagedSpectrine& app, const CatalogueCase& c) {
 TEST_P(Catalogue, DrawsOrIsRefusedWithItsReason) {
   const CatalogueCase& c = GetParam();
   vorl::StagedSpectrine app;
-  if (c.refusal)
+  if (c.outcome == kRefused)
     checkRefused(app, c);
   else
     checkDraws(app, c);

@@ -1,6 +1,7 @@
 // spectrine running a scene-engine demo alone ("/run_vorl_demo="): the timed
-// benchmark that ends by itself and appends its row, an unknown id, exact id
-// matching, and scene files looked up beside the program.
+// benchmark that ends by itself and appends its row (an OpenGL scene, and a
+// Vulkan scene through the plug-in under the validation layer), an unknown
+// id, exact id matching, and scene files looked up beside the program.
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,74 @@ TEST(VorlDemoRun, TimedBenchmarkEndsByItselfAndAppendsOneRowPerRun) {
   checkRow(lines[2], "gl11_triangle", 500);
 }
 
+TEST(VorlDemoRun, VulkanSceneRunsThroughThePluginAndAppendsItsRow) {
+  StagedSpectrine app;
+  testdrv::RunResult r = runIn(app, "/run_vorl_demo=vk_triangle /benchmark_duration=2000 /benchmark_log_results");
+  ASSERT_TRUE(r.finished) << "the timed run must end by itself\n" << app.logText();
+  EXPECT_EQ(r.exitCode, 0u);
+  EXPECT_EQ(r.output.find("Validation Error"), std::string::npos) << r.output;
+
+  std::string csv = testdrv::readFile(app.resultFile());
+  std::vector<std::string> lines = testdrv::splitLines(csv);
+  ASSERT_EQ(lines.size(), 2u) << csv << app.logText();
+  EXPECT_EQ(lines[0] + "\n", kHeader);
+  std::vector<std::string> f = checkRow(lines[1], "vk_triangle", 2000);
+  if (f.size() == 10) {
+    EXPECT_NE(f[0].find("llvmpipe"), std::string::npos) << "the plug-in's GPU: " << lines[1];
+    EXPECT_EQ(f[1].rfind("Vulkan 1.", 0), 0u) << lines[1];
+  }
+
+  EXPECT_FALSE(app.logHasPart("demo_init refused")) << app.logText();
+  EXPECT_TRUE(app.logHasPart("[VORS] - Vulkan renderer plug-in")) << app.logText();
+  EXPECT_TRUE(app.logHasPart("drawing on GPU 0"));
+  EXPECT_FALSE(app.logHasPart("could not be recorded or submitted")) << app.logText();
+  EXPECT_FALSE(app.logHasPart("vorc: error")) << app.logText();
+  EXPECT_TRUE(app.logHas("VORL DEMO - benchmark completed"));
+  EXPECT_TRUE(app.logHas("[VORS] - demo terminated"));
+  EXPECT_TRUE(app.logHas("vk_triangle demo stopped."));
+}
+
+TEST(VorlDemoRun, VulkanSceneFollowsItsWindowsSize) {
+  StagedSpectrine app;
+  testdrv::Process p;
+  ASSERT_TRUE(p.start(app.exe(), "/run_vorl_demo=vk_triangle /benchmark_duration=600000", app.dir(), true));
+  HWND wnd = testdrv::waitForWindow(p.pid(), "VORL_WinClass", "FPS", 60000);
+  if (!wnd) p.kill();
+  ASSERT_NE(wnd, nullptr) << app.logText();
+
+  // Larger, then smaller than the first 600 x 600: the swapchain follows and
+  // the clear colour fills the whole client area each time.
+  const SIZE kSizes[] = {{820, 700}, {360, 240}};
+  for (const SIZE& size : kSizes) {
+    RECT outer = {0, 0, size.cx, size.cy};
+    AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongA(wnd, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongA(wnd, GWL_EXSTYLE)));
+    SetWindowPos(wnd, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    testdrv::Image shot;
+    for (int i = 0; i < 30; ++i) {  // the frames after the resize reach the screen
+      Sleep(100);
+      shot = testdrv::captureWindow(wnd, true);
+      if (shot.width == size.cx && shot.height == size.cy && shot.distinctColours() == 1) break;
+    }
+    EXPECT_EQ(shot.width, size.cx);
+    EXPECT_EQ(shot.height, size.cy);
+    EXPECT_EQ(shot.distinctColours(), 1u) << "the clear colour fills the client area at " << size.cx << "x"
+                                           << size.cy;
+    if (!shot.pixels.empty()) {
+      EXPECT_NE(shot.pixels[0], 0x000000u);
+      EXPECT_NE(shot.pixels[0], 0xFFFFFFu);
+    }
+  }
+
+  PostMessageA(wnd, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(p.wait(30000)) << "closing the window must end the demo";
+  EXPECT_EQ(p.exitCode(), 0u);
+  EXPECT_EQ(p.output().find("Validation Error"), std::string::npos) << p.output();
+  EXPECT_FALSE(app.logHasPart("could not follow a resize")) << app.logText();
+  EXPECT_TRUE(app.logHas("[VORS] - demo terminated"));
+}
+
 TEST(VorlDemoRun, UnknownIdIsLoggedAndStartUpGoesOn) {
   StagedSpectrine app;
   testdrv::RunResult r = runIn(app, "/run_vorl_demo=nope /exp_txt_report /benchmark_log_results");
@@ -98,7 +167,7 @@ TEST(VorlDemoRun, UnknownIdIsLoggedAndStartUpGoesOn) {
 TEST(VorlDemoRun, IdsMatchExactly) {
   // "vk_triangle" is a prefix of "vk_triangle_v2", listed first.
   StagedSpectrine app;
-  testdrv::RunResult r = runIn(app, "/run_vorl_demo=vk_triangle");
+  testdrv::RunResult r = runIn(app, "/run_vorl_demo=vk_triangle /benchmark_duration=300");
   ASSERT_TRUE(r.finished);
   EXPECT_TRUE(app.logHasPart("vorldemos/vk-triangle/main.xml")) << app.logText();
   EXPECT_FALSE(app.logHasPart("vk-triangle-v2"));

@@ -2,11 +2,17 @@
 // library (vorc_x32.dll, loaded here when a Vulkan scene starts) loads as it
 // loads every renderer plug-in.
 //
-// The plug-in today brings up Vulkan and lists its GPUs; its windows,
-// swapchains and command lists come later. Until it can make a render window
-// a Vulkan scene is refused with that reason.
+// The renderer runs the host's sequence of vorc.h on the demo's thread: the
+// GPU chosen by index, a render window on the demo's window, gpu_init, then
+// per frame acquire, record, submit and present. What a scene records inside
+// the frame's render pass is its effect's business (VkEffect); the plug-in
+// has no pipelines or meshes yet, so every effect today animates the pass's
+// clear colour.
 
+#include <cmath>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "SceneRenderer.h"
 #include "SdkInternal.h"
@@ -24,7 +30,7 @@ typedef vorc::Renderer*(__cdecl* PluginLoadFn)(const char* path);
 typedef bool(__cdecl* PluginUnloadFn)(vorc::Renderer* renderer);
 typedef void(__cdecl* SetLogSinkFn)(vorc::LogSink sink, void* user);
 
-// The core library's entry points while a Vulkan scene starts.
+// The core library's entry points; loaded for as long as a Vulkan scene runs.
 struct CoreLibrary {
   HMODULE module = nullptr;
   PluginLoadFn load = nullptr;
@@ -63,51 +69,223 @@ vorc::Renderer* loadVulkanPlugin(const CoreLibrary& core) {
   return nullptr;
 }
 
-void unloadVulkanPlugin(const CoreLibrary& core, vorc::Renderer* r) {
-  r->terminate();
-  r->gpu_killall();
-  core.unload(r);
+// ---- effects ------------------------------------------------------------------------------
+// What one scene draws. The renderer opens the frame's render pass with the
+// effect's clear colour, lets it record its draws, and closes the pass.
+class VkEffect {
+public:
+  virtual ~VkEffect() = default;
+  // GPU objects (pipelines, buffers) are made here, after gpu_init.
+  virtual bool init(vorc::Renderer*, vorc::RendererGpu*, const SceneDesc&, std::string&) { return true; }
+  virtual void resize(int, int) {}
+  // Animates to time seconds and gives the pass's clear colour.
+  virtual void update(float time, float* rgba) = 0;
+  // Draws inside the open render pass.
+  virtual void record(vorc::Renderer*, vorc::GpuCommandList*) {}
+};
+
+// A clear colour that walks round the colour wheel, never dark, so that a
+// frame is visibly drawn and visibly changes.
+class AnimatedClear : public VkEffect {
+public:
+  bool init(vorc::Renderer*, vorc::RendererGpu*, const SceneDesc& scene, std::string&) override {
+    m_speed = scene.number("speed", 1.5f);
+    return true;
+  }
+  void update(float time, float* rgba) override {
+    const float phase = time * m_speed;
+    for (int i = 0; i < 3; ++i) rgba[i] = 0.55f + 0.35f * std::sin(phase + 2.0944f * static_cast<float>(i));
+    rgba[3] = 1.0f;
+  }
+
+private:
+  float m_speed = 1.5f;
+};
+
+// Every Vulkan scene's effect, by the name its scene file gives. Each draws
+// its animated clear until the plug-in can build pipelines and meshes.
+struct VkEffectEntry {
+  const char* name;
+  VkEffect* (*create)();
+};
+
+template <class T> VkEffect* make() { return new T(); }
+
+const VkEffectEntry kVkEffects[] = {
+    {"rgb_triangle", make<AnimatedClear>},   {"phong_torus", make<AnimatedClear>},
+    {"normal_mapping", make<AnimatedClear>}, {"tessellated_patch", make<AnimatedClear>},
+    {"shader_scene", make<AnimatedClear>},   {"post_fx", make<AnimatedClear>},
+};
+
+const VkEffectEntry* findVkEffect(const std::string& name) {
+  for (const VkEffectEntry& e : kVkEffects)
+    if (name == e.name) return &e;
+  return nullptr;
 }
+
+// ---- the renderer -------------------------------------------------------------------------
+class VkSceneRenderer : public SceneRenderer {
+public:
+  ~VkSceneRenderer() override {
+    if (m_renderer) {
+      m_effect.reset();
+      // gpu_terminate waits for the GPU and frees the command lists.
+      if (m_gpu) m_renderer->gpu_terminate(m_gpu, m_window);
+      if (m_window) m_renderer->render_window_kill(m_window);
+      m_renderer->terminate();
+      m_renderer->gpu_killall();
+      m_core.unload(m_renderer);
+    }
+    if (m_core.setLogSink) m_core.setLogSink(nullptr, nullptr);
+  }
+
+  bool init(const SceneDesc& scene, HWND window, int width, int height, unsigned int gpuIndex,
+            std::string& error) {
+    const VkEffectEntry* entry = findVkEffect(scene.effect);
+    if (!entry) {
+      error = "unknown Vulkan effect \"" + scene.effect + "\"";
+      return false;
+    }
+    if (!m_core.open()) {
+      error = std::string("the scene engine's core library ") + kCoreLibrary + " could not be loaded";
+      return false;
+    }
+    m_core.setLogSink(forwardCoreLog, nullptr);
+    m_renderer = loadVulkanPlugin(m_core);
+    if (!m_renderer) {
+      error = std::string(kVulkanPlugin) + " could not be loaded";
+      return false;
+    }
+    vorc::Renderer* r = m_renderer;
+    char text[256];
+    if (!r->initialize()) {
+      error = "the Vulkan renderer plug-in could not start Vulkan";
+      return false;
+    }
+    if (r->gpu_get_count() <= 0) {
+      error = "the Vulkan renderer plug-in found no Vulkan GPU";
+      return false;
+    }
+    if (gpuIndex >= static_cast<unsigned int>(r->gpu_get_count())) {
+      std::snprintf(text, sizeof(text), "there is no Vulkan GPU %u (the plug-in found %d)", gpuIndex,
+                    r->gpu_get_count());
+      error = text;
+      return false;
+    }
+    vorc::RendererGpu* gpu = r->gpu_get_by_index(gpuIndex);
+    if (!gpu) {
+      error = "the Vulkan renderer plug-in gave no GPU for its index";
+      return false;
+    }
+    r->gpu_set_current(gpu);
+
+    m_hwnd = window;  // render_window_init reads the handle through desc.native_window
+    m_window = r->render_window_create();
+    vorc::RenderWindowDesc desc;
+    desc.native_window = &m_hwnd;
+    desc.width = width;
+    desc.height = height;
+    desc.vsync = 0;  // the benchmark measures how fast frames are made
+    if (!m_window || !r->render_window_init(m_window, &desc, nullptr)) {
+      error = "the Vulkan renderer plug-in could not make a render window on the demo's window";
+      return false;
+    }
+    if (!r->gpu_init(gpu, m_window)) {
+      std::snprintf(text, sizeof(text), "the Vulkan renderer plug-in could not initialise GPU %u", gpuIndex);
+      error = text;
+      return false;
+    }
+    m_gpu = gpu;
+    m_width = width;
+    m_height = height;
+
+    model = r->gpu_get_name(gpu);
+    int raw = 0, major = 0, minor = 0, patch = 0;
+    if (r->gpu_info_get_api_version(gpu, static_cast<int>(gpuIndex), &raw, &major, &minor, &patch)) {
+      std::snprintf(text, sizeof(text), "Vulkan %d.%d.%d", major, minor, patch);
+      apiVersion = text;
+    } else {
+      apiVersion = "Vulkan";
+    }
+    sdkLog("Vulkan renderer plug-in \"%s\" drawing on GPU %u: %s", r->get_name(), gpuIndex, model.c_str());
+
+    m_effect.reset(entry->create());
+    if (!m_effect->init(r, gpu, scene, error)) return false;
+    m_effect->resize(width, height);
+    return true;
+  }
+
+  void resize(int width, int height) override {
+    // Minimised (0 x 0): the swapchain stays as it is until the next resize.
+    // The same size again (the window's first WM_SIZE): nothing to rebuild.
+    if (width <= 0 || height <= 0 || (width == m_width && height == m_height)) return;
+    if (!m_renderer->swapchain_resize(m_gpu, m_window))
+      sdkLog("the Vulkan swapchain could not follow a resize to %dx%d", width, height);
+    m_width = width;
+    m_height = height;
+    m_effect->resize(width, height);
+  }
+
+  void frame(float dt) override {
+    m_time += dt;
+    vorc::Renderer* r = m_renderer;
+    // False: the swapchain was rebuilt (or could not be) and this frame is skipped.
+    if (!r->swapchain_acquire_image(m_gpu, m_window)) return;
+    const int image = r->swapchain_get_image_index(m_gpu);
+    vorc::GpuCommandList* list = listFor(image);
+    float clear[4];
+    m_effect->update(m_time, clear);
+    r->set_clear_color_vec4(clear);
+    bool recorded = list && r->command_list_open(list);
+    if (recorded) {
+      r->command_list_set_frame_index(list, image);
+      recorded = r->command_list_render_pass_begin(list, 0);
+      if (recorded) {
+        m_effect->record(r, list);
+        recorded = r->command_list_render_pass_end(list);
+      }
+      recorded = r->command_list_present_barrier(list) && recorded;
+      recorded = r->command_list_close(list) && recorded;
+      recorded = recorded && r->command_list_submit(list);
+    }
+    if (!recorded && !m_recordFailureLogged) {
+      sdkLog("a Vulkan frame could not be recorded or submitted");
+      m_recordFailureLogged = true;
+    }
+    r->swapchain_present(m_gpu, m_window);
+  }
+
+private:
+  // The primary list for a swapchain image, made on its first use.
+  vorc::GpuCommandList* listFor(int image) {
+    if (image < 0) return nullptr;
+    while (static_cast<int>(m_lists.size()) <= image)
+      m_lists.push_back(m_renderer->command_list_create(m_gpu, vorc::COMMAND_LIST_PRIMARY));
+    return m_lists[image];
+  }
+
+  CoreLibrary m_core;
+  vorc::Renderer* m_renderer = nullptr;
+  vorc::RendererGpu* m_gpu = nullptr;
+  vorc::RenderWindow* m_window = nullptr;
+  HWND m_hwnd = nullptr;
+  std::vector<vorc::GpuCommandList*> m_lists;
+  std::unique_ptr<VkEffect> m_effect;
+  int m_width = 0, m_height = 0;
+  float m_time = 0.0f;
+  bool m_recordFailureLogged = false;
+};
 
 } // namespace
 
-SceneRenderer* createVkRenderer(const SceneDesc&, HWND, int, int, unsigned int gpuIndex, std::string& error) {
-  CoreLibrary core;
-  if (!core.open()) {
-    error = std::string("the scene engine's core library ") + kCoreLibrary + " could not be loaded";
+SceneRenderer* createVkRenderer(const SceneDesc& scene, HWND window, int width, int height, unsigned int gpuIndex,
+                                std::string& error) {
+  VkSceneRenderer* r = new VkSceneRenderer();
+  if (!r->init(scene, window, width, height, gpuIndex, error)) {
+    delete r;
     return nullptr;
   }
-  core.setLogSink(forwardCoreLog, nullptr);
-  vorc::Renderer* r = loadVulkanPlugin(core);
-  if (!r) {
-    error = std::string(kVulkanPlugin) + " could not be loaded";
-    core.setLogSink(nullptr, nullptr);
-    return nullptr;
-  }
-  char text[256];
-  if (!r->initialize()) {
-    error = "the Vulkan renderer plug-in could not start Vulkan";
-  } else if (r->gpu_get_count() <= 0) {
-    error = "the Vulkan renderer plug-in found no Vulkan GPU";
-  } else if (gpuIndex >= static_cast<unsigned int>(r->gpu_get_count())) {
-    std::snprintf(text, sizeof(text), "there is no Vulkan GPU %u (the plug-in found %d)", gpuIndex,
-                  r->gpu_get_count());
-    error = text;
-  } else {
-    vorc::RendererGpu* gpu = r->gpu_get_by_index(gpuIndex);
-    sdkLog("Vulkan renderer plug-in %s started on GPU %u: %s", r->get_name(), gpuIndex,
-           gpu ? r->gpu_get_name(gpu) : "?");
-    vorc::RenderWindow* window = r->render_window_create();
-    if (!window) {
-      error = "the Vulkan renderer cannot draw yet: the plug-in makes no render window";
-    } else {
-      r->render_window_kill(window);
-      error = "the Vulkan renderer cannot draw yet: scenes are not drawn through the plug-in in this SDK";
-    }
-  }
-  unloadVulkanPlugin(core, r);
-  core.setLogSink(nullptr, nullptr);
-  return nullptr;
+  return r;
 }
 
 } // namespace vors
