@@ -48,6 +48,9 @@ public:
   bool initialize(hvRenderWindow* window);
   // Capabilities of the current window (all zero without one).
   const hvHardwareCaps* getHardwareCaps() const;
+  // True when the context current on the calling thread offers the OpenGL
+  // extension of that exact name.
+  bool isExtensionSupported(const char* name) const;
 
   void beginFrame();
   void endFrame();

@@ -8,6 +8,8 @@
 
 namespace Halvio_nsp {
 
+class hvCubeMap;
+
 enum hvTextureFormat { HV_TEXFMT_RGBA8, HV_TEXFMT_RGB8, HV_TEXFMT_RGBA32F, HV_TEXFMT_RGB32F };
 enum hvTextureFilter { HV_FILTER_NEAREST, HV_FILTER_LINEAR, HV_FILTER_MIPMAP };
 enum hvTextureAddress { HV_ADDRESS_REPEAT, HV_ADDRESS_CLAMP };
@@ -70,6 +72,11 @@ public:
   // Frees the texture; false for a pointer that is not a live texture (one
   // already killed, or one freed with its render window).
   static bool killTexture(hvTexture* texture);
+  // A cube map from a Radiance RGBE file holding a vertical cross
+  // (hvCubeMap.h), named by its path. Null (traced) when the file cannot be
+  // read, is not RGBE, or is not a 3 × 4 cross of square faces.
+  static hvCubeMap* loadRGBECubeMap(const char* path);
+  static bool killCubeMap(hvCubeMap* cube);
   // The texture of that name in the current render window, or null.
   static hvTexture* findTexture(const char* name);
 };
