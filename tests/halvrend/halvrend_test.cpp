@@ -704,3 +704,23 @@ TEST_F(Engine, FloatRenderTargetsWithTwoColourBuffersKeepValuesAboveOne) {
   EXPECT_EQ(hvResource::getLiveCount(HV_RES_RENDER_TARGET), before);
   EXPECT_FALSE(hvRenderTargetMgr::killRenderTarget(scene));
 }
+
+TEST_F(Engine, TextureMatrixZeroIsSetAndReset) {
+  // The bias that maps clip space -1..1 to texture space 0..1.
+  hvMatrix4 bias;
+  for (int axis = 0; axis < 3; ++axis) {
+    bias.m[axis * 5] = 0.5f;
+    bias.m[12 + axis] = 0.5f;
+  }
+  hvRenderer* r = hvRenderer::getInstance();
+  r->setTextureMatrix(0, bias);
+  float m[16] = {};
+  glGetFloatv(GL_TEXTURE_MATRIX, m);
+  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(m[i], bias.m[i]) << i;
+  GLint mode = 0;
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  EXPECT_EQ(mode, GL_MODELVIEW);
+  r->resetTextureMatrix(0);
+  glGetFloatv(GL_TEXTURE_MATRIX, m);
+  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+}

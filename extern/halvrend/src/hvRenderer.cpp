@@ -312,6 +312,17 @@ void hvRenderer::popModelTransform() {
   glPopMatrix();
 }
 
+void hvRenderer::setTextureMatrix(int unit, const hvMatrix4& matrix) {
+  if (unit < 0 || unit >= kHvMaxTextureUnits) return;
+  glActiveTexture(GL_TEXTURE0 + unit);
+  glMatrixMode(GL_TEXTURE);
+  glLoadMatrixf(matrix.m);
+  glMatrixMode(GL_MODELVIEW);
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void hvRenderer::resetTextureMatrix(int unit) { setTextureMatrix(unit, hvMatrix4()); }
+
 void hvRenderer::drawScreenQuad(int width, int height) {
   glViewport(0, 0, width, height);
   glMatrixMode(GL_PROJECTION);

@@ -2,7 +2,7 @@
 // Textures of the engine: 2-D textures from an image file, from image bytes
 // in memory, or empty; 8-bit or float texels. Each keeps a float RGBA copy
 // of its texels that the program may change and send to the GPU again.
-// (Cube maps and render-target textures come as further kinds here.)
+// Cube maps are in hvCubeMap.h, render-target textures in hvRenderTarget.h.
 
 #include "halvrend/Halvio.h"
 
