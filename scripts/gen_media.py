@@ -24,6 +24,27 @@ IMAGES = [
     ('resources/media/vtf_displacement_map.jpg', 256, 256, 64704, 97, 'height_map'),
     ('resources/media/torus_stack_color_texture.jpg', 512, 512, 74311, 90, 'torus_stack'),
     ('media/textures/fur_color.jpg', 512, 512, None, 90, 'fur_color'),
+    ('media/textures/hdr_dof_tex.jpg', 256, 256, None, 90, 'marble'),
+    ('media/textures/rock019.jpg', 256, 256, None, 90, 'rock_warm'),
+    ('media/textures/rock029.jpg', 128, 128, None, 90, 'rock_grey'),
+    ('media/textures/pwave.jpg', 256, 256, None, 90, 'pwave'),
+    ('media/textures/space_skybox/right.jpg', 256, 256, None, 90, 'space_px'),
+    ('media/textures/space_skybox/left.jpg', 256, 256, None, 90, 'space_nx'),
+    ('media/textures/space_skybox/top.jpg', 256, 256, None, 90, 'space_py'),
+    ('media/textures/space_skybox/bottom.jpg', 256, 256, None, 90, 'space_ny'),
+    ('media/textures/space_skybox/front.jpg', 256, 256, None, 90, 'space_pz'),
+    ('media/textures/space_skybox/back.jpg', 256, 256, None, 90, 'space_nz'),
+    ('media/textures/ss_color1.jpg', 256, 256, None, 90, 'checker_blue'),
+    ('media/textures/ss_color2.jpg', 256, 256, None, 90, 'checker_gold'),
+    ('media/textures/ss_color3.jpg', 256, 256, None, 90, 'tiles'),
+    ('media/textures/ps_color1.jpg', 64, 64, None, 92, 'sprite'),
+    ('media/textures/ps_color2.jpg', 256, 256, None, 90, 'rock_grey'),
+]
+
+# RGBE images (Radiance format, uncompressed scanlines): path, face size, picture.
+# A vertical cross: +y on top; -x, +z, +x across; -y; then -z upside down.
+HDR_CROSSES = [
+    ('media/textures/galileo_cross.hdr', 32, 'hdr_sky'),
 ]
 
 
@@ -113,13 +134,149 @@ def make_fur_color():
     return f
 
 
+def make_noise_palette(seed, cells, dark, light, detail):
+    n1, n2 = value_noise(seed, cells), value_noise(seed + 1, cells * 4)
+
+    def f(x, y, w, h):
+        u, v = x / w, y / h
+        k = (1 - detail) * n1(u, v) + detail * n2(u, v)
+        return tuple(clamp8(d + (l - d) * k) for d, l in zip(dark, light))
+    return f
+
+
+def make_marble():
+    n = value_noise(41, 8)
+
+    def f(x, y, w, h):
+        u, v = x / w, y / h
+        vein = 0.5 + 0.5 * math.sin((u + v + 1.2 * n(u, v)) * math.pi * 6)
+        return clamp8(120 + 120 * vein), clamp8(110 + 110 * vein), clamp8(150 + 100 * vein)
+    return f
+
+
+def make_pwave():
+    def f(x, y, w, h):
+        r = math.hypot(x / w - 0.5, y / h - 0.5)
+        k = 0.5 + 0.5 * math.cos(r * math.pi * 24)
+        return clamp8(30 + 90 * k), clamp8(60 + 140 * k), clamp8(120 + 135 * k)
+    return f
+
+
+def make_space(face):
+    n = value_noise(60 + face, 5)
+    tint = [(90, 40, 120), (40, 60, 130), (30, 90, 110), (110, 50, 60), (60, 40, 140), (40, 100, 80)][face]
+
+    def f(x, y, w, h):
+        u, v = x / w, y / h
+        cloud = max(0.0, n(u, v) - 0.45) * 1.6
+        # stars: a hashed pixel lattice, sparse and bright
+        hsh = ((x * 73856093) ^ (y * 19349663) ^ (face * 83492791)) & 0xffff
+        star = 255 if hsh < 40 else 0
+        return tuple(clamp8(6 + c * cloud + star) for c in tint)
+    return f
+
+
+def make_checker(a, b, cells):
+    def f(x, y, w, h):
+        return a if ((x * cells // w) + (y * cells // h)) % 2 else b
+    return f
+
+
+def make_tiles():
+    n = value_noise(77, 16)
+
+    def f(x, y, w, h):
+        gx, gy = (x * 8 / w) % 1.0, (y * 8 / h) % 1.0
+        grout = gx < 0.06 or gy < 0.06
+        k = 0.85 + 0.15 * n(x / w, y / h)
+        return (clamp8(90 * k), clamp8(90 * k), clamp8(85 * k)) if grout else \
+            (clamp8(210 * k), clamp8(200 * k), clamp8(180 * k))
+    return f
+
+
+def picture_sprite(x, y, w, h):
+    r = math.hypot((x + 0.5) / w - 0.5, (y + 0.5) / h - 0.5) * 2
+    k = max(0.0, 1.0 - r) ** 1.5
+    return clamp8(255 * k), clamp8(230 * k), clamp8(200 * k)
+
+
+def hdr_sky(dx, dy, dz):
+    """Radiance of the environment in a direction: a horizon gradient, a
+    bright sun well above 1 (for the bright pass) and a darker ground."""
+    length = math.sqrt(dx * dx + dy * dy + dz * dz)
+    dx, dy, dz = dx / length, dy / length, dz / length
+    if dy >= 0:
+        sky = (0.3 + 0.5 * (1 - dy), 0.5 + 0.4 * (1 - dy), 1.0)
+    else:
+        sky = (0.25, 0.2, 0.15)
+    sun = max(0.0, dx * 0.48 + dy * 0.6 + dz * 0.64) ** 64 * 40.0
+    return tuple(c + sun for c in sky)
+
+
 PICTURES = {
     'logo': lambda: picture_logo,
     'fur_bkg': make_fur_bkg,
     'height_map': make_height_map,
     'torus_stack': make_torus_stack,
     'fur_color': make_fur_color,
+    'marble': make_marble,
+    'rock_warm': lambda: make_noise_palette(19, 8, (60, 40, 25), (190, 150, 110), 0.35),
+    'rock_grey': lambda: make_noise_palette(29, 6, (50, 50, 55), (170, 165, 160), 0.5),
+    'pwave': make_pwave,
+    'space_px': lambda: make_space(0),
+    'space_nx': lambda: make_space(1),
+    'space_py': lambda: make_space(2),
+    'space_ny': lambda: make_space(3),
+    'space_pz': lambda: make_space(4),
+    'space_nz': lambda: make_space(5),
+    'checker_blue': lambda: make_checker((60, 90, 200), (200, 210, 230), 8),
+    'checker_gold': lambda: make_checker((200, 150, 40), (240, 220, 160), 8),
+    'tiles': make_tiles,
+    'sprite': lambda: picture_sprite,
 }
+
+# Direction of a face pixel (u, v in -1..1 from the top-left) of each cube
+# face, and the face's (column, row) in the vertical cross.
+CROSS_FACES = [
+    ('+x', (2, 1), lambda u, v: (1, -v, -u)),
+    ('-x', (0, 1), lambda u, v: (-1, -v, u)),
+    ('+y', (1, 0), lambda u, v: (u, 1, v)),
+    ('-y', (1, 2), lambda u, v: (u, -1, -v)),
+    ('+z', (1, 1), lambda u, v: (u, -v, 1)),
+    ('-z', (1, 3), lambda u, v: (u, v, -1)),  # stored upside down
+]
+
+
+def rgbe(r, g, b):
+    m = max(r, g, b)
+    if m < 1e-32:
+        return b'\0\0\0\0'
+    mant, e = math.frexp(m)
+    k = mant * 256.0 / m
+    return bytes((int(r * k), int(g * k), int(b * k), e + 128))
+
+
+def make_hdr_cross(face, picture):
+    w, h = 3 * face, 4 * face
+    row = [b'\0\0\0\0'] * (w * h)
+    for _, (cx, cy), direction in CROSS_FACES:
+        for y in range(face):
+            for x in range(face):
+                u, v = (2 * x + 1) / face - 1, (2 * y + 1) / face - 1
+                row[(cy * face + y) * w + cx * face + x] = rgbe(*PICTURES_HDR[picture](*direction(u, v)))
+    header = b'#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y %d +X %d\n' % (h, w)
+    return header + b''.join(row)
+
+
+def hdr_dimensions(data):
+    for line in data.split(b'\n')[:8]:
+        if line.startswith(b'-Y '):
+            parts = line.split()
+            return int(parts[3]), int(parts[1])
+    return None
+
+
+PICTURES_HDR = {'hdr_sky': hdr_sky}
 
 
 def render_ppm(picture, w, h):
@@ -196,6 +353,22 @@ def main():
             failures += bool(problems)
         else:
             os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, 'wb') as f:
+                f.write(data)
+            print('%s: %d bytes' % (path, len(data)))
+    for path, face, picture in HDR_CROSSES:
+        full = os.path.join(ROOT, path)
+        data = make_hdr_cross(face, picture)
+        if check:
+            have = open(full, 'rb').read() if os.path.exists(full) else b''
+            problems = []
+            if hdr_dimensions(have) != (3 * face, 4 * face):
+                problems.append('dimensions %s, want %dx%d' % (hdr_dimensions(have), 3 * face, 4 * face))
+            if have != data:
+                problems.append('differs from a fresh generation')
+            print('%s: %s' % (path, '; '.join(problems) if problems else 'ok'))
+            failures += bool(problems)
+        else:
             with open(full, 'wb') as f:
                 f.write(data)
             print('%s: %d bytes' % (path, len(data)))

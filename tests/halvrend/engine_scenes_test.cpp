@@ -16,6 +16,7 @@
 #include "demos/engine/EngineDemoCommon.h"
 #include "demos/engine/EngineDemoScenes.h"
 #include "demos/engine/FurTextures.h"
+#include "demos/engine/PointSpriteScene.h"
 #include "halvrend/Halvio.h"
 #include "halvrend/hvScene.h"
 #include "halvrend/hvTexture.h"
@@ -284,4 +285,56 @@ TEST(EngineDemoFrameParts, GpuShaderErrorsNameTheShaderAndTheStage) {
   EXPECT_EQ(createEngineGpuShader("BadV", "void main() { oops }", "void main() {}", error, sizeof(error)), nullptr);
   EXPECT_EQ(std::string(error).rfind("[BadV] Vertex Shader Error: ", 0), 0u) << error;
   EXPECT_EQ(hvResource::getLiveCount(HV_RES_SHADER), shaders);
+}
+
+// The fountain over one second: particles leave the ground, reach the black
+// sky above the far edge of the plane, and the overlay line counts them.
+TEST(EngineScenes, PointSpriteFountainRisesIntoTheSky) {
+  std::string folder = moduleFolder();
+  EngineDemoEnv env{folder.c_str(), true};
+  Demo demo;
+  ASSERT_NE(demo.window, nullptr);
+  char error[512] = {};
+  ASSERT_TRUE(pointSpriteSceneSetup(*demo.ctx, env, error, sizeof(error))) << error;
+  auto skyPixelsLit = [] {
+    int lit = 0;
+    for (int y = 2; y < kSize / 4; y += 2)
+      for (int x = 0; x < kSize; x += 2) {
+        Rgb p = pixelAt(x, y);
+        if (p.r + p.g + p.b > 60) ++lit;
+      }
+    return lit;
+  };
+  pointSpriteSceneAnimate(*demo.ctx, 0.0f);
+  static_cast<hvScene*>(demo.ctx->scene)->update(0.0f);
+  pointSpriteSceneDraw(*demo.ctx, 0.0f);
+  EXPECT_EQ(skyPixelsLit(), 0) << "the sky is black before any particle";
+  for (int frame = 0; frame < 20; ++frame) {
+    pointSpriteSceneAnimate(*demo.ctx, 0.05f);
+    static_cast<hvScene*>(demo.ctx->scene)->update(0.05f);
+    pointSpriteSceneDraw(*demo.ctx, 0.05f);
+  }
+  EXPECT_GT(skyPixelsLit(), 0);
+  char line[64];
+  pointSpriteSceneExtraLine(*demo.ctx, line, sizeof(line));
+  EXPECT_STREQ(line, "Particles=10000"); // 20 frames of 500, none expired yet
+  pointSpriteSceneRelease(*demo.ctx);
+  EXPECT_EQ(demo.ctx->perDemo.objects[5], nullptr);
+}
+
+TEST(EngineScenes, PointSpriteSetUpMessages) {
+  testdrv::TempDir empty("nosprites");
+  std::string folder = empty.path() + "\\";
+  EngineDemoEnv env{folder.c_str(), true};
+  Demo demo;
+  ASSERT_NE(demo.window, nullptr);
+  char error[256] = {};
+  EXPECT_FALSE(pointSpriteSceneSetup(*demo.ctx, env, error, sizeof(error)));
+  EXPECT_STREQ(error, "Could not load particle system textures!");
+  pointSpriteSceneRelease(*demo.ctx);
+  Demo old;
+  EngineDemoEnv gl1{moduleFolder().c_str(), false};
+  EXPECT_FALSE(pointSpriteSceneSetup(*old.ctx, gl1, error, sizeof(error)));
+  EXPECT_STREQ(error, "ParticleSystem demo requires the support of OpenGL 2.0.");
+  EXPECT_EQ(old.window->getResourceCount(HV_RES_SCENE), 0);
 }

@@ -6,7 +6,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <thread>
 #include <string>
@@ -14,8 +16,10 @@
 
 #include "TestDriver.h"
 #include "halvrend/Halvio.h"
+#include "halvrend/hvCubeMap.h"
 #include "halvrend/hvGpuShader.h"
 #include "halvrend/hvRenderer.h"
+#include "halvrend/hvRenderTarget.h"
 #include "halvrend/hvScene.h"
 #include "halvrend/hvTexture.h"
 
@@ -514,4 +518,209 @@ TEST_F(Engine, MakingObjectsDrawsNoEngineIds) {
   EXPECT_NE(font.id, 0);
   EXPECT_EQ(hvKma::genId(), first + 1);
   hvRenderer::getInstance()->releaseFont(font);
+}
+
+namespace {
+
+// A Radiance file of a cross with faces of size × size: texel (x, y) of the
+// cross is (x, y, 200) with exponent 136, so it decodes to exactly those
+// values.
+std::string writeCrossFile(const char* name, int width, int height) {
+  char dir[MAX_PATH];
+  GetTempPathA(sizeof(dir), dir);
+  std::string path = std::string(dir) + name;
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return path;
+  fprintf(f, "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y %d +X %d\n", height, width);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      unsigned char texel[4] = {static_cast<unsigned char>(x), static_cast<unsigned char>(y), 200, 136};
+      fwrite(texel, 1, 4, f);
+    }
+  fclose(f);
+  return path;
+}
+
+} // namespace
+
+TEST_F(Engine, RgbeCrossBecomesSixCubeFaces) {
+  const int size = 2;
+  std::string path = writeCrossFile("halvrend_cross.hdr", 3 * size, 4 * size);
+  hvCubeMap* cube = hvTextureMgr::loadRGBECubeMap(path.c_str());
+  ASSERT_NE(cube, nullptr);
+  EXPECT_EQ(cube->getFaceSize(), size);
+  EXPECT_NE(cube->getGLId(), 0u);
+  // Cross texel of each face's top-left corner, and the face at the bottom
+  // is read turned by half a turn.
+  struct Face {
+    int face, crossX, crossY;
+  } faces[] = {
+      {HV_CUBE_POS_X, 4, 2}, {HV_CUBE_NEG_X, 0, 2}, {HV_CUBE_POS_Y, 2, 0},
+      {HV_CUBE_NEG_Y, 2, 4}, {HV_CUBE_POS_Z, 2, 2}, {HV_CUBE_NEG_Z, 3, 7},
+  };
+  for (const Face& f : faces) {
+    SCOPED_TRACE(testing::Message() << "face " << f.face);
+    const float* t = cube->getFaceTexels(f.face);
+    ASSERT_NE(t, nullptr);
+    int step = f.face == HV_CUBE_NEG_Z ? -1 : 1;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        const float* texel = t + (y * size + x) * 4;
+        EXPECT_EQ(texel[0], static_cast<float>(f.crossX + step * x));
+        EXPECT_EQ(texel[1], static_cast<float>(f.crossY + step * y));
+        EXPECT_EQ(texel[2], 200.0f); // high dynamic range kept, not clamped to 1
+      }
+  }
+  EXPECT_EQ(cube->getFaceTexels(6), nullptr);
+  EXPECT_TRUE(hvTextureMgr::killCubeMap(cube));
+  EXPECT_FALSE(hvTextureMgr::killCubeMap(cube));
+  DeleteFileA(path.c_str());
+
+  // Not a cross, not RGBE, no file: null.
+  std::string flat = writeCrossFile("halvrend_flat.hdr", 8, 8);
+  EXPECT_EQ(hvTextureMgr::loadRGBECubeMap(flat.c_str()), nullptr);
+  DeleteFileA(flat.c_str());
+  EXPECT_EQ(hvTextureMgr::loadRGBECubeMap(testdrv::installed("media\\textures\\ps_color1.jpg").c_str()), nullptr);
+  EXPECT_EQ(hvTextureMgr::loadRGBECubeMap("media/textures/no_such.hdr"), nullptr);
+}
+
+TEST_F(Engine, ShippedEnvironmentCrossLoadsWithABrightSun) {
+  hvCubeMap* cube = hvTextureMgr::loadRGBECubeMap(testdrv::installed("media\\textures\\galileo_cross.hdr").c_str());
+  ASSERT_NE(cube, nullptr);
+  float brightest = 0.0f;
+  for (int f = 0; f < 6; ++f) {
+    const float* t = cube->getFaceTexels(f);
+    for (int i = 0; i < cube->getFaceSize() * cube->getFaceSize(); ++i) brightest = std::max(brightest, t[i * 4]);
+  }
+  // The bright pass keeps only colours whose luminance exceeds 4.
+  EXPECT_GT(brightest, 4.0f);
+}
+
+TEST_F(Engine, ExtensionsAreReadFromTheCurrentContext) {
+  hvRenderer* r = hvRenderer::getInstance();
+  // Our windows get compatibility contexts, where the driver offers it.
+  EXPECT_TRUE(r->isExtensionSupported("GL_EXT_gpu_shader4"));
+  EXPECT_TRUE(r->isExtensionSupported("GL_ARB_draw_instanced"));
+  EXPECT_FALSE(r->isExtensionSupported("GL_EXT_gpu_shader")); // a prefix is not a name
+  EXPECT_FALSE(r->isExtensionSupported(""));
+  EXPECT_FALSE(r->isExtensionSupported(nullptr));
+}
+
+namespace {
+
+// RGBA floats of a colour attachment of the active render target.
+void readTargetTexel(int attachment, int x, int y, float out[4]) {
+  const GLenum kColorAttachment0 = 0x8CE0; // not in the 1.1 header
+  glReadBuffer(kColorAttachment0 + attachment);
+  glReadPixels(x, y, 1, 1, GL_RGBA, GL_FLOAT, out);
+}
+
+} // namespace
+
+TEST_F(Engine, FloatRenderTargetsWithTwoColourBuffersKeepValuesAboveOne) {
+  // The HDR post-processing chain: a scene target with two float colour
+  // buffers and depth, three full-size targets and four blur levels.
+  struct Spec {
+    const char* name;
+    int size, buffers;
+    bool depth;
+  } specs[] = {
+      {"scene", 1024, 2, true}, {"dof", 1024, 1, false}, {"bright", 1024, 1, false}, {"final", 1024, 1, false},
+      {"blur1", 512, 1, false}, {"blur2", 256, 1, false}, {"blur3", 128, 1, false},  {"blur4", 64, 1, false},
+  };
+  int before = hvResource::getLiveCount(HV_RES_RENDER_TARGET);
+  std::vector<hvRenderTarget*> targets;
+  for (const Spec& sp : specs) {
+    hvRenderTarget* t = hvRenderTargetMgr::createRenderTarget(sp.name, sp.size, sp.size, sp.buffers, HV_RT_RGBA16F,
+                                                              sp.depth);
+    ASSERT_NE(t, nullptr) << sp.name;
+    EXPECT_TRUE(t->isComplete()) << sp.name;
+    EXPECT_EQ(t->getNumColorBuffers(), sp.buffers);
+    EXPECT_EQ(t->hasDepth(), sp.depth);
+    targets.push_back(t);
+  }
+
+  static const char kVs[] = "void main() { gl_Position = gl_Vertex; }";
+  static const char kPs[] = "void main() { gl_FragData[0] = vec4(5.0, 0.25, 0.0, 1.0);"
+                            " gl_FragData[1] = vec4(0.5, 2.0, 0.0, 0.0); }";
+  hvGPUShader* s = hvShaderMgr::createGPUShader("two_outputs");
+  ASSERT_EQ(s->loadVertexShaderFromMemory(kVs, sizeof(kVs)), 0) << s->getVertexShaderErrorText();
+  ASSERT_EQ(s->loadPixelShaderFromMemory(kPs, sizeof(kPs)), 0) << s->getPixelShaderErrorText();
+  hvRenderer* r = hvRenderer::getInstance();
+  hvRenderTarget* scene = targets[0];
+  scene->activate();
+  int x, y, w, h;
+  r->getViewport(x, y, w, h);
+  EXPECT_EQ(w, 1024);
+  EXPECT_EQ(h, 1024);
+  r->setClearColor(0, 0, 0, 0);
+  r->clear();
+  r->disable(HV_STATE_DEPTH_TEST);
+  ASSERT_TRUE(s->bind()) << s->getProgramErrorText();
+  r->drawScreenQuad(1024, 1024);
+  s->unbind();
+  float texel[4] = {};
+  readTargetTexel(0, 700, 300, texel);
+  EXPECT_FLOAT_EQ(texel[0], 5.0f);
+  EXPECT_FLOAT_EQ(texel[1], 0.25f);
+  readTargetTexel(1, 700, 300, texel);
+  EXPECT_FLOAT_EQ(texel[0], 0.5f);
+  EXPECT_FLOAT_EQ(texel[1], 2.0f);
+  scene->deactivate();
+  r->getViewport(x, y, w, h);
+  EXPECT_EQ(w, kSize);
+
+  // The first buffer sampled by the next pass fills the window.
+  static const char kCopy[] = "uniform sampler2D tex; void main() {"
+                              " gl_FragColor = texture2D(tex, vec2(0.5)) / 5.0; }";
+  hvGPUShader* copy = hvShaderMgr::createGPUShader("copy");
+  ASSERT_EQ(copy->loadVertexShaderFromMemory(kVs, sizeof(kVs)), 0);
+  ASSERT_EQ(copy->loadPixelShaderFromMemory(kCopy, sizeof(kCopy)), 0) << copy->getPixelShaderErrorText();
+  scene->bindColorTexture(0, 0);
+  ASSERT_TRUE(copy->bind());
+  copy->setUniform1i("tex", 0);
+  r->drawScreenQuad(kSize, kSize);
+  copy->unbind();
+  hvRenderTarget::unbindTexture(0);
+  EXPECT_TRUE(isColor(pixelAt(kSize / 2, kSize / 2), 255, 13, 0));
+  r->enable(HV_STATE_DEPTH_TEST);
+
+  // A shadow map: depth only.
+  hvRenderTarget* shadow = hvRenderTargetMgr::createDepthTarget("shadow_rt", 1024, 1024);
+  ASSERT_NE(shadow, nullptr);
+  EXPECT_TRUE(shadow->isComplete());
+  EXPECT_EQ(shadow->getNumColorBuffers(), 0);
+  EXPECT_NE(shadow->getDepthTextureGLId(), 0u);
+
+  // What cannot be made is refused, not half made.
+  EXPECT_EQ(hvRenderTargetMgr::createRenderTarget("too_many", 64, 64, kHvMaxColorBuffers + 1, HV_RT_RGBA8, false),
+            nullptr);
+  EXPECT_EQ(hvRenderTargetMgr::createRenderTarget("empty", 0, 64, 1, HV_RT_RGBA8, false), nullptr);
+  EXPECT_EQ(hvRenderTargetMgr::createRenderTarget("nothing", 64, 64, 0, HV_RT_RGBA8, false), nullptr);
+
+  EXPECT_EQ(hvResource::getLiveCount(HV_RES_RENDER_TARGET), before + 9);
+  EXPECT_TRUE(hvRenderTargetMgr::killRenderTarget(shadow));
+  hvRenderTargetMgr::killAllRenderTargets();
+  EXPECT_EQ(hvResource::getLiveCount(HV_RES_RENDER_TARGET), before);
+  EXPECT_FALSE(hvRenderTargetMgr::killRenderTarget(scene));
+}
+
+TEST_F(Engine, TextureMatrixZeroIsSetAndReset) {
+  // The bias that maps clip space -1..1 to texture space 0..1.
+  hvMatrix4 bias;
+  for (int axis = 0; axis < 3; ++axis) {
+    bias.m[axis * 5] = 0.5f;
+    bias.m[12 + axis] = 0.5f;
+  }
+  hvRenderer* r = hvRenderer::getInstance();
+  r->setTextureMatrix(0, bias);
+  float m[16] = {};
+  glGetFloatv(GL_TEXTURE_MATRIX, m);
+  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(m[i], bias.m[i]) << i;
+  GLint mode = 0;
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  EXPECT_EQ(mode, GL_MODELVIEW);
+  r->resetTextureMatrix(0);
+  glGetFloatv(GL_TEXTURE_MATRIX, m);
+  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
 }

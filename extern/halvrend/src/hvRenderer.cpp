@@ -79,6 +79,26 @@ hvRenderer* hvRenderer::getInstance() {
   return &instance;
 }
 
+bool hvRenderer::isExtensionSupported(const char* name) const {
+  if (!currentWindow() || !name || !*name) return false;
+  // Read from the current context itself: a driver may offer an extension
+  // in a compatibility context and not in another kind.
+  GLint count = 0;
+  if (glGetStringi) {
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+      const char* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+      if (e && strcmp(e, name) == 0) return true;
+    }
+    if (count > 0) return false;
+  }
+  const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  size_t n = strlen(name);
+  for (const char* p = all ? strstr(all, name) : nullptr; p; p = strstr(p + n, name))
+    if ((p == all || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
+  return false;
+}
+
 bool hvRenderer::initialize(hvRenderWindow* window) {
   if (!window) return false;
   hvRenderWindow::Impl* d = window->impl();
@@ -291,6 +311,17 @@ void hvRenderer::popModelTransform() {
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
 }
+
+void hvRenderer::setTextureMatrix(int unit, const hvMatrix4& matrix) {
+  if (unit < 0 || unit >= kHvMaxTextureUnits) return;
+  glActiveTexture(GL_TEXTURE0 + unit);
+  glMatrixMode(GL_TEXTURE);
+  glLoadMatrixf(matrix.m);
+  glMatrixMode(GL_MODELVIEW);
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void hvRenderer::resetTextureMatrix(int unit) { setTextureMatrix(unit, hvMatrix4()); }
 
 void hvRenderer::drawScreenQuad(int width, int height) {
   glViewport(0, 0, width, height);

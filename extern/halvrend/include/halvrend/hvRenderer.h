@@ -2,7 +2,7 @@
 // The renderer: frames, clears, render states, texture units, mesh drawing,
 // screen quads, the 2-D overlay with its bitmap fonts, and what the GPU can
 // do. It acts on the render window current on the calling thread.
-// (Render targets, point arrays and instanced draws join here.)
+// Render targets are in hvRenderTarget.h.
 
 #include "halvrend/hvMaterial.h"
 #include "halvrend/hvMesh.h"
@@ -48,6 +48,9 @@ public:
   bool initialize(hvRenderWindow* window);
   // Capabilities of the current window (all zero without one).
   const hvHardwareCaps* getHardwareCaps() const;
+  // True when the context current on the calling thread offers the OpenGL
+  // extension of that exact name.
+  bool isExtensionSupported(const char* name) const;
 
   void beginFrame();
   void endFrame();
@@ -84,6 +87,10 @@ public:
   // is applied); pop restores the camera's view.
   void pushModelTransform(const hvMatrix4& model);
   void popModelTransform();
+  // The texture matrix of a unit (shaders read it as gl_TextureMatrix[unit],
+  // e.g. to project eye-space points into a shadow map); reset: identity.
+  void setTextureMatrix(int unit, const hvMatrix4& matrix);
+  void resetTextureMatrix(int unit);
   // A textured rectangle covering a width × height viewport, texture
   // coordinates 0..1, drawn with whatever program and textures are bound.
   void drawScreenQuad(int width, int height);

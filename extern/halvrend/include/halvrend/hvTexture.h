@@ -2,11 +2,13 @@
 // Textures of the engine: 2-D textures from an image file, from image bytes
 // in memory, or empty; 8-bit or float texels. Each keeps a float RGBA copy
 // of its texels that the program may change and send to the GPU again.
-// (Cube maps and render-target textures come as further kinds here.)
+// Cube maps are in hvCubeMap.h, render-target textures in hvRenderTarget.h.
 
 #include "halvrend/Halvio.h"
 
 namespace Halvio_nsp {
+
+class hvCubeMap;
 
 enum hvTextureFormat { HV_TEXFMT_RGBA8, HV_TEXFMT_RGB8, HV_TEXFMT_RGBA32F, HV_TEXFMT_RGB32F };
 enum hvTextureFilter { HV_FILTER_NEAREST, HV_FILTER_LINEAR, HV_FILTER_MIPMAP };
@@ -70,6 +72,11 @@ public:
   // Frees the texture; false for a pointer that is not a live texture (one
   // already killed, or one freed with its render window).
   static bool killTexture(hvTexture* texture);
+  // A cube map from a Radiance RGBE file holding a vertical cross
+  // (hvCubeMap.h), named by its path. Null (traced) when the file cannot be
+  // read, is not RGBE, or is not a 3 × 4 cross of square faces.
+  static hvCubeMap* loadRGBECubeMap(const char* path);
+  static bool killCubeMap(hvCubeMap* cube);
   // The texture of that name in the current render window, or null.
   static hvTexture* findTexture(const char* name);
 };

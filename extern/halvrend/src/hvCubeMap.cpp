@@ -1,0 +1,150 @@
+#include "halvrend/hvCubeMap.h"
+
+#include "halvrend/hvTexture.h"
+#include "hvImage.h"
+#include "hvInternal.h"
+
+#include <cstring>
+
+namespace Halvio_nsp {
+
+namespace {
+
+// Where each face sits in the cross (in faces), and whether it is stored
+// turned by half a turn.
+struct CrossCell {
+  int column, row;
+  bool turned;
+};
+const CrossCell kCross[6] = {
+    {2, 1, false}, // +x
+    {0, 1, false}, // -x
+    {1, 0, false}, // +y
+    {1, 2, false}, // -y
+    {1, 1, false}, // +z
+    {1, 3, true},  // -z
+};
+
+} // namespace
+
+bool hvSplitCubeCross(const float* rgba, int width, int height, int& size, float* faces) {
+  size = width / 3;
+  if (!rgba || size < 1 || width != size * 3 || height != size * 4) return false;
+  if (!faces) return true;
+  size_t faceFloats = static_cast<size_t>(size) * size * 4;
+  for (int f = 0; f < 6; ++f) {
+    const CrossCell& c = kCross[f];
+    float* out = faces + faceFloats * f;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        int sx = c.turned ? size - 1 - x : x;
+        int sy = c.turned ? size - 1 - y : y;
+        const float* in = rgba + (static_cast<size_t>(c.row * size + sy) * width + c.column * size + sx) * 4;
+        memcpy(out + (static_cast<size_t>(y) * size + x) * 4, in, 4 * sizeof(float));
+      }
+  }
+  return true;
+}
+
+hvCubeMap::hvCubeMap(const char* name, int size, const float* texels)
+    : hvResource(HV_RES_CUBE_MAP, name), m_size(size) {
+  size_t n = static_cast<size_t>(size) * size * 4 * 6;
+  m_texels = new float[n];
+  memcpy(m_texels, texels, n * sizeof(float));
+}
+
+hvCubeMap::~hvCubeMap() {
+  if (m_glId && ownerContextCurrent()) glDeleteTextures(1, &m_glId);
+  delete[] m_texels;
+}
+
+const float* hvCubeMap::getFaceTexels(int face) const {
+  if (face < HV_CUBE_POS_X || face > HV_CUBE_NEG_Z) return nullptr;
+  return m_texels + static_cast<size_t>(m_size) * m_size * 4 * face;
+}
+
+bool hvCubeMap::upload() {
+  if (!m_glId) glGenTextures(1, &m_glId);
+  GLint prevUnit = 0;
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &prevUnit);
+  glActiveTexture(GL_TEXTURE0);
+  GLint prev = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &prev);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, m_glId);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  // Cube faces are sampled with their first row at the top, as kept.
+  for (int f = 0; f < 6; ++f)
+    glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGB32F, m_size, m_size, 0, GL_RGBA, GL_FLOAT,
+                 getFaceTexels(f));
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+  GLenum err = glGetError();
+  glBindTexture(GL_TEXTURE_CUBE_MAP, static_cast<GLuint>(prev));
+  glActiveTexture(static_cast<GLenum>(prevUnit));
+  if (err != GL_NO_ERROR) {
+    hvTraceMgr::getInstance()->logTrace(HV_TRACE_ERROR, "cube map \"%s\": upload failed (GL error 0x%x)", getName(),
+                                        err);
+    return false;
+  }
+  return true;
+}
+
+void hvCubeMap::bind(int unit) {
+  if (unit < 0 || unit >= kHvMaxTextureUnits) return;
+  if (!m_glId) upload();
+  glActiveTexture(GL_TEXTURE0 + unit);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, m_glId);
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void hvCubeMap::unbind(int unit) {
+  if (unit < 0 || unit >= kHvMaxTextureUnits) return;
+  glActiveTexture(GL_TEXTURE0 + unit);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+  glActiveTexture(GL_TEXTURE0);
+}
+
+hvCubeMap* hvTextureMgr::loadRGBECubeMap(const char* path) {
+  hvTraceMgr* trace = hvTraceMgr::getInstance();
+  std::vector<unsigned char> bytes;
+  if (!hvReadFile(path, bytes)) {
+    trace->logTrace(HV_TRACE_ERROR, "cube map \"%s\": file not found or unreadable", path ? path : "");
+    return nullptr;
+  }
+  static const char kMagic[] = "#?RADIANCE";
+  static const char kMagicShort[] = "#?RGBE";
+  if (memcmp(bytes.data(), kMagic, bytes.size() < 10 ? bytes.size() : 10) != 0 &&
+      memcmp(bytes.data(), kMagicShort, bytes.size() < 6 ? bytes.size() : 6) != 0) {
+    trace->logTrace(HV_TRACE_ERROR, "cube map \"%s\": not an RGBE image", path);
+    return nullptr;
+  }
+  hvImage image;
+  std::string error;
+  if (!hvDecodeImage(bytes.data(), bytes.size(), image, error)) {
+    trace->logTrace(HV_TRACE_ERROR, "cube map \"%s\": %s", path, error.c_str());
+    return nullptr;
+  }
+  int size = 0;
+  if (!hvSplitCubeCross(image.texels.data(), image.width, image.height, size, nullptr)) {
+    trace->logTrace(HV_TRACE_ERROR, "cube map \"%s\": %d x %d is not a 3 x 4 cross of square faces", path,
+                    image.width, image.height);
+    return nullptr;
+  }
+  std::vector<float> faces(static_cast<size_t>(size) * size * 4 * 6);
+  hvSplitCubeCross(image.texels.data(), image.width, image.height, size, faces.data());
+  hvCubeMap* cube = adoptIntoCurrent(new hvCubeMap(path, size, faces.data()), "cube map");
+  if (cube && !cube->upload()) {
+    releaseLive(cube, HV_RES_CUBE_MAP);
+    return nullptr;
+  }
+  return cube;
+}
+
+bool hvTextureMgr::killCubeMap(hvCubeMap* cube) { return releaseLive(cube, HV_RES_CUBE_MAP); }
+
+} // namespace Halvio_nsp

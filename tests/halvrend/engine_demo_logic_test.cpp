@@ -1,0 +1,94 @@
+// Batches of the asteroid belt and the point-sprite pool's emission.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "demos/engine/InstancingBatches.h"
+#include "demos/engine/PointSpriteParticles.h"
+
+namespace {
+
+TEST(InstancingBatches, PerBatchAndBatchCountFollowUniformStorage) {
+  struct Case {
+    int vendor, uniformComponents, perBatch, batches, lastBatch;
+  } cases[] = {
+      {0, 4096, 400, 25, 400}, // plenty of storage: 400 per draw
+      {1, 4096, 400, 25, 400},
+      {2, 4096, 64, 157, 16},  // vendor 2: 64 per draw, the last holds 16
+      {0, 1024, 128, 79, 16},  // 1,024 components: 128 per draw
+      {2, 256, 32, 313, 16},   // storage below even vendor 2's 64
+      {0, 7, 0, 0, 0},         // not one instance fits: nothing drawn
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "vendor " << c.vendor << ", " << c.uniformComponents << " components");
+    int perBatch = instancesPerBatch(c.vendor, c.uniformComponents);
+    EXPECT_EQ(perBatch, c.perBatch);
+    int batches = instancingBatchCount(kAsteroidCount, perBatch);
+    EXPECT_EQ(batches, c.batches);
+    if (batches > 0) {
+      EXPECT_EQ(kAsteroidCount - (batches - 1) * perBatch, c.lastBatch);
+    }
+  }
+}
+
+int fixedRandom() { return rand(); }
+
+TEST(PointSpritePool, EmissionKeepsItsAverageRateAtTinyTimeSteps) {
+  for (float dt : {0.00005f, 0.00001f, 0.0001f, 0.0167f}) {
+    SCOPED_TRACE(testing::Message() << "dt " << dt);
+    float remainder = 0.0f;
+    long total = 0;
+    int frames = static_cast<int>(1.0f / dt + 0.5f);
+    for (int i = 0; i < frames; ++i) {
+      int n = pointSpriteEmissionBudget(10000, dt, remainder);
+      ASSERT_GE(n, 0);
+      total += n;
+      ASSERT_LT(remainder, 1.0f);
+    }
+    // About one second of frames: 10,000 per second, up to float rounding.
+    EXPECT_NEAR(static_cast<double>(total), 10000.0 * frames * static_cast<double>(dt), 10.0);
+  }
+}
+
+TEST(PointSpritePool, PoolLimitDropsTheExcessAndReusesFreedSlots) {
+  srand(1);
+  PointSpritePool pool;
+  initPointSpritePool(pool, 100, 10000, 0.25f);
+  // 1,000 wanted in the first frame, 100 slots: 100 drawn at age 0, and the
+  // 900 that found no slot are not carried to the next frame.
+  EXPECT_EQ(updatePointSpritePool(pool, 0.1f, fixedRandom), 100);
+  EXPECT_LT(pool.emissionRemainder, 1.0f);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(pool.texCoords[static_cast<size_t>(i)].w, 0.0f);
+  EXPECT_EQ(updatePointSpritePool(pool, 0.1f, fixedRandom), 100);
+  // Ages 0.2 → 0.3: still drawn this frame (age < 0.25 before the step), then
+  // freed at the next frame and emitted again there, drawn with age 0.
+  EXPECT_EQ(updatePointSpritePool(pool, 0.1f, fixedRandom), 100);
+  EXPECT_EQ(updatePointSpritePool(pool, 0.1f, fixedRandom), 100);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(pool.texCoords[static_cast<size_t>(i)].w, 0.0f) << i;
+
+  // Emitted particles start at the origin, rise, and spread 0.1 .. 0.2 of
+  // their speed sideways.
+  for (const PointSpriteParticle& p : pool.particles) {
+    EXPECT_EQ(p.position.y, 0.0f);
+    float speed = p.velocity.y;
+    EXPECT_GT(speed, 0.6f * 300.0f - 1e-3f);
+    float side = std::sqrt(p.velocity.x * p.velocity.x + p.velocity.z * p.velocity.z);
+    EXPECT_GT(side, 0.1f * 300.0f - 1e-3f);
+    EXPECT_LT(side, 0.2f * 330.0f + 1e-3f);
+  }
+}
+
+TEST(PointSpritePool, SteadyStateStaysJustUnderTheDemoPool) {
+  srand(2);
+  PointSpritePool pool;
+  initPointSpritePool(pool, 40100, 10000, 4.0f);
+  int drawn = 0;
+  for (int frame = 0; frame < 600; ++frame) drawn = updatePointSpritePool(pool, 1.0f / 60.0f, fixedRandom);
+  // Ten seconds in: about 10,000 × 4 alive, never above the pool.
+  EXPECT_GT(drawn, 39500);
+  EXPECT_LE(drawn, 40100);
+}
+
+} // namespace
