@@ -81,7 +81,10 @@ TEST(EngineDemoFrame, TwoDemosAtOnceFinishWithTheirRowsAndDistinctEngineNames) {
   // thread a message.
   std::set<std::string> names;
   auto watch = [&]() {
-    if (!TryEnterCriticalSection(&gAppState.demoLock)) return;
+    bool held = false;
+    for (DWORD start = GetTickCount(); !held && GetTickCount() - start < 50; SwitchToThread())
+      held = TryEnterCriticalSection(&gAppState.demoLock) != FALSE;
+    if (!held) return;
     for (DemoContext* c : {&toon, &torus})
       if (c->renderWindow && !c->finished)
         names.insert(static_cast<Halvio_nsp::hvRenderWindow*>(c->renderWindow)->getName());

@@ -3,6 +3,7 @@
 // exit code and the one row it adds to "bench_result.csv"; and a demo whose
 // media file is missing.
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 
@@ -51,8 +52,9 @@ int textPixels(const Image& img, bool green) {
   return n;
 }
 
-// The logo's ring, added over the scene in the bottom-right 128 x 128 corner,
-// lights most points of a circle around the corner's centre.
+// The logo's ring of saturated colours, added over the scene in the
+// bottom-right 128 x 128 corner, lights most points of a circle around the
+// corner's centre with at least one full channel.
 int brightRingPoints(const Image& img) {
   const int cx = img.width - 64, cy = img.height - 64;
   int bright = 0;
@@ -60,7 +62,8 @@ int brightRingPoints(const Image& img) {
     const double a = i * 3.14159265 / 8;
     const int x = cx + static_cast<int>(std::lround(50 * std::cos(a)));
     const int y = cy + static_cast<int>(std::lround(50 * std::sin(a)));
-    if (kitdemo::brightness(img.at(x, y)) >= 380) ++bright;
+    const uint32_t c = img.at(x, y);
+    if (std::max({testdrv::red(c), testdrv::green(c), testdrv::blue(c)}) >= 215) ++bright;
   }
   return bright;
 }
