@@ -37,13 +37,13 @@ private:
 };
 
 const EngineDemo kEngineDemos[] = {
-    {kRowFurryCube, "GL_Furry_Cube", true, true, false, furryCubeSceneSetup, nullptr,
+    {kRowFurryCube, "GL_Furry_Cube", true, true, true, false, furryCubeSceneSetup, nullptr,
      [](DemoContext& ctx, float dt, float) { furryCubeSceneDraw(ctx, dt); }, furryCubeSceneRelease},
-    {kRowVertexTextureFetch, "GL_VertexTextureFetch", true, false, true, vertexTextureFetchSceneSetup, nullptr,
+    {kRowVertexTextureFetch, "GL_VertexTextureFetch", true, false, false, true, vertexTextureFetchSceneSetup, nullptr,
      vertexTextureFetchSceneDraw, nullptr},
-    {kRowToonShading, "GL_ToonShading", true, false, false, toonShadingSceneSetup, nullptr, toonShadingSceneDraw,
+    {kRowToonShading, "GL_ToonShading", true, false, false, false, toonShadingSceneSetup, nullptr, toonShadingSceneDraw,
      nullptr},
-    {kRowSimpleTorus, "GL_SimpleTorus", false, false, false, simpleTorusSceneSetup, simpleTorusSceneAnimate,
+    {kRowSimpleTorus, "GL_SimpleTorus", false, false, false, false, simpleTorusSceneSetup, simpleTorusSceneAnimate,
      [](DemoContext& ctx, float dt, float) { simpleTorusSceneDraw(ctx, dt); }, nullptr},
 };
 
@@ -140,7 +140,7 @@ DWORD runEngineDemo(DemoContext* ctx, const EngineDemo& demo) {
     finishDemoThread(ctx, false);
     return 0;
   }
-  if (demo.tickClock) Sleep(0);
+  if (demo.yieldAfterSetUp) Sleep(0);
 
   DemoFrameStats& stats = ctx->stats;
   const uint32_t duration = static_cast<uint32_t>(gAppState.benchDurationMs);
@@ -171,8 +171,8 @@ DWORD runEngineDemo(DemoContext* ctx, const EngineDemo& demo) {
     Sleep(static_cast<DWORD>(gAppState.demoFrameSleepMs));
   }
 
-  // The row is written while the demo's context is current on this thread.
-  Halvio::getInstance()->setCurrentRenderWindow(window);
+  // Without the lock: the demo's context is still current on this thread for
+  // the row's sample count.
   writeBenchmarkResult(ctx, demo.resultName);
   {
     DemoLockGuard endLock;

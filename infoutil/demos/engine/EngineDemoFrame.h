@@ -19,6 +19,7 @@ struct EngineDemo {
   const char* resultName;  // test name of its row in "bench_result.csv"
   bool setsAffinity;       // pins the thread to a processor and counts the run
   bool tickClock;          // times itself with the tick count (else the counter)
+  bool yieldAfterSetUp;    // gives up its time slice once after the set-up
   bool greenOverlay;       // overlay text in green instead of white
   // Builds the scene under the lock with the render window current. False
   // with error set when the demo cannot run; true with a non-empty error is
