@@ -72,17 +72,31 @@ def value_noise(seed, cells):
     return at
 
 
+def hue(h):
+    """Hue in [0, 1) to a saturated colour, channels in [0, 1]."""
+    out = []
+    for c in range(3):
+        k = math.fmod(h * 6.0 + (4 - 2 * c), 6.0)
+        out.append(max(0.0, min(min(k, 4.0 - k), 1.0)))
+    return out
+
+
 def picture_logo(x, y, w, h):
-    # A ring with a bar through it on black: bright enough to show when added
-    # over a scene.
-    u, v = (x + 0.5) / w - 0.5, (y + 0.5) / h - 0.5
-    r = math.hypot(u, v)
-    ring = max(0.0, 1.0 - abs(r - 0.36) / 0.05)
-    bar = 1.0 if abs(v + u * 0.35) < 0.05 and r < 0.36 else 0.0
-    k = max(ring, bar)
-    if k <= 0:
-        return 0, 0, 0  # black adds nothing when the logo is blended additively
-    return clamp8(40 + 215 * k), clamp8(120 + 135 * k), clamp8(255 * k)
+    # The logo every built-in demo shows in its bottom-right corner, added
+    # over the scene: a ring of spectral colours (blue at the top, orange at
+    # the bottom) around a dark disc with a bright wave.
+    u, v = (x + 0.5) / w * 2.0 - 1.0, (y + 0.5) / h * 2.0 - 1.0
+    r, a = math.hypot(u, v), math.atan2(v, u)
+    rgb = [0.02, 0.02, 0.05]
+    if 0.62 < r < 0.95:
+        ring = hue((a + math.pi) / (2.0 * math.pi))
+        k = min(min(r - 0.62, 0.95 - r) / 0.05, 1.0)
+        rgb = [rgb[c] * (1 - k) + ring[c] * k for c in range(3)]
+    elif r <= 0.62:
+        d = abs(v - 0.32 * math.sin(u * math.pi * 1.6))
+        glow = math.exp(-d * d * 260.0)
+        rgb = [rgb[0] + glow * 0.95, rgb[1] + glow * 0.95, rgb[2] + glow]
+    return tuple(clamp8(c * 255.0 + 0.5) for c in rgb)
 
 
 def make_fur_bkg():

@@ -12,7 +12,7 @@ foreach(shader logo.vert logo.frag triangle.vert triangle.frag torus.vert torus.
 endforeach()
 embed_files(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/kit_shaders.cpp NAMESPACE kitshaders FILES ${kit_shader_files})
 embed_files(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/demo_logo.cpp NAMESPACE demomedia
-  FILES demo_logo_jpg=${PROJECT_SOURCE_DIR}/resources/demos/demo_logo.jpg)
+  FILES demo_logo_jpg=${PROJECT_SOURCE_DIR}/resources/media/spectrine_logo.jpg)
 
 target_sources(spectrine_core PRIVATE
   ${KIT_DEMOS_DIR}/kit/GlGpuShader.cpp

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "EngineDemoMedia.h"
+#include "DemoLogo.h"
 #include "halvrend/Halvio.h"
 #include "halvrend/hvRenderer.h"
 #include "halvrend/hvScene.h"
@@ -35,7 +35,7 @@ hvGPUShader* createEngineGpuShader(const char* name, const char* vertexSource, c
 bool createEngineLogoHud(DemoContext& ctx) {
   char name[64];
   snprintf(name, sizeof(name), "SpectrineLogoTex_%d", ctx.engineId);
-  hvTexture* logo = hvTextureMgr::createTexture2D(name, k_spectrine_logo_jpg, k_spectrine_logo_jpg_size);
+  hvTexture* logo = hvTextureMgr::createTexture2D(name, demoLogoJpeg(), demoLogoJpegSize());
   if (!logo) return false;
   hvHud* hud = hvObjectMgr::createHud("", 128, 128);
   if (!hud) return false;

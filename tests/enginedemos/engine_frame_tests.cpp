@@ -1,0 +1,124 @@
+// The engine demo frame in the test's own process: two demos running at once
+// each with its own engine objects, and the affinity masks of successive runs.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AppState.h"
+#include "DemoLaunch.h"
+#include "TestDriver.h"
+#include "demos/DemoContext.h"
+#include "demos/engine/EngineDemoFrame.h"
+#include "halvrend/Halvio.h"
+#include "vors/vors.h"
+
+namespace {
+
+TEST(EngineDemoFrame, AffinityMasksCountUpFromOneAndWrap) {
+  const struct {
+    long runs;
+    int cpus;
+    DWORD_PTR mask;
+  } cases[] = {{0, 4, 1}, {1, 4, 2}, {3, 4, 4}, {4, 4, 1}, {5, 1, 1}, {2, 0, 1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(engineDemoAffinityMask(c.runs, c.cpus), c.mask) << c.runs << " runs on " << c.cpus;
+}
+
+TEST(EngineDemoFrame, EveryEngineRowHasItsDemoAndOthersHaveNone) {
+  for (int row : {kRowFurryCube, kRowVertexTextureFetch, kRowToonShading, kRowSimpleTorus}) {
+    const EngineDemo* d = findEngineDemo(row);
+    ASSERT_NE(d, nullptr) << row;
+    EXPECT_EQ(d->row, row);
+  }
+  EXPECT_EQ(findEngineDemo(GL_DEMO_TRIANGLE), nullptr);
+  EXPECT_FALSE(findEngineDemo(kRowSimpleTorus)->setsAffinity) << "the simple mesh demo is not counted";
+}
+
+// Dispatches this thread's messages until every thread has ended, calling
+// watch between rounds.
+template <class F> bool pumpUntilEnded(std::vector<HANDLE> threads, DWORD timeoutMs, F watch) {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < timeoutMs) {
+    // (Waiting for all handles and input at once would also wait for input.)
+    if (WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, 0) == WAIT_OBJECT_0)
+      return true;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    watch();
+  }
+  return false;
+}
+
+TEST(EngineDemoFrame, TwoDemosAtOnceFinishWithTheirRowsAndDistinctEngineNames) {
+  ASSERT_TRUE(initAppDefaults());
+  gAppState.hInstance = GetModuleHandleA(nullptr);
+  gAppState.benchLogResults = 1;
+  gAppState.benchDurationMs = 2000;
+  gAppState.demoWindowWidth = 320;
+  gAppState.demoWindowHeight = 240;
+  const std::string path = std::string(vors::get_app_directory()) + "bench_result.csv";
+  DeleteFileA(path.c_str());
+
+  const long runsBefore = gAppState.engineDemoRuns;
+  DemoContext& toon = gAppState.demoContexts[DEMO_GL2_TOON_SHADING];
+  DemoContext& torus = gAppState.demoContexts[DEMO_GL2_SIMPLE_TORUS];
+  ASSERT_TRUE(startGLDemo(nullptr, &toon, GL_DEMO_TOON_SHADING, toonShadingDemoThread,
+                          &gAppState.demoHostWindows[DEMO_GL2_TOON_SHADING], false));
+  ASSERT_TRUE(startGLDemo(nullptr, &torus, GL_DEMO_SIMPLE_TORUS, simpleTorusDemoThread,
+                          &gAppState.demoHostWindows[DEMO_GL2_SIMPLE_TORUS], false));
+  EXPECT_NE(toon.engineId, torus.engineId);
+
+  // The names of both render windows while both run, read under the lock the
+  // demos draw under; only tried, as a demo holding it may be sending this
+  // thread a message.
+  std::set<std::string> names;
+  auto watch = [&]() {
+    bool held = false;
+    for (DWORD start = GetTickCount(); !held && GetTickCount() - start < 50; SwitchToThread())
+      held = TryEnterCriticalSection(&gAppState.demoLock) != FALSE;
+    if (!held) return;
+    for (DemoContext* c : {&toon, &torus})
+      if (c->renderWindow && !c->finished)
+        names.insert(static_cast<Halvio_nsp::hvRenderWindow*>(c->renderWindow)->getName());
+    LeaveCriticalSection(&gAppState.demoLock);
+  };
+  ASSERT_TRUE(pumpUntilEnded({toon.thread, torus.thread}, 60000, watch));
+  EXPECT_EQ(names, (std::set<std::string>{"Scene_" + std::to_string(toon.engineId),
+                                          "Scene_" + std::to_string(torus.engineId)}));
+  EXPECT_EQ(toon.finished, 1);
+  EXPECT_EQ(torus.finished, 1);
+  EXPECT_EQ(toon.renderWindow, nullptr) << "torn down";
+  EXPECT_EQ(torus.renderWindow, nullptr);
+  EXPECT_EQ(gAppState.engineDemoRuns, runsBefore + 1) << "only the cel-shading run counts";
+  EXPECT_EQ(Halvio_nsp::Halvio::getInstance()->getRenderWindowCount(), 0);
+
+  const auto lines = testdrv::splitLines(testdrv::readFile(path));
+  ASSERT_EQ(lines.size(), 3u) << testdrv::readFile(path);
+  std::set<std::string> tests;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const size_t a = [&] {
+      size_t p = 0;
+      for (int k = 0; k < 7; ++k) p = lines[i].find(',', p) + 1;
+      return p;
+    }();
+    tests.insert(lines[i].substr(a, lines[i].find(',', a) - a));
+  }
+  EXPECT_EQ(tests, (std::set<std::string>{"GL_ToonShading", "GL_SimpleTorus"}));
+  for (DemoContext* c : {&toon, &torus}) {
+    CloseHandle(c->thread);
+    c->thread = nullptr;
+  }
+  DeleteFileA(path.c_str());
+  Halvio_nsp::Halvio::getInstance()->shutdown(nullptr);
+  gAppState.engineStarted = 0;
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// Each engine demo run unattended by the real spectrine.exe under Wine on
+// llvmpipe: its host window caption, the overlay and the logo mid-run, the
+// exit code and the one row it adds to "bench_result.csv"; and a demo whose
+// media file is missing.
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+
+#include "DemoRun.h"
+
+namespace {
+
+using testdrv::Image;
+
+const int kWindowSize = 480;
+const int kDurationMs = 4000;
+
+struct EngineDemoCase {
+  const char* flag;
+  const char* name;        // catalogue name, in the caption
+  const char* resultName;
+  bool greenText;
+};
+
+const EngineDemoCase kDemos[] = {
+    {"gl2_furry_cube", "GL 2.1 - Furry Cube", "GL_Furry_Cube", false},
+    {"gl2_vtf", "GL 2.1 - Vertex Displacement Mapping", "GL_VertexTextureFetch", true},
+    {"gl2_toon", "GL 2.1 - CEL-SHADING", "GL_ToonShading", false},
+    {"gl2_simple_torus", "GL 1.2 - Simple Mesh", "GL_SimpleTorus", false},
+};
+
+// The program staged with the media the engine demos open.
+struct EngineProgram : kitdemo::StagedProgram {
+  explicit EngineProgram(bool withMedia = true) {
+    if (!withMedia) return;
+    CreateDirectoryA(dir.file("media").c_str(), nullptr);
+    CreateDirectoryA(dir.file("media\\textures").c_str(), nullptr);
+    EXPECT_TRUE(testdrv::copyFileTo(testdrv::installed("media\\textures\\fur_color.jpg"), dir.file("media\\textures")));
+  }
+};
+
+// Pixels of the overlay's first lines (top left) in the text colour.
+int textPixels(const Image& img, bool green) {
+  int n = 0;
+  for (int y = 0; y < 32 && y < img.height; ++y)
+    for (int x = 0; x < 200 && x < img.width; ++x) {
+      const uint32_t c = img.at(x, y);
+      const int r = testdrv::red(c), g = testdrv::green(c), b = testdrv::blue(c);
+      if (green ? (g > 160 && r < g - 50 && b < g - 80) : (r > 225 && g > 225 && b > 225)) ++n;
+    }
+  return n;
+}
+
+// The logo's ring of saturated colours, added over the scene in the
+// bottom-right 128 x 128 corner, lights most points of a circle around the
+// corner's centre with at least one full channel.
+int brightRingPoints(const Image& img) {
+  const int cx = img.width - 64, cy = img.height - 64;
+  int bright = 0;
+  for (int i = 0; i < 16; ++i) {
+    const double a = i * 3.14159265 / 8;
+    const int x = cx + static_cast<int>(std::lround(50 * std::cos(a)));
+    const int y = cy + static_cast<int>(std::lround(50 * std::sin(a)));
+    const uint32_t c = img.at(x, y);
+    if (std::max({testdrv::red(c), testdrv::green(c), testdrv::blue(c)}) >= 215) ++bright;
+  }
+  return bright;
+}
+
+class EngineDemoRun : public ::testing::TestWithParam<EngineDemoCase> {};
+
+TEST_P(EngineDemoRun, RunsUnattendedShowsOverlayAndLogoAndWritesOneRow) {
+  const EngineDemoCase& demo = GetParam();
+  EngineProgram program;
+  testdrv::Process p;
+  const std::string size =
+      "/demo_win_width=" + std::to_string(kWindowSize) + " /demo_win_height=" + std::to_string(kWindowSize);
+  ASSERT_TRUE(program.start(p, demo.flag, kDurationMs, size));
+
+  const std::string title = std::string("Spectrine - ") + demo.name + " - [ThreadID=";
+  HWND host = testdrv::waitForWindow(p.pid(), "#32770", title.c_str(), 60000);
+  ASSERT_NE(host, nullptr) << "no host window captioned " << title;
+  EXPECT_TRUE(std::regex_match(testdrv::windowText(host), std::regex(std::regex_replace(
+                                                              title, std::regex("[\\[\\].]"), "\\$&") + "\\d+\\]")))
+      << testdrv::windowText(host);
+  RECT client = {};
+  GetClientRect(host, &client);
+  // The first frames may take a while on llvmpipe: captures until one shows
+  // both the overlay and the logo, or the demo ends.
+  Image shot;
+  int text = 0, ring = 0;
+  for (DWORD start = GetTickCount(); GetTickCount() - start < static_cast<DWORD>(kDurationMs) && IsWindow(host);) {
+    testdrv::pause(250);
+    const Image now = testdrv::captureWindow(host, true);
+    if (now.empty()) continue;
+    shot = now;
+    text = textPixels(shot, demo.greenText);
+    ring = brightRingPoints(shot);
+    if (text >= 20 && ring >= 10) break;
+  }
+  {
+    SCOPED_TRACE(demo.flag);
+    ASSERT_FALSE(shot.empty()) << "the demo ended before its capture";
+    EXPECT_GE(text, 20) << "overlay text at the top left";
+    EXPECT_GE(ring, 10) << "the logo in the bottom-right corner";
+    if (HasFailure()) testdrv::savePng(shot, testdrv::exeDir() + "\\" + demo.flag + ".png");
+  }
+
+  ASSERT_TRUE(p.wait(kitdemo::kRunTimeoutMs)) << "the program must end with its demo";
+  EXPECT_EQ(p.exitCode(), 0u);
+  const auto lines = program.resultLines();
+  ASSERT_EQ(lines.size(), 2u) << testdrv::readFile(program.resultPath());
+  EXPECT_EQ(lines[0], kitdemo::kHeader);
+  const auto f = kitdemo::fields(lines[1]);
+  ASSERT_EQ(f.size(), 19u) << lines[1];
+  EXPECT_EQ(f[kitdemo::kTestName], demo.resultName);
+  EXPECT_EQ(f[kitdemo::kWidth], std::to_string(client.right));
+  EXPECT_EQ(f[kitdemo::kHeight], std::to_string(client.bottom));
+  const int avg = std::stoi(f[kitdemo::kAvgFps]), low = std::stoi(f[kitdemo::kMinFps]),
+            high = std::stoi(f[kitdemo::kMaxFps]);
+  EXPECT_GE(avg, 1);
+  EXPECT_LE(low, avg);
+  EXPECT_LE(avg, high);
+}
+
+INSTANTIATE_TEST_SUITE_P(Demos, EngineDemoRun, ::testing::ValuesIn(kDemos),
+                         [](const ::testing::TestParamInfo<EngineDemoCase>& info) {
+                           return std::string(info.param.flag);
+                         });
+
+// Without "media/textures/fur_color.jpg" the fur demo tells so, closes its
+// host window and writes no row; the program goes on until it is closed.
+TEST(EngineDemoMedia, AMissingFurTextureIsToldAndWritesNoRow) {
+  EngineProgram program(false);
+  testdrv::Process p;
+  ASSERT_TRUE(program.start(p, "gl2_furry_cube", kDurationMs));
+  HWND box = nullptr;
+  for (DWORD start = GetTickCount(); !box && GetTickCount() - start < 60000;) {
+    box = testdrv::findMessageBox(p.pid(), "Spectrine Error");
+    if (!box) testdrv::pause(100);
+  }
+  ASSERT_NE(box, nullptr) << "no error box";
+  EXPECT_EQ(testdrv::controlText(box, 0xFFFF), "Could not load fur color texture. Fur Benchmark startup failed.");
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+  // The host window goes; the main dialog stays.
+  HWND main = testdrv::waitForWindow(p.pid(), "#32770", "Brennick Spectrine", 10000);
+  ASSERT_NE(main, nullptr);
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
+    if (!testdrv::waitForWindow(p.pid(), "#32770", "GL 2.1 - Furry Cube", 100)) break;
+    testdrv::pause(100);
+  }
+  EXPECT_EQ(testdrv::waitForWindow(p.pid(), "#32770", "GL 2.1 - Furry Cube", 100), nullptr);
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  if (!p.wait(30000)) p.kill();
+  EXPECT_FALSE(testdrv::fileExists(program.resultPath())) << testdrv::readFile(program.resultPath());
+}
+
+}  // namespace
