@@ -140,6 +140,42 @@ TEST(DemosPageStart, OpenGLDemoRunsThroughTheOptionsDialogAndStopsWithEsc) {
   EXPECT_GE(std::stoi(f[kitdemo::kAvgFps]), 1);
 }
 
+// The post-processing row on the machine's OpenCL CPU device, started from
+// the page: the options dialog carries its name, the demo runs in its host
+// window until Esc and writes its row, and the program stays open.
+TEST(DemosPageStart, OpenCLCpuDemoRunsThroughTheOptionsDialogAndStopsWithEsc) {
+  DemosPageProgram program;
+  ASSERT_NE(program.page, nullptr) << "no 3D Demos page";
+  ASSERT_TRUE(program.start(kCLList, 7, kCLStart));
+
+  HWND options = testdrv::waitForWindow(program.process.pid(), "#32770", "CL CPU - Post FX", 20000);
+  ASSERT_NE(options, nullptr) << "no options dialog; windows: " << program.windowTitles();
+  SendDlgItemMessageA(options, kOptionsWidth, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("320"));
+  SendDlgItemMessageA(options, kOptionsHeight, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("240"));
+  PostMessageA(options, WM_COMMAND, IDOK, 0);
+
+  HWND host = nullptr;
+  for (int i = 0; i < 600 && !host; ++i) {
+    testdrv::pause(100);
+    for (HWND w : testdrv::topLevelWindows(program.process.pid()))
+      if (IsWindowVisible(w) && testdrv::windowText(w).find("FPS, OpenCL CPU PostFX") != std::string::npos) host = w;
+  }
+  ASSERT_NE(host, nullptr) << "no host window with the frames-per-second caption; windows: " << program.windowTitles();
+
+  PostMessageA(host, WM_CHAR, 27, 0);
+  for (int i = 0; i < 300 && IsWindow(host); ++i) testdrv::pause(100);
+  ASSERT_FALSE(IsWindow(host)) << "Esc closes the host window";
+  EXPECT_TRUE(program.process.running()) << "the program stays open after its demo";
+
+  std::vector<std::string> lines;
+  for (int i = 0; i < 50 && (lines = program.staged.resultLines()).size() < 2; ++i) testdrv::pause(100);
+  ASSERT_EQ(lines.size(), 2u) << testdrv::readFile(program.staged.resultPath());
+  const auto f = kitdemo::fields(lines[1]);
+  ASSERT_EQ(f.size(), 19u) << lines[1];
+  EXPECT_EQ(f[kitdemo::kTestName], "CL_PostFX");
+  EXPECT_EQ(f[3], "CPU");
+}
+
 // A refused start from the page: its message, which the test closes, and no
 // options dialog or host window after it.
 void expectRefused(int list, int row, int start, const char* demo, const char* message) {

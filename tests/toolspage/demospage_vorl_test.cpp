@@ -1,8 +1,8 @@
 // The scene engine's demos on the "3D Demos" page of the real spectrine.exe
 // under Wine: the list holds every installed scene in the runner's order, a
 // start from the page opens the demo's own window with its frames-per-second
-// caption, a second start while it runs is refused with a warning, and
-// closing the demo's window leaves the program running.
+// caption, a second start while it runs is refused with a warning, and Esc
+// closes the demo's window and leaves the program running.
 #include "VorlRun.h"
 
 #include <gtest/gtest.h>
@@ -57,9 +57,9 @@ TEST(DemosPageVorl, ListShowsTheScenesAndStartsOneInItsOwnWindow) {
   for (int i = 0; i < 50 && IsWindow(box); ++i) testdrv::pause(100);
   EXPECT_FALSE(IsWindow(box));
 
-  PostMessageA(demo, WM_CLOSE, 0, 0);
+  PostMessageA(demo, WM_KEYDOWN, VK_ESCAPE, 0);
   for (int i = 0; i < 300 && IsWindow(demo); ++i) testdrv::pause(100);
-  EXPECT_FALSE(IsWindow(demo)) << "the demo's window closes";
+  EXPECT_FALSE(IsWindow(demo)) << "Esc closes the demo's window";
   EXPECT_TRUE(process.running()) << "the program stays open after its demo";
 
   PostMessageA(main, WM_CLOSE, 0, 0);
