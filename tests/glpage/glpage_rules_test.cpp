@@ -53,7 +53,7 @@ TEST(GLExtensionTable, FirstRowOfANameAndItsLink) {
   } cases[] = {
       {"GL_ARB_texture_cube_map_array", true, true},
       {"WGL_ARB_pixel_format", true, true},
-      // The six names without a specification text.
+      // The six names without a registry page.
       {"GL_ATI_shader_texture_lod", true, false},
       {"GL_ATI_texture_compression_3dc", true, false},
       {"GL_EXT_texgen_reflection", true, false},

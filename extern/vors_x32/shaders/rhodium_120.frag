@@ -39,8 +39,8 @@ void main() {
                             field(p + e.yyx) - field(p - e.yyx)));
     vec3 r = reflect(dir, n);
     float env = 0.5 + 0.5 * r.y;
-    float spec = pow(max(dot(r, normalize(vec3(0.5, 0.8, -0.4))), 0.0), 40.0);
-    colour = vec3(0.12, 0.12, 0.14) + vec3(0.55, 0.57, 0.6) * env * env + vec3(1.0) * spec;
+    float highlight = pow(max(dot(r, normalize(vec3(0.5, 0.8, -0.4))), 0.0), 40.0);
+    colour = vec3(0.12, 0.12, 0.14) + vec3(0.55, 0.57, 0.6) * env * env + vec3(1.0) * highlight;
   }
   gl_FragColor = vec4(colour, 1.0);
 }
