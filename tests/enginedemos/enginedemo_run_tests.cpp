@@ -28,6 +28,7 @@ const EngineDemoCase kDemos[] = {
     {"gl2_vtf", "GL 2.1 - Vertex Displacement Mapping", "GL_VertexTextureFetch", true},
     {"gl2_toon", "GL 2.1 - CEL-SHADING", "GL_ToonShading", false},
     {"gl2_simple_torus", "GL 1.2 - Simple Mesh", "GL_SimpleTorus", false},
+    {"gl2_soft_shadows", "GL 2.1 - Soft Shadows", "GL_SoftShadows", false},
 };
 
 // The program staged with the media the engine demos open.
@@ -37,6 +38,8 @@ struct EngineProgram : kitdemo::StagedProgram {
     CreateDirectoryA(dir.file("media").c_str(), nullptr);
     CreateDirectoryA(dir.file("media\\textures").c_str(), nullptr);
     EXPECT_TRUE(testdrv::copyFileTo(testdrv::installed("media\\textures\\fur_color.jpg"), dir.file("media\\textures")));
+    for (const char* f : {"ss_color1.jpg", "ss_color2.jpg", "ss_color3.jpg"})
+      EXPECT_TRUE(testdrv::copyFileTo(testdrv::installed(std::string("media\\textures\\") + f), dir.file("media\\textures")));
   }
 };
 

@@ -17,7 +17,9 @@
 #include "demos/engine/EngineDemoScenes.h"
 #include "demos/engine/FurTextures.h"
 #include "demos/engine/PointSpriteScene.h"
+#include "demos/engine/SoftShadowScene.h"
 #include "halvrend/Halvio.h"
+#include "halvrend/hvRenderTarget.h"
 #include "halvrend/hvScene.h"
 #include "halvrend/hvTexture.h"
 
@@ -336,5 +338,143 @@ TEST(EngineScenes, PointSpriteSetUpMessages) {
   EngineDemoEnv gl1{moduleFolder().c_str(), false};
   EXPECT_FALSE(pointSpriteSceneSetup(*old.ctx, gl1, error, sizeof(error)));
   EXPECT_STREQ(error, "ParticleSystem demo requires the support of OpenGL 2.0.");
+  EXPECT_EQ(old.window->getResourceCount(HV_RES_SCENE), 0);
+}
+
+// ---- soft shadows ----------------------------------------------------------------
+
+namespace {
+
+// The back buffer, rows from the top.
+testdrv::Image readBackBuffer() {
+  testdrv::Image img;
+  img.width = img.height = kSize;
+  std::vector<unsigned char> rgba(static_cast<size_t>(kSize) * kSize * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  img.pixels.resize(static_cast<size_t>(kSize) * kSize);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const unsigned char* p = &rgba[(static_cast<size_t>(kSize - 1 - y) * kSize + x) * 4];
+      img.pixels[static_cast<size_t>(y) * kSize + x] = (p[0] << 16) | (p[1] << 8) | p[2];
+    }
+  return img;
+}
+
+// The set-up makes the program folder current; the test's own comes back.
+struct KeepCurrentDirectory {
+  char saved[MAX_PATH] = {};
+  KeepCurrentDirectory() { GetCurrentDirectoryA(sizeof(saved), saved); }
+  ~KeepCurrentDirectory() { restore(); }
+  void restore() { SetCurrentDirectoryA(saved); }
+};
+
+// Mean of r + g + b over the 3 x 3 pixels around a world point's place on
+// screen.
+double brightnessAround(const testdrv::Image& img, const hvMatrix4& viewProj, const hvVector4& world) {
+  hvVector4 clip = viewProj.transform(world);
+  const int cx = static_cast<int>((clip.x / clip.w * 0.5f + 0.5f) * kSize);
+  const int cy = static_cast<int>((0.5f - clip.y / clip.w * 0.5f) * kSize);
+  double sum = 0;
+  int n = 0;
+  for (int y = cy - 1; y <= cy + 1; ++y)
+    for (int x = cx - 1; x <= cx + 1; ++x) {
+      if (x < 0 || y < 0 || x >= kSize || y >= kSize) continue;
+      const uint32_t c = img.at(x, y);
+      sum += testdrv::red(c) + testdrv::green(c) + testdrv::blue(c);
+      ++n;
+    }
+  return n ? sum / n : -1;
+}
+
+} // namespace
+
+// The second light is the first mirrored across the plane x = z.
+TEST(SoftShadows, TheLightsMirrorEachOtherAcrossXEqualsZ) {
+  const struct {
+    float angle;
+    float x1, z1;
+  } cases[] = {{0, 400, 0}, {90, 0, 400}, {45, 282.8427f, 282.8427f}, {180, -400, 0}, {300, 200, -346.4102f}};
+  for (const auto& c : cases) {
+    float l1[3], l2[3];
+    softShadowsLightPositions(c.angle, l1, l2);
+    EXPECT_NEAR(l1[0], c.x1, 0.01f) << c.angle;
+    EXPECT_NEAR(l1[2], c.z1, 0.01f) << c.angle;
+    EXPECT_FLOAT_EQ(l1[1], 200);
+    EXPECT_FLOAT_EQ(l2[1], 200);
+    EXPECT_NEAR(l2[0], l1[2], 0.01f) << c.angle;
+    EXPECT_NEAR(l2[2], l1[0], 0.01f) << c.angle;
+  }
+}
+
+// A frame 4.5 s in: the camera at 45 degrees, the lights at 90 (one over +z,
+// the other over +x). The floor where each light's ray through the sphere
+// at (200, 55, 200) meets it is darker than the floor 120 units beside it,
+// which both lights reach; the overlay counts every triangle.
+TEST(SoftShadows, EachLightsShadowIsDarkerThanTheLitFloor) {
+  std::string folder = moduleFolder();
+  EngineDemoEnv env{folder.c_str(), true};
+  int targets = hvResource::getLiveCount(HV_RES_RENDER_TARGET);
+  KeepCurrentDirectory cwd;
+  Demo demo;
+  ASSERT_NE(demo.window, nullptr);
+  char error[1024] = {};
+  ASSERT_TRUE(softShadowsSceneSetup(*demo.ctx, env, error, sizeof(error))) << error;
+  EXPECT_EQ(hvResource::getLiveCount(HV_RES_RENDER_TARGET), targets + 1);
+
+  const float dt = 4.5f;
+  softShadowsSceneAnimate(*demo.ctx, dt);
+  static_cast<hvScene*>(demo.ctx->scene)->update(dt);
+  softShadowsSceneDraw(*demo.ctx, dt);
+  const testdrv::Image img = readBackBuffer();
+  hvCamera* camera = static_cast<hvCamera*>(demo.ctx->camera);
+  const hvMatrix4 viewProj = camera->getProjectionMatrix() * camera->getViewMatrix();
+
+  float lights[2][3];
+  softShadowsLightPositions(20 * dt, lights[0], lights[1]);
+  const hvVector4 sphere(200, 55, 200, 1);
+  const float floorY = 5; // the slab's top
+  for (const auto& l : lights) {
+    SCOPED_TRACE(testing::Message() << "light at (" << l[0] << ", " << l[2] << ")");
+    const float t = (floorY - l[1]) / (sphere.y - l[1]);
+    const hvVector4 shadow(l[0] + t * (sphere.x - l[0]), floorY, l[2] + t * (sphere.z - l[2]), 1);
+    // Beside it, across the light's direction, toward the middle of the slab.
+    hvVector4 across = hvNormalize3(hvVector4(-(sphere.z - l[2]), 0, sphere.x - l[0], 0));
+    if (hvDot3(across, shadow) > 0) across = hvVector4(-across.x, 0, -across.z, 0);
+    const hvVector4 lit(shadow.x + 120 * across.x, floorY, shadow.z + 120 * across.z, 1);
+    const double dark = brightnessAround(img, viewProj, shadow), bright = brightnessAround(img, viewProj, lit);
+    EXPECT_GT(bright, 60) << "the lit floor is lit";
+    EXPECT_LT(dark, bright * 0.75) << "shadow " << dark << ", lit floor " << bright;
+    if (HasFailure()) testdrv::savePng(img, testdrv::exeDir() + "\\soft_shadows.png");
+  }
+
+  char line[64];
+  ASSERT_TRUE(engineDemoExtraLine(*demo.ctx, kRowSoftShadows, line, sizeof(line)));
+  // Slab 2 (4 x 10 + 10 x 4 + 10 x 10) x 2, spheres 4 x 2 x 40 x 40, tori
+  // 2 x 2 x 80 x 80.
+  EXPECT_STREQ(line, "Triangles=39120");
+
+  releaseSoftShadowsDemo(*demo.ctx);
+  EXPECT_EQ(hvResource::getLiveCount(HV_RES_RENDER_TARGET), targets);
+  EXPECT_EQ(demo.ctx->perDemo.list.getCount(), 0u);
+}
+
+TEST(SoftShadows, SetUpMessages) {
+  testdrv::TempDir empty("noshadows");
+  KeepCurrentDirectory cwd;
+  std::string folder = empty.path() + "\\";
+  EngineDemoEnv env{folder.c_str(), true};
+  Demo demo;
+  ASSERT_NE(demo.window, nullptr);
+  char error[256] = {};
+  EXPECT_FALSE(softShadowsSceneSetup(*demo.ctx, env, error, sizeof(error)));
+  EXPECT_STREQ(error, "Could not load soft shadows textures!");
+  releaseSoftShadowsDemo(*demo.ctx);
+  cwd.restore();
+  Demo old;
+  EngineDemoEnv gl1{moduleFolder().c_str(), false};
+  EXPECT_FALSE(softShadowsSceneSetup(*old.ctx, gl1, error, sizeof(error)));
+  EXPECT_STREQ(error, "Soft Shadows demo requires the support of OpenGL 2.0.");
   EXPECT_EQ(old.window->getResourceCount(HV_RES_SCENE), 0);
 }

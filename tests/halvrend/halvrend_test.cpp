@@ -21,6 +21,7 @@
 #include "halvrend/hvRenderer.h"
 #include "halvrend/hvRenderTarget.h"
 #include "halvrend/hvScene.h"
+#include "halvrend/hvSkybox.h"
 #include "halvrend/hvTexture.h"
 
 using namespace Halvio_nsp;
@@ -723,4 +724,169 @@ TEST_F(Engine, TextureMatrixZeroIsSetAndReset) {
   r->resetTextureMatrix(0);
   glGetFloatv(GL_TEXTURE_MATRIX, m);
   for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+}
+
+// ---- skyboxes --------------------------------------------------------------------
+
+namespace {
+
+struct SkyFace {
+  int face;
+  hvVector4 look; // direction the camera looks in to face it
+  hvVector4 up;
+  Rgb color;
+};
+const SkyFace kSkyFaces[] = {
+    {HV_CUBE_POS_X, {1, 0, 0, 0}, {0, 1, 0, 0}, {255, 0, 0}},   {HV_CUBE_NEG_X, {-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 255, 255}},
+    {HV_CUBE_POS_Y, {0, 1, 0, 0}, {0, 0, -1, 0}, {0, 255, 0}},  {HV_CUBE_NEG_Y, {0, -1, 0, 0}, {0, 0, 1, 0}, {255, 0, 255}},
+    {HV_CUBE_POS_Z, {0, 0, 1, 0}, {0, 1, 0, 0}, {0, 0, 255}},   {HV_CUBE_NEG_Z, {0, 0, -1, 0}, {0, 1, 0, 0}, {255, 255, 0}},
+};
+
+// A cross file whose faces are the colours of kSkyFaces (RGBE with exponent
+// 136 stores each mantissa as its own value).
+std::string writeColouredCross(const char* name, int size) {
+  char dir[MAX_PATH];
+  GetTempPathA(sizeof(dir), dir);
+  std::string path = std::string(dir) + name;
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return path;
+  // Cells of the cross (column, row) per face.
+  const int cells[6][2] = {{2, 1}, {0, 1}, {1, 0}, {1, 2}, {1, 1}, {1, 3}};
+  fprintf(f, "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y %d +X %d\n", 4 * size, 3 * size);
+  for (int y = 0; y < 4 * size; ++y)
+    for (int x = 0; x < 3 * size; ++x) {
+      unsigned char texel[4] = {0, 0, 0, 0};
+      for (const SkyFace& s : kSkyFaces)
+        if (cells[s.face][0] == x / size && cells[s.face][1] == y / size) {
+          texel[0] = s.color.r ? 1 : 0;
+          texel[1] = s.color.g ? 1 : 0;
+          texel[2] = s.color.b ? 1 : 0;
+          texel[3] = 136;
+        }
+      fwrite(texel, 1, 4, f);
+    }
+  fclose(f);
+  return path;
+}
+
+hvTexture* solidTexture(const char* name, const Rgb& c) {
+  hvTexture* t = hvTextureMgr::createTexture2D(name, 2, 2);
+  if (t) t->fillWithColor(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1);
+  return t;
+}
+
+// A scene with the skybox, a red box 60 units ahead along -z of an eye far
+// from the origin, and the blue clear colour.
+struct SkyScene {
+  hvScene* scene = hvSceneMgr::createScene("sky_scene");
+  hvCamera* camera = hvCameraMgr::createCameraPerspective("sky_camera", 60, 1, 1, 500);
+  hvSkybox* sky = hvObjectMgr::createSkybox("sky");
+  hvVector4 eye{700, -40, 300, 1};
+  SkyScene() {
+    scene->setBkgColor(0, 0, 0.5f, 1);
+    camera->setViewport(0, 0, kSize, kSize);
+    scene->addObject(camera);
+    scene->addObject(sky);
+    hvMaterial* mat = hvMaterialMgr::createMaterial("sky_box_mat");
+    mat->setRenderState(HV_STATE_LIGHTING, false);
+    hvMesh* box = hvObjectMgr::createMesh("sky_box");
+    box->buildBox(10, 10, 10, 1, 1, 1);
+    box->assignMaterialToFaces(mat);
+    box->setVertexColor(1, 0, 0, 1);
+    box->setPosition(eye.x, eye.y, eye.z - 60);
+    scene->addObject(box);
+  }
+  void drawLooking(const hvVector4& look, const hvVector4& up) {
+    camera->setViewParams(eye, hvVector4(eye.x + look.x, eye.y + look.y, eye.z + look.z, 1), up);
+    scene->prepare(camera);
+    scene->beginFrame();
+    scene->draw(0.0f);
+    scene->endFrame();
+  }
+};
+
+} // namespace
+
+// Six pictures: looking at each face the whole view is its colour, however
+// far the eye is from the skybox's position; the box ahead is drawn over the
+// sky. Texture coordinates given for a face turn its picture.
+TEST_F(Engine, SkyboxFacesSurroundTheEyeBehindTheScene) {
+  SkyScene s;
+  ASSERT_NE(s.sky, nullptr);
+  for (const SkyFace& f : kSkyFaces) {
+    hvTexture* t = solidTexture("sky_face", f.color);
+    ASSERT_NE(t, nullptr);
+    s.sky->setFaceTexture(f.face, t);
+  }
+  for (const SkyFace& f : kSkyFaces) {
+    SCOPED_TRACE(testing::Message() << "face " << f.face);
+    s.drawLooking(f.look, f.up);
+    for (auto xy : {std::make_pair(2, 2), std::make_pair(kSize - 3, 2), std::make_pair(2, kSize - 3),
+                    std::make_pair(kSize - 3, kSize - 3), std::make_pair(kSize / 2, 20)})
+      EXPECT_TRUE(isColor(pixelAt(xy.first, xy.second), f.color.r, f.color.g, f.color.b)) << xy.first << "," << xy.second;
+    if (f.face == HV_CUBE_NEG_Z) {
+      EXPECT_TRUE(isColor(pixelAt(kSize / 2, kSize / 2), 255, 0, 0)) << "the box ahead";
+    }
+  }
+
+  // The front face with white on its left half and black on its right: seen
+  // upright from inside; mirrored by its texture coordinates.
+  hvTexture* halves = hvTextureMgr::createTexture2D("sky_halves", 2, 1);
+  halves->setTexel(0, 0, 1, 1, 1, 1);
+  halves->setTexel(1, 0, 0, 0, 0, 1);
+  halves->setFiltering(HV_FILTER_NEAREST);
+  s.sky->setFaceTexture(HV_CUBE_POS_Z, halves);
+  s.drawLooking(hvVector4(0, 0, 1, 0), hvVector4(0, 1, 0, 0));
+  EXPECT_TRUE(isColor(pixelAt(10, kSize / 2), 255, 255, 255));
+  EXPECT_TRUE(isColor(pixelAt(kSize - 10, kSize / 2), 0, 0, 0));
+  const float mirrored[8] = {1, 0, 0, 0, 0, 1, 1, 1};
+  s.sky->setFaceTexCoords(HV_CUBE_POS_Z, mirrored);
+  s.drawLooking(hvVector4(0, 0, 1, 0), hvVector4(0, 1, 0, 0));
+  EXPECT_TRUE(isColor(pixelAt(10, kSize / 2), 0, 0, 0));
+  EXPECT_TRUE(isColor(pixelAt(kSize - 10, kSize / 2), 255, 255, 255));
+
+  // A face without a picture leaves the clear colour.
+  s.sky->setFaceTexture(HV_CUBE_NEG_X, nullptr);
+  s.drawLooking(hvVector4(-1, 0, 0, 0), hvVector4(0, 1, 0, 0));
+  EXPECT_TRUE(isColor(pixelAt(kSize / 2, kSize / 2), 0, 0, 128));
+  EXPECT_EQ(window->getResourceCount(HV_RES_SKYBOX), 1);
+  EXPECT_TRUE(hvObjectMgr::killObject(s.sky));
+  EXPECT_EQ(window->getResourceCount(HV_RES_SKYBOX), 0);
+}
+
+// A cube map in place of the pictures: each direction shows its cross face.
+TEST_F(Engine, SkyboxFromACubeMapShowsEachFaceInItsDirection) {
+  std::string path = writeColouredCross("halvrend_sky_cross.hdr", 4);
+  hvCubeMap* cube = hvTextureMgr::loadRGBECubeMap(path.c_str());
+  DeleteFileA(path.c_str());
+  ASSERT_NE(cube, nullptr);
+  SkyScene s;
+  s.sky->setCubeMap(cube);
+  for (const SkyFace& f : kSkyFaces) {
+    SCOPED_TRACE(testing::Message() << "face " << f.face);
+    s.drawLooking(f.look, f.up);
+    EXPECT_TRUE(isColor(pixelAt(kSize / 2, 10), f.color.r, f.color.g, f.color.b));
+    EXPECT_TRUE(isColor(pixelAt(10, kSize - 10), f.color.r, f.color.g, f.color.b));
+  }
+}
+
+// The shipped space faces load into a skybox that covers the whole view.
+TEST_F(Engine, SpaceSkyboxFacesLoadAndCoverTheView) {
+  SkyScene s;
+  const char* files[6] = {"right", "left", "top", "bottom", "front", "back"};
+  for (int f = 0; f < 6; ++f) {
+    std::string file = testdrv::installed(std::string("media\\textures\\space_skybox\\") + files[f] + ".jpg");
+    hvTexture* t = hvTextureMgr::createTexture2D(file.c_str());
+    ASSERT_NE(t, nullptr) << file;
+    s.sky->setFaceTexture(f, t);
+  }
+  for (const SkyFace& f : kSkyFaces) {
+    SCOPED_TRACE(testing::Message() << "face " << f.face);
+    s.drawLooking(f.look, f.up);
+    int clear = 0;
+    for (int y = 0; y < kSize; y += 8)
+      for (int x = 0; x < kSize; x += 8)
+        if (isColor(pixelAt(x, y), 0, 0, 128)) ++clear;
+    EXPECT_EQ(clear, 0) << "no clear colour shows through";
+  }
 }

@@ -226,10 +226,16 @@ bool hvMesh::uploadBuffers() {
 void hvMesh::draw(float) { drawPass(HV_PASS_DEFAULT); }
 
 void hvMesh::drawPass(int pass) {
+  hvPassParams params;
+  params.pass = pass;
+  drawPass(params);
+}
+
+void hvMesh::drawPass(const hvPassParams& params) {
   if (!m_vertexCount) return;
   hvRenderer* r = hvRenderer::getInstance();
-  hvMaterial* material = hvResource::isLive(m_material) ? m_material : nullptr;
-  if (material) r->applyMaterial(material, pass);
+  hvMaterial* material = hvResource::isLive(m_material) && !params.geometryOnly ? m_material : nullptr;
+  if (material) r->applyMaterial(material, params);
   glColor4f(m_color.x, m_color.y, m_color.z, m_color.w);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
@@ -238,7 +244,7 @@ void hvMesh::drawPass(int pass) {
   r->drawMeshGeometry(this);
   r->unbindMeshData();
   glPopMatrix();
-  if (material) r->unbindMaterial(material);
+  if (material) r->unbindMaterial(material, params);
 }
 
 } // namespace Halvio_nsp

@@ -170,6 +170,20 @@ void hvRenderer::setGlobalAmbient(float r, float g, float b, float a) {
   glLightModelfv(GL_LIGHT_MODEL_AMBIENT, c);
 }
 
+void hvRenderer::setDepthCompare(int compare) {
+  static const GLenum kCompare[] = {GL_LESS, GL_LEQUAL, GL_EQUAL, GL_ALWAYS};
+  glDepthFunc(compare >= HV_DEPTH_LESS && compare <= HV_DEPTH_ALWAYS ? kCompare[compare] : GL_LEQUAL);
+}
+
+void hvRenderer::setDepthBias(float slopeScale, float units) {
+  if (slopeScale == 0.0f && units == 0.0f) {
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    return;
+  }
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(slopeScale, units);
+}
+
 void hvRenderer::setTextureUnit(int unit, hvTexture* texture) {
   if (hvResource::isLive(texture)) texture->bind(unit);
   else hvTexture::unbind(unit);
@@ -202,11 +216,20 @@ int hvRenderer::getCurrentSampleCount() const {
 }
 
 void hvRenderer::applyMaterial(hvMaterial* m, int pass) {
+  hvPassParams params;
+  params.pass = pass;
+  applyMaterial(m, params);
+}
+
+void hvRenderer::unbindMaterial(hvMaterial* m) { unbindMaterial(m, hvPassParams()); }
+
+void hvRenderer::applyMaterial(hvMaterial* m, const hvPassParams& params) {
   if (!hvResource::isLive(m)) return;
+  auto passOwns = [&](int state) { return (params.passStates & (1u << state)) != 0; };
   for (int s = 0; s < HV_STATE_COUNT; ++s)
-    if (s != HV_STATE_TEXTURE_2D) setState(s, m->getRenderState(s));
-  glBlendFunc(blendFactor(m->getBlendSrc()), blendFactor(m->getBlendDst()));
-  setCullSide(m->getCullSide());
+    if (s != HV_STATE_TEXTURE_2D && !passOwns(s)) setState(s, m->getRenderState(s));
+  if (!passOwns(HV_STATE_BLEND)) glBlendFunc(blendFactor(m->getBlendSrc()), blendFactor(m->getBlendDst()));
+  if (!passOwns(HV_STATE_CULL_FACE)) setCullSide(m->getCullSide());
   hvVector4 a = m->getAmbient(), d = m->getDiffuse(), s = m->getSpecular(), e = m->getEmissive();
   glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &a.x);
   glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &d.x);
@@ -215,22 +238,26 @@ void hvRenderer::applyMaterial(hvMaterial* m, int pass) {
   float shininess = m->getShininess();
   glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, shininess < 0 ? 0 : (shininess > 128 ? 128 : shininess));
   bool texturing = m->getRenderState(HV_STATE_TEXTURE_2D);
-  for (int unit = 0; unit < kHvMaxTextureUnits; ++unit) {
+  const int first = params.firstTextureUnit < 0 ? 0 : params.firstTextureUnit;
+  for (int unit = 0; unit + first < kHvMaxTextureUnits; ++unit) {
     hvTexture* t = m->getTexture(unit);
-    if (t && texturing) t->bind(unit);
+    if (t && texturing) t->bind(unit + first);
   }
-  setState(HV_STATE_TEXTURE_2D, texturing && m->getTexture(0));
-  hvGPUShader* shader = m->getGpuShader(pass);
+  // Fixed-function texturing reads unit 0 only, which a pass with units of
+  // its own keeps.
+  if (first == 0) setState(HV_STATE_TEXTURE_2D, texturing && m->getTexture(0));
+  hvGPUShader* shader = m->getGpuShader(params.pass);
   if (shader) shader->bind();
   else if (glUseProgram) glUseProgram(0);
 }
 
-void hvRenderer::unbindMaterial(hvMaterial* m) {
+void hvRenderer::unbindMaterial(hvMaterial* m, const hvPassParams& params) {
   if (glUseProgram) glUseProgram(0);
+  const int first = params.firstTextureUnit < 0 ? 0 : params.firstTextureUnit;
   if (hvResource::isLive(m))
-    for (int unit = 0; unit < kHvMaxTextureUnits; ++unit)
-      if (m->getTexture(unit)) hvTexture::unbind(unit);
-  setState(HV_STATE_TEXTURE_2D, false);
+    for (int unit = 0; unit + first < kHvMaxTextureUnits; ++unit)
+      if (m->getTexture(unit)) hvTexture::unbind(unit + first);
+  if (first == 0) setState(HV_STATE_TEXTURE_2D, false);
 }
 
 void hvRenderer::bindMeshData(hvMesh* mesh) {

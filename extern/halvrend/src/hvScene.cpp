@@ -4,6 +4,7 @@
 
 #include "halvrend/hvGpuShader.h"
 #include "halvrend/hvRenderer.h"
+#include "halvrend/hvSkybox.h"
 #include "hvInternal.h"
 
 #include <algorithm>
@@ -93,6 +94,17 @@ void hvLight::apply(int index) {
 
 void hvLight::disable(int index) {
   if (index >= 0 && index <= 7) glDisable(GL_LIGHT0 + index);
+}
+
+void hvLight::setShadowProjection(float fovYDegrees, float zNear, float zFar) {
+  m_shadowFov = fovYDegrees;
+  m_shadowNear = zNear;
+  m_shadowFar = zFar;
+}
+
+void hvLight::setShadowMatrices(const hvMatrix4& view, const hvMatrix4& projection) {
+  m_shadowView = view;
+  m_shadowProjection = projection;
 }
 
 // ---- HUDs and background images ------------------------------------------------
@@ -258,6 +270,8 @@ void hvScene::draw(float dt) {
 
 void hvScene::drawPre(float dt) {
   for (hvObject* o : m_impl->objects)
+    if (hvResource::isLive(o) && o->getKind() == HV_RES_SKYBOX) o->draw(dt);
+  for (hvObject* o : m_impl->objects)
     if (hvResource::isLive(o) && dynamic_cast<hvBkgImage*>(o)) o->draw(dt);
   int index = 0;
   for (hvObject* o : m_impl->objects)
@@ -265,10 +279,16 @@ void hvScene::drawPre(float dt) {
       static_cast<hvLight*>(o)->apply(index++);
 }
 
-void hvScene::drawObjects(float, int pass) {
+void hvScene::drawObjects(float dt, int pass) {
+  hvPassParams params;
+  params.pass = pass;
+  drawObjects(dt, params);
+}
+
+void hvScene::drawObjects(float, const hvPassParams& params) {
   if (!m_impl->prepared) prepare(m_impl->camera);
   for (hvObject* o : m_impl->drawList)
-    if (hvResource::isLive(o)) static_cast<hvMesh*>(o)->drawPass(pass);
+    if (hvResource::isLive(o)) static_cast<hvMesh*>(o)->drawPass(params);
 }
 
 void hvScene::drawPost(float) {
@@ -327,7 +347,7 @@ hvBkgImage* hvObjectMgr::createBkgImage(const char* name, int width, int height)
 bool hvObjectMgr::killObject(hvObject* object) {
   if (!hvResource::isLive(object)) return false;
   hvResourceKind k = object->getKind();
-  if (k != HV_RES_MESH && k != HV_RES_HUD) return false;
+  if (k != HV_RES_MESH && k != HV_RES_HUD && k != HV_RES_SKYBOX) return false;
   return releaseLive(object, k);
 }
 

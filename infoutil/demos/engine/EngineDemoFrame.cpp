@@ -9,6 +9,7 @@
 #include "DemoLaunch.h"
 #include "EngineDemoCommon.h"
 #include "RenderWindow.h"
+#include "SoftShadowScene.h"
 #include "demos/DemoContext.h"
 #include "halvrend/Halvio.h"
 #include "halvrend/hvRenderer.h"
@@ -39,6 +40,8 @@ private:
 const EngineDemo kEngineDemos[] = {
     {kRowFurryCube, "GL_Furry_Cube", true, true, true, false, furryCubeSceneSetup, nullptr,
      [](DemoContext& ctx, float dt, float) { furryCubeSceneDraw(ctx, dt); }, furryCubeSceneRelease},
+    {kRowSoftShadows, "GL_SoftShadows", true, false, false, false, softShadowsSceneSetup, softShadowsSceneAnimate,
+     [](DemoContext& ctx, float dt, float) { softShadowsSceneDraw(ctx, dt); }, releaseSoftShadowsDemo},
     {kRowVertexTextureFetch, "GL_VertexTextureFetch", true, false, false, true, vertexTextureFetchSceneSetup, nullptr,
      vertexTextureFetchSceneDraw, nullptr},
     {kRowToonShading, "GL_ToonShading", true, false, false, false, toonShadingSceneSetup, nullptr, toonShadingSceneDraw,
@@ -190,6 +193,7 @@ DWORD runRow(LPVOID ctx, int row) { return runEngineDemo(static_cast<DemoContext
 }  // namespace
 
 DWORD WINAPI furryCubeDemoThread(LPVOID ctx) { return runRow(ctx, kRowFurryCube); }
+DWORD WINAPI softShadowsDemoThread(LPVOID ctx) { return runRow(ctx, kRowSoftShadows); }
 DWORD WINAPI vertexTextureFetchDemoThread(LPVOID ctx) { return runRow(ctx, kRowVertexTextureFetch); }
 DWORD WINAPI toonShadingDemoThread(LPVOID ctx) { return runRow(ctx, kRowToonShading); }
 DWORD WINAPI simpleTorusDemoThread(LPVOID ctx) { return runRow(ctx, kRowSimpleTorus); }

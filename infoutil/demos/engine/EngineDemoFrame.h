@@ -46,6 +46,7 @@ DWORD_PTR engineDemoAffinityMask(long runs, int cpuCount);
 
 // Thread routines of the engine demos.
 DWORD WINAPI furryCubeDemoThread(LPVOID ctx);
+DWORD WINAPI softShadowsDemoThread(LPVOID ctx);
 DWORD WINAPI vertexTextureFetchDemoThread(LPVOID ctx);
 DWORD WINAPI toonShadingDemoThread(LPVOID ctx);
 DWORD WINAPI simpleTorusDemoThread(LPVOID ctx);

@@ -10,6 +10,7 @@
 #include "EngineDemoCommon.h"
 #include "EngineDemoMedia.h"
 #include "FurTextures.h"
+#include "SoftShadowScene.h"
 #include "halvrend/hvGpuShader.h"
 #include "halvrend/hvRenderer.h"
 #include "halvrend/hvScene.h"
@@ -417,7 +418,8 @@ void simpleTorusSceneDraw(DemoContext& ctx, float dt) {
 bool engineDemoExtraLine(const DemoContext& ctx, int demoRow, char* text, size_t textSize) {
   int count = static_cast<int>(ctx.perDemo.values[VALUE_TRIANGLES]);
   switch (demoRow) {
-  case kRowVertexTextureFetch: snprintf(text, textSize, "Triangles=%d", count); return true;
+  case kRowVertexTextureFetch:
+  case kRowSoftShadows: snprintf(text, textSize, "Triangles=%d", count); return true;
   case kRowSimpleTorus: snprintf(text, textSize, "Polygons=%d", count); return true;
   default: return false;
   }

@@ -36,6 +36,22 @@ enum hvCullSide { HV_CULL_BACK, HV_CULL_FRONT };
 // default one).
 enum hvPass { HV_PASS_DEFAULT, HV_PASS_AMBIENT, HV_PASS_COUNT };
 
+// How one pass of a multi-pass drawing uses the materials of its meshes.
+// The defaults are a plain draw: every state, texture and the pass's shader
+// from the material.
+struct hvPassParams {
+  int pass = HV_PASS_DEFAULT;
+  // Only the geometry: no material, shader or texture is touched (depth-only
+  // passes, whose states the caller has set).
+  bool geometryOnly = false;
+  // States (bits 1 << hvRenderState) the pass has set itself and the
+  // materials leave alone; with HV_STATE_CULL_FACE also the culled side.
+  unsigned passStates = 0;
+  // The material's texture unit 0 is bound on this unit, 1 on the next...;
+  // the units below it hold the pass's own textures (a shadow map).
+  int firstTextureUnit = 0;
+};
+
 constexpr int kHvMaxTextureUnits = 8;
 
 class HALVREND_API hvMaterial : public hvResource {

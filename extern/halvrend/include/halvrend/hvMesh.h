@@ -3,6 +3,7 @@
 // and one texture coordinate per vertex, built by the box, plane, sphere,
 // torus and grid builders. A mesh draws with one material.
 
+#include "halvrend/hvMaterial.h"
 #include "halvrend/hvObject.h"
 
 #include <cstdint>
@@ -63,6 +64,7 @@ public:
   void draw(float dt) override;
   // The same with the material's shader of a given pass.
   void drawPass(int pass);
+  void drawPass(const hvPassParams& params);
 
   // Internal: the renderer's view of the GPU copy.
   unsigned vbo() const { return m_vbo; }

@@ -38,6 +38,8 @@ struct hvHardwareCaps {
 };
 
 enum hvClearFlags { HV_CLEAR_COLOR = 1, HV_CLEAR_DEPTH = 2, HV_CLEAR_STENCIL = 4 };
+// Which fragments pass the depth test against the stored depth.
+enum hvDepthCompare { HV_DEPTH_LESS, HV_DEPTH_LEQUAL, HV_DEPTH_EQUAL, HV_DEPTH_ALWAYS };
 
 class HALVREND_API hvRenderer {
 public:
@@ -62,6 +64,11 @@ public:
   void setBlendFactors(int src, int dst);
   void setCullSide(int side);
   void setGlobalAmbient(float r, float g, float b, float a);
+  // The depth test's comparison (a new window starts with LEQUAL).
+  void setDepthCompare(int compare);
+  // Depth offset of the polygons drawn next, in the driver's slope and unit
+  // steps; (0, 0) switches it off.
+  void setDepthBias(float slopeScale, float units);
   // Binds texture to a unit (null: unbinds the unit's texture).
   void setTextureUnit(int unit, hvTexture* texture);
   void setViewport(int x, int y, int width, int height);
@@ -73,6 +80,9 @@ public:
   // unbinds the shader and the textures.
   void applyMaterial(hvMaterial* material, int pass = HV_PASS_DEFAULT);
   void unbindMaterial(hvMaterial* material);
+  // The same for one pass of a multi-pass drawing.
+  void applyMaterial(hvMaterial* material, const hvPassParams& params);
+  void unbindMaterial(hvMaterial* material, const hvPassParams& params);
 
   // A mesh's geometry: bind its data once, draw it as often as wanted (with
   // the current transform and program; its instance count), then unbind.

@@ -9,6 +9,8 @@
 
 namespace Halvio_nsp {
 
+class hvSkybox;
+
 class HALVREND_API hvCamera : public hvTripod {
 public:
   void setViewport(int x, int y, int width, int height);
@@ -46,6 +48,17 @@ public:
   void apply(int index);
   static void disable(int index);
 
+  // Shadows cast by the light: the projection of its shadow map (the aspect
+  // is the map's), and the view and projection its last shadow-map pass
+  // drew with, for the lit pass to project into the map.
+  void setShadowProjection(float fovYDegrees, float zNear, float zFar);
+  float getShadowFov() const { return m_shadowFov; }
+  float getShadowNear() const { return m_shadowNear; }
+  float getShadowFar() const { return m_shadowFar; }
+  void setShadowMatrices(const hvMatrix4& view, const hvMatrix4& projection);
+  const hvMatrix4& getShadowViewMatrix() const { return m_shadowView; }
+  const hvMatrix4& getShadowProjectionMatrix() const { return m_shadowProjection; }
+
   // Internal: made by hvLightMgr only.
   explicit hvLight(const char* name);
 
@@ -53,6 +66,8 @@ private:
   hvVector4 m_ambient{0.0f, 0.0f, 0.0f, 1.0f};
   hvVector4 m_diffuse{1.0f, 1.0f, 1.0f, 1.0f};
   hvVector4 m_specular{1.0f, 1.0f, 1.0f, 1.0f};
+  float m_shadowFov = 90.0f, m_shadowNear = 1.0f, m_shadowFar = 1000.0f;
+  hvMatrix4 m_shadowView, m_shadowProjection;
 };
 
 // A rectangle drawn over the frame, in HUD coordinates: origin at the window
@@ -112,9 +127,12 @@ public:
   // The whole scene: drawPre, the meshes, drawPost. HUDs are drawn by their
   // own updateAndDraw, not here.
   void draw(float dt);
-  // Background images, then the lights switched on.
+  // Skyboxes and background images, then the lights switched on.
   void drawPre(float dt);
   void drawObjects(float dt, int pass = HV_PASS_DEFAULT);
+  // The meshes for one pass of a multi-pass drawing, in the prepared order
+  // with the prepared camera's draw list.
+  void drawObjects(float dt, const hvPassParams& params);
   // Lights switched off.
   void drawPost(float dt);
   // A frame of the scene's own: begins the renderer's frame, clears to the
@@ -158,7 +176,9 @@ public:
   static hvMesh* createGrid(const char* name, float width, float depth, int subdivisions);
   static hvHud* createHud(const char* name, int width, int height);
   static hvBkgImage* createBkgImage(const char* name, int width, int height);
-  // Frees a mesh, HUD or background image; false for anything else.
+  // A skybox without faces yet (hvSkybox.h).
+  static hvSkybox* createSkybox(const char* name);
+  // Frees a mesh, HUD, background image or skybox; false for anything else.
   static bool killObject(hvObject* object);
 };
 
