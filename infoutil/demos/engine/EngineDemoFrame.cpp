@@ -8,6 +8,7 @@
 #include "BenchmarkResult.h"
 #include "DemoLaunch.h"
 #include "EngineDemoCommon.h"
+#include "HdrDofScene.h"
 #include "RenderWindow.h"
 #include "demos/DemoContext.h"
 #include "halvrend/Halvio.h"
@@ -39,6 +40,8 @@ private:
 const EngineDemo kEngineDemos[] = {
     {kRowFurryCube, "GL_Furry_Cube", true, true, true, false, furryCubeSceneSetup, nullptr,
      [](DemoContext& ctx, float dt, float) { furryCubeSceneDraw(ctx, dt); }, furryCubeSceneRelease},
+    {kRowHdrDof, "GL_HDR_DoF", true, false, true, false, hdrDofSceneSetup, hdrDofSceneAnimate,
+     [](DemoContext& ctx, float dt, float) { hdrDofSceneDraw(ctx, dt); }, hdrDofSceneRelease, hdrDofSceneFailureResult},
     {kRowVertexTextureFetch, "GL_VertexTextureFetch", true, false, false, true, vertexTextureFetchSceneSetup, nullptr,
      vertexTextureFetchSceneDraw, nullptr},
     {kRowToonShading, "GL_ToonShading", true, false, false, false, toonShadingSceneSetup, nullptr, toonShadingSceneDraw,
@@ -133,7 +136,12 @@ DWORD runEngineDemo(DemoContext* ctx, const EngineDemo& demo) {
     InterlockedIncrement(&gAppState.engineDemoRuns);
   }
   const bool ready = setUpEngineDemo(ctx, demo, error, sizeof(error));
-  if (!ready) teardown(ctx, demo);
+  if (!ready) {
+    // Its context is still current for the row's sample count.
+    const char* failure = demo.failureResult && ctx->renderWindow ? demo.failureResult(*ctx) : nullptr;
+    if (failure) writeBenchmarkResult(ctx, failure);
+    teardown(ctx, demo);
+  }
   lock.release();
   if (error[0]) showErrorBox("%s", error);
   if (!ready) {
@@ -190,6 +198,7 @@ DWORD runRow(LPVOID ctx, int row) { return runEngineDemo(static_cast<DemoContext
 }  // namespace
 
 DWORD WINAPI furryCubeDemoThread(LPVOID ctx) { return runRow(ctx, kRowFurryCube); }
+DWORD WINAPI hdrDofDemoThread(LPVOID ctx) { return runRow(ctx, kRowHdrDof); }
 DWORD WINAPI vertexTextureFetchDemoThread(LPVOID ctx) { return runRow(ctx, kRowVertexTextureFetch); }
 DWORD WINAPI toonShadingDemoThread(LPVOID ctx) { return runRow(ctx, kRowToonShading); }
 DWORD WINAPI simpleTorusDemoThread(LPVOID ctx) { return runRow(ctx, kRowSimpleTorus); }
