@@ -13,6 +13,7 @@
 #include "TestDriver.h"
 #include "demos/DemoContext.h"
 #include "demos/engine/EngineDemoFrame.h"
+#include "demos/engine/HdrDofScene.h"
 #include "halvrend/Halvio.h"
 #include "vors/vors.h"
 
@@ -29,7 +30,8 @@ TEST(EngineDemoFrame, AffinityMasksCountUpFromOneAndWrap) {
 }
 
 TEST(EngineDemoFrame, EveryEngineRowHasItsDemoAndOthersHaveNone) {
-  for (int row : {kRowFurryCube, kRowVertexTextureFetch, kRowToonShading, kRowSimpleTorus}) {
+  const int rows[] = {kRowFurryCube, kRowHdrDof, kRowVertexTextureFetch, kRowToonShading, kRowSimpleTorus};
+  for (int row : rows) {
     const EngineDemo* d = findEngineDemo(row);
     ASSERT_NE(d, nullptr) << row;
     EXPECT_EQ(d->row, row);
