@@ -14,6 +14,7 @@
 #include "demos/DemoContext.h"
 #include "demos/engine/EngineDemoFrame.h"
 #include "demos/engine/SoftShadowScene.h"
+#include "demos/engine/HdrDofScene.h"
 #include "halvrend/Halvio.h"
 #include "vors/vors.h"
 
@@ -30,8 +31,9 @@ TEST(EngineDemoFrame, AffinityMasksCountUpFromOneAndWrap) {
 }
 
 TEST(EngineDemoFrame, EveryEngineRowHasItsDemoAndOthersHaveNone) {
-  for (int row : {int(kRowFurryCube), int(kRowVertexTextureFetch), int(kRowToonShading), int(kRowSimpleTorus),
-                  kRowSoftShadows}) {
+  const int rows[] = {kRowFurryCube, kRowHdrDof, kRowSoftShadows, kRowVertexTextureFetch, kRowToonShading,
+                      kRowSimpleTorus};
+  for (int row : rows) {
     const EngineDemo* d = findEngineDemo(row);
     ASSERT_NE(d, nullptr) << row;
     EXPECT_EQ(d->row, row);

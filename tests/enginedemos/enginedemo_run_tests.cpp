@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <regex>
+#include <set>
 
 #include "DemoRun.h"
 
@@ -25,6 +26,7 @@ struct EngineDemoCase {
 
 const EngineDemoCase kDemos[] = {
     {"gl2_furry_cube", "GL 2.1 - Furry Cube", "GL_Furry_Cube", false},
+    {"gl2_hdr_dof", "GL 2.1 - HDR, DoF and RadialBlur", "GL_HDR_DoF", false},
     {"gl2_vtf", "GL 2.1 - Vertex Displacement Mapping", "GL_VertexTextureFetch", true},
     {"gl2_toon", "GL 2.1 - CEL-SHADING", "GL_ToonShading", false},
     {"gl2_simple_torus", "GL 1.2 - Simple Mesh", "GL_SimpleTorus", false},
@@ -37,9 +39,11 @@ struct EngineProgram : kitdemo::StagedProgram {
     if (!withMedia) return;
     CreateDirectoryA(dir.file("media").c_str(), nullptr);
     CreateDirectoryA(dir.file("media\\textures").c_str(), nullptr);
-    EXPECT_TRUE(testdrv::copyFileTo(testdrv::installed("media\\textures\\fur_color.jpg"), dir.file("media\\textures")));
-    for (const char* f : {"ss_color1.jpg", "ss_color2.jpg", "ss_color3.jpg"})
-      EXPECT_TRUE(testdrv::copyFileTo(testdrv::installed(std::string("media\\textures\\") + f), dir.file("media\\textures")));
+    for (const char* f : {"fur_color.jpg", "galileo_cross.hdr", "hdr_dof_tex.jpg", "ss_color1.jpg", "ss_color2.jpg",
+                          "ss_color3.jpg"})
+      EXPECT_TRUE(testdrv::copyFileTo(testdrv::installed(std::string("media\\textures\\") + f),
+                                      dir.file("media\\textures")))
+          << f;
   }
 };
 
@@ -71,6 +75,19 @@ int brightRingPoints(const Image& img) {
   return bright;
 }
 
+// Distinct colours (3 bits a channel) in the middle of the picture, away
+// from the overlay and the logo: a window not yet drawn has one (its light
+// grey passes for overlay text and logo colours alike).
+int sceneColours(const Image& img) {
+  std::set<int> seen;
+  for (int y = img.height / 4; y < img.height * 3 / 4; y += 2)
+    for (int x = img.width / 4; x < img.width * 3 / 4; x += 2) {
+      const uint32_t c = img.at(x, y);
+      seen.insert((testdrv::red(c) >> 5) << 6 | (testdrv::green(c) >> 5) << 3 | testdrv::blue(c) >> 5);
+    }
+  return static_cast<int>(seen.size());
+}
+
 class EngineDemoRun : public ::testing::TestWithParam<EngineDemoCase> {};
 
 TEST_P(EngineDemoRun, RunsUnattendedShowsOverlayAndLogoAndWritesOneRow) {
@@ -90,9 +107,9 @@ TEST_P(EngineDemoRun, RunsUnattendedShowsOverlayAndLogoAndWritesOneRow) {
   RECT client = {};
   GetClientRect(host, &client);
   // The first frames may take a while on llvmpipe: captures until one shows
-  // both the overlay and the logo, or the demo ends.
+  // the overlay, the logo and the scene, or the demo ends.
   Image shot;
-  int text = 0, ring = 0;
+  int text = 0, ring = 0, colours = 0;
   for (DWORD start = GetTickCount(); GetTickCount() - start < static_cast<DWORD>(kDurationMs) && IsWindow(host);) {
     testdrv::pause(250);
     const Image now = testdrv::captureWindow(host, true);
@@ -100,13 +117,15 @@ TEST_P(EngineDemoRun, RunsUnattendedShowsOverlayAndLogoAndWritesOneRow) {
     shot = now;
     text = textPixels(shot, demo.greenText);
     ring = brightRingPoints(shot);
-    if (text >= 20 && ring >= 10) break;
+    colours = sceneColours(shot);
+    if (text >= 20 && ring >= 10 && colours >= 3) break;
   }
   {
     SCOPED_TRACE(demo.flag);
     ASSERT_FALSE(shot.empty()) << "the demo ended before its capture";
     EXPECT_GE(text, 20) << "overlay text at the top left";
     EXPECT_GE(ring, 10) << "the logo in the bottom-right corner";
+    EXPECT_GE(colours, 3) << "the scene in the middle of the window";
     if (HasFailure()) testdrv::savePng(shot, testdrv::exeDir() + "\\" + demo.flag + ".png");
   }
 

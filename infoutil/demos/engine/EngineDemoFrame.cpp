@@ -8,6 +8,7 @@
 #include "BenchmarkResult.h"
 #include "DemoLaunch.h"
 #include "EngineDemoCommon.h"
+#include "HdrDofScene.h"
 #include "RenderWindow.h"
 #include "SoftShadowScene.h"
 #include "demos/DemoContext.h"
@@ -42,6 +43,8 @@ const EngineDemo kEngineDemos[] = {
      [](DemoContext& ctx, float dt, float) { furryCubeSceneDraw(ctx, dt); }, furryCubeSceneRelease},
     {kRowSoftShadows, "GL_SoftShadows", true, false, false, false, softShadowsSceneSetup, softShadowsSceneAnimate,
      [](DemoContext& ctx, float dt, float) { softShadowsSceneDraw(ctx, dt); }, releaseSoftShadowsDemo},
+    {kRowHdrDof, "GL_HDR_DoF", true, false, true, false, hdrDofSceneSetup, hdrDofSceneAnimate,
+     [](DemoContext& ctx, float dt, float) { hdrDofSceneDraw(ctx, dt); }, hdrDofSceneRelease, hdrDofSceneFailureResult},
     {kRowVertexTextureFetch, "GL_VertexTextureFetch", true, false, false, true, vertexTextureFetchSceneSetup, nullptr,
      vertexTextureFetchSceneDraw, nullptr},
     {kRowToonShading, "GL_ToonShading", true, false, false, false, toonShadingSceneSetup, nullptr, toonShadingSceneDraw,
@@ -136,7 +139,12 @@ DWORD runEngineDemo(DemoContext* ctx, const EngineDemo& demo) {
     InterlockedIncrement(&gAppState.engineDemoRuns);
   }
   const bool ready = setUpEngineDemo(ctx, demo, error, sizeof(error));
-  if (!ready) teardown(ctx, demo);
+  if (!ready) {
+    // Its context is still current for the row's sample count.
+    const char* failure = demo.failureResult && ctx->renderWindow ? demo.failureResult(*ctx) : nullptr;
+    if (failure) writeBenchmarkResult(ctx, failure);
+    teardown(ctx, demo);
+  }
   lock.release();
   if (error[0]) showErrorBox("%s", error);
   if (!ready) {
@@ -194,6 +202,7 @@ DWORD runRow(LPVOID ctx, int row) { return runEngineDemo(static_cast<DemoContext
 
 DWORD WINAPI furryCubeDemoThread(LPVOID ctx) { return runRow(ctx, kRowFurryCube); }
 DWORD WINAPI softShadowsDemoThread(LPVOID ctx) { return runRow(ctx, kRowSoftShadows); }
+DWORD WINAPI hdrDofDemoThread(LPVOID ctx) { return runRow(ctx, kRowHdrDof); }
 DWORD WINAPI vertexTextureFetchDemoThread(LPVOID ctx) { return runRow(ctx, kRowVertexTextureFetch); }
 DWORD WINAPI toonShadingDemoThread(LPVOID ctx) { return runRow(ctx, kRowToonShading); }
 DWORD WINAPI simpleTorusDemoThread(LPVOID ctx) { return runRow(ctx, kRowSimpleTorus); }

@@ -31,6 +31,9 @@ struct EngineDemo {
   void (*draw)(DemoContext& ctx, float dt, float elapsedSeconds);
   // Releases what goes beyond the render window's own objects (may be null).
   void (*release)(DemoContext& ctx);
+  // After a failed set-up: the test name of a row recording the failure, or
+  // null for none (may be null).
+  const char* (*failureResult)(const DemoContext& ctx) = nullptr;
 };
 
 // The engine demo of a catalogue row, or null.
@@ -47,6 +50,7 @@ DWORD_PTR engineDemoAffinityMask(long runs, int cpuCount);
 // Thread routines of the engine demos.
 DWORD WINAPI furryCubeDemoThread(LPVOID ctx);
 DWORD WINAPI softShadowsDemoThread(LPVOID ctx);
+DWORD WINAPI hdrDofDemoThread(LPVOID ctx);
 DWORD WINAPI vertexTextureFetchDemoThread(LPVOID ctx);
 DWORD WINAPI toonShadingDemoThread(LPVOID ctx);
 DWORD WINAPI simpleTorusDemoThread(LPVOID ctx);

@@ -1,0 +1,206 @@
+// The HDR, depth-of-field and radial-blur scene on llvmpipe, without the demo
+// frame: its eight render targets, what the scene pass leaves in them, the
+// picture on the window, and the set-up's messages.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "TestDriver.h"
+#include "demos/DemoContext.h"
+#include "demos/engine/HdrDofScene.h"
+#include "halvrend/Halvio.h"
+#include "halvrend/hvRenderTarget.h"
+#include "halvrend/hvScene.h"
+
+using namespace Halvio_nsp;
+
+namespace {
+
+constexpr int kSize = 200;
+
+struct HostWindow {
+  HWND hwnd = nullptr;
+  HostWindow() {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "hdrdof_scene_host";
+    RegisterClassA(&wc);
+    hwnd = CreateWindowExA(0, wc.lpszClassName, "hdr", WS_POPUP | WS_VISIBLE, 20, 20, kSize, kSize, nullptr, nullptr,
+                           wc.hInstance, nullptr);
+  }
+  ~HostWindow() {
+    if (hwnd) DestroyWindow(hwnd);
+  }
+};
+
+// A demo context with its own render window, as the frame makes it; the
+// scene's own record is released with it.
+struct Demo {
+  HostWindow host;
+  std::unique_ptr<DemoContext> ctx = std::make_unique<DemoContext>();
+  hvRenderWindow* window = nullptr;
+  Demo() {
+    Halvio::getInstance()->startup(4, 5, nullptr);
+    ctx->engineId = hvKma::genId();
+    ctx->width = kSize;
+    ctx->height = kSize;
+    window = Halvio::getInstance()->createRenderWindow(host.hwnd, kSize, kSize, 32, 24, 8, 0, 2, 0, 1);
+    ctx->renderWindow = window;
+  }
+  ~Demo() {
+    if (!window) return;
+    Halvio::getInstance()->setCurrentRenderWindow(window);
+    hdrDofSceneRelease(*ctx);
+    Halvio::getInstance()->destroyRenderWindow(window);
+  }
+};
+
+// The scene opens its media relative to the current directory.
+struct CurrentDirectory {
+  char saved[MAX_PATH] = {};
+  explicit CurrentDirectory(const std::string& dir) {
+    GetCurrentDirectoryA(MAX_PATH, saved);
+    SetCurrentDirectoryA(dir.c_str());
+  }
+  ~CurrentDirectory() { SetCurrentDirectoryA(saved); }
+};
+
+std::vector<float> colorBuffer(hvRenderTarget* t, int buffer) {
+  std::vector<float> texels(static_cast<size_t>(t->getWidth()) * t->getHeight() * 4);
+  glBindTexture(GL_TEXTURE_2D, t->getColorTextureGLId(buffer));
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return texels;
+}
+
+} // namespace
+
+// The set-up's targets on llvmpipe: all made, complete, of the sizes and
+// buffer counts of the chain; one frame leaves depth and blur in the scene
+// target's second buffer and a picture (not a flat colour) on the window.
+TEST(HdrDofScene, RenderTargetsAreCompleteAndTheFrameFillsThem) {
+  CurrentDirectory cd(testdrv::installDir());
+  Demo demo;
+  ASSERT_NE(demo.window, nullptr);
+  char error[1024] = {};
+  EngineDemoEnv env{"", true};
+  ASSERT_TRUE(hdrDofSceneSetup(*demo.ctx, env, error, sizeof(error))) << error;
+  EXPECT_STREQ(error, "");
+  EXPECT_EQ(hdrDofSceneFailureResult(*demo.ctx), nullptr);
+
+  const struct {
+    int which, size, colorBuffers;
+    bool depth;
+  } expected[] = {
+      {HDR_TARGET_SCENE, 1024, 2, true}, {HDR_TARGET_DOF, 1024, 1, false},  {HDR_TARGET_BRIGHT, 1024, 1, false},
+      {HDR_TARGET_FINAL, 1024, 1, false}, {HDR_TARGET_BLUR1, 512, 1, false}, {HDR_TARGET_BLUR2, 256, 1, false},
+      {HDR_TARGET_BLUR3, 128, 1, false},  {HDR_TARGET_BLUR4, 64, 1, false},
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.which);
+    hvRenderTarget* t = hdrDofSceneTarget(*demo.ctx, e.which);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->isComplete());
+    EXPECT_EQ(t->getWidth(), e.size);
+    EXPECT_EQ(t->getHeight(), e.size);
+    EXPECT_EQ(t->getNumColorBuffers(), e.colorBuffers);
+    EXPECT_EQ(t->hasDepth(), e.depth);
+  }
+
+  hvScene* scene = static_cast<hvScene*>(demo.ctx->scene);
+  hdrDofSceneAnimate(*demo.ctx, 0.5f);
+  scene->update(0.5f);
+  hdrDofSceneDraw(*demo.ctx, 0.5f);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+  // Buffer 1: clip depth and blur. The sky far behind is fully blurred; the
+  // knot, about the focal distance (360) from the camera, much less.
+  const std::vector<float> depthBlur = colorBuffer(hdrDofSceneTarget(*demo.ctx, HDR_TARGET_SCENE), 1);
+  const float* corner = &depthBlur[0];
+  EXPECT_GT(corner[0], 1000.0f) << "sky depth";
+  EXPECT_FLOAT_EQ(corner[1], 1.0f) << "sky blur";
+  float nearest = 1e9f, sharpest = 1.0f;
+  for (size_t i = 0; i < depthBlur.size(); i += 4) {
+    nearest = std::min(nearest, depthBlur[i]);
+    sharpest = std::min(sharpest, depthBlur[i + 1]);
+  }
+  EXPECT_GT(nearest, 360.0f - 190.0f - 5.0f) << "nothing nearer than the torus' outer edge";
+  EXPECT_LT(nearest, 360.0f) << "the knot";
+  EXPECT_LT(sharpest, 0.6f) << "the knot's parts near the focal distance";
+
+  std::vector<unsigned char> window(static_cast<size_t>(kSize) * kSize * 4);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, window.data());
+  std::set<int> colours;
+  for (size_t i = 0; i < window.size(); i += 4)
+    colours.insert((window[i] >> 4) << 8 | (window[i + 1] >> 4) << 4 | window[i + 2] >> 4);
+  EXPECT_GE(colours.size(), 20u) << "the tone-mapped picture on the window";
+}
+
+// Targets the engine refuses leave their slots empty and fail the set; the
+// chain's smallest level is the first to go.
+TEST(HdrDofScene, TargetsOfASizeTheEngineRefusesFailTheSet) {
+  Demo demo;
+  ASSERT_NE(demo.window, nullptr);
+  const struct {
+    int size;
+    bool all;
+    int made;
+  } cases[] = {{64, true, 8}, {8, false, 7}, {0, false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    hvRenderTarget* targets[HDR_TARGET_COUNT] = {};
+    EXPECT_EQ(createHdrRenderTargets(c.size, targets), c.all);
+    const int made = static_cast<int>(std::count_if(targets, targets + HDR_TARGET_COUNT, [](hvRenderTarget* t) {
+      return t != nullptr;
+    }));
+    EXPECT_EQ(made, c.made);
+    if (c.size == 8) {
+      EXPECT_EQ(targets[HDR_TARGET_BLUR4], nullptr) << "8 / 16 is no size";
+    }
+    hvRenderTargetMgr::killAllRenderTargets();
+  }
+}
+
+// Each missing requirement with its message; a missing knot texture is only
+// told, the set-up goes on.
+TEST(HdrDofScene, SetUpMessages) {
+  testdrv::TempDir media("hdrmedia");
+  CreateDirectoryA(media.file("media").c_str(), nullptr);
+  CreateDirectoryA(media.file("media\\textures").c_str(), nullptr);
+  testdrv::TempDir empty("hdrnone");
+  const struct {
+    const char* name;
+    const std::string* dir;
+    bool openGL20, ready;
+    const char* message;
+  } cases[] = {
+      {"OpenGL 1", &empty.path(), false, false, "HDR DoF demo requires the support of OpenGL 2.0."},
+      {"no cube map", &empty.path(), true, false, "Could not load HRD cubemap."},
+      {"no knot texture", &media.path(), true, true,
+       "Could not load the knot texture media/textures/hdr_dof_tex.jpg. The knot shows the environment only."},
+  };
+  ASSERT_TRUE(testdrv::copyFileTo(testdrv::installed("media\\textures\\galileo_cross.hdr"),
+                                  media.file("media\\textures")));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CurrentDirectory cd(*c.dir);
+    Demo demo;
+    ASSERT_NE(demo.window, nullptr);
+    char error[1024] = {};
+    EngineDemoEnv env{"", c.openGL20};
+    EXPECT_EQ(hdrDofSceneSetup(*demo.ctx, env, error, sizeof(error)), c.ready);
+    EXPECT_STREQ(error, c.message);
+    EXPECT_EQ(hdrDofSceneFailureResult(*demo.ctx), nullptr) << "only missing render targets make a row";
+  }
+}
