@@ -38,7 +38,9 @@ static const unsigned int kFloatsPerVertex = kVertexStride / sizeof(float);
 static unsigned int index_bytes(int indexSizeBits) { return indexSizeBits == 16 ? 2u : 4u; }
 
 GeometryCore::GeometryCore() : m_meshId(utils::gen_id()) {}
-GeometryCore::~GeometryCore() = default;
+GeometryCore::~GeometryCore() {
+  if (renderer && renderer_data) renderer->mesh_buffers_free(this);
+}
 
 bool GeometryCore::alloc_vertices(unsigned int count, bool interleaved, bool separateArrays) {
   if (!interleaved && !separateArrays) return false;

@@ -70,7 +70,8 @@ static_assert(sizeof(MeshDataVertexAttribsAllocParams) == 8, "alloc params are 8
 
 // The vertices and indices of one mesh, with the flags that tell a renderer
 // which of its GPU copies are out of date, and the renderer's record of those
-// copies. Made and owned by a Mesh (or by a host directly).
+// copies. Made and owned by a Mesh (or by a host directly); its GPU copies
+// go with it.
 class VORC_API GeometryCore {
 public:
   GeometryCore();
@@ -128,6 +129,9 @@ public:
   void ib_update_faces_list_set_state(bool on) { m_facesUpdate = on; }
 
   void* renderer_data = nullptr; // the renderer's record of the GPU copies
+  // The renderer that made renderer_data. A geometry deleted while it still
+  // has GPU copies has that renderer free them (mesh_buffers_free) first.
+  Renderer* renderer = nullptr;
 
 private:
   int m_meshId;
