@@ -440,6 +440,62 @@ TEST_F(Meshes, DataLargerThanItsBuffersIsRefused) {
   EXPECT_TRUE(r.mesh_buffers_free(m.g()));
 }
 
+static VKAPI_ATTR VkResult VKAPI_CALL refuse_map(VkDevice, VkDeviceMemory, VkDeviceSize, VkDeviceSize,
+                                          VkMemoryMapFlags, void** data) {
+  *data = nullptr;
+  return VK_ERROR_MEMORY_MAP_FAILED;
+}
+
+// Staging memory must be mappable: without a host-visible type creation
+// fails with its message, and a map the driver refuses fails the update
+// (with its message, the data still marked) instead of copying through null.
+TEST_F(Meshes, StagingNeedsHostVisibleMemoryAndAWorkingMap) {
+  LogCapture log;
+  ASSERT_TRUE(r.initialize());
+  vorc::RendererGpu* gpu = r.gpu_get_current();
+  ASSERT_TRUE(r.gpu_init(gpu, nullptr));
+  VulkanGpuDesc* desc = VulkanPLugin::desc_of(gpu);
+  MeshHolder m;
+  m.mesh->set_vertex_alloc_params_num_vertices(3);
+  ASSERT_TRUE(m.mesh->alloc_vertex_data());
+  char want[200];
+
+  const VkPhysicalDeviceMemoryProperties real = desc->memory_properties;
+  for (uint32_t i = 0; i < desc->memory_properties.memoryTypeCount; ++i)
+    desc->memory_properties.memoryTypes[i].propertyFlags &= ~VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT;
+  EXPECT_FALSE(r.mesh_vb_create(gpu, m.g()));
+  desc->memory_properties = real;
+  snprintf(want, sizeof want,
+           "mesh %d - unable to find a memory type for vertex buffer object (required size: 192 "
+           "bytes)",
+           m.g()->get_mesh_id());
+  EXPECT_TRUE(log.has(want, vorc::LOG_ERROR));
+  ASSERT_NE(record(m.g()), nullptr);
+  EXPECT_EQ(record(m.g())->vertex.staging_memory, VK_NULL_HANDLE) << "nothing allocated";
+  EXPECT_EQ(record(m.g())->vertex.device_buffer, VK_NULL_HANDLE);
+  EXPECT_FALSE(r.mesh_buffers_bind(m.g()));
+
+  // Created again with the real memory types, the half-made stream is
+  // replaced.
+  ASSERT_TRUE(r.mesh_vb_create(gpu, m.g()));
+  VulkanGpuContext* ctx = desc->current_context;
+  const PFN_vkMapMemory map = ctx->vk.vkMapMemory;
+  ctx->vk.vkMapMemory = refuse_map;
+  EXPECT_FALSE(r.mesh_vb_update(m.g()));
+  ctx->vk.vkMapMemory = map;
+  snprintf(want, sizeof want,
+           "mesh %d - unable to map the mappable memory of the vertex buffer object (alloc size: "
+           "%u bytes) - err: %s.",
+           m.g()->get_mesh_id(), unsigned(record(m.g())->vertex.staging_size),
+           vk_result_to_string(VK_ERROR_MEMORY_MAP_FAILED));
+  EXPECT_TRUE(log.has(want, vorc::LOG_ERROR)) << want;
+  EXPECT_TRUE(m.g()->is_update_interleaved_vertex_array_needed());
+  EXPECT_EQ(record(m.g())->vertex.upload_cmd, nullptr) << "no copy recorded";
+  EXPECT_TRUE(r.mesh_vb_update(m.g())) << "the next update maps and copies";
+  EXPECT_FALSE(m.g()->is_update_interleaved_vertex_array_needed());
+  EXPECT_NE(record(m.g())->vertex.mapped, nullptr);
+}
+
 // Refusals on null and on geometries the renderer never saw.
 TEST_F(Meshes, MissingGeometryOrRecord) {
   ASSERT_TRUE(r.initialize());
