@@ -144,9 +144,9 @@ protected:
   VulkanGpuContext* context() { return VulkanPLugin::desc_of(r.gpu_get_current())->current_context; }
 
   // Acquire, begin rp1 on a black clear, bind the pipeline, run draw, end,
-  // submit and capture; the image is presented afterwards.
-  template <class Draw>
-  std::vector<uint8_t> frame(Session& s, const MeshPipeline& pipe, Draw draw) {
+  // submit, run afterSubmit and capture; the image is presented afterwards.
+  template <class Draw, class After>
+  std::vector<uint8_t> frame(Session& s, const MeshPipeline& pipe, Draw draw, After afterSubmit) {
     r.set_clear_color(0, 0, 0, 1);
     if (!r.swapchain_acquire_image(s.gpu, s.window)) return {};
     const int image = r.swapchain_get_image_index(s.gpu);
@@ -161,9 +161,14 @@ protected:
     if (!r.command_list_render_pass_end(list) || !r.command_list_close(list) ||
         !r.command_list_submit(list))
       return {};
+    afterSubmit();
     std::vector<uint8_t> px = s.capture();
     s.present();
     return px;
+  }
+  template <class Draw>
+  std::vector<uint8_t> frame(Session& s, const MeshPipeline& pipe, Draw draw) {
+    return frame(s, pipe, draw, [] {});
   }
 
   VulkanPLugin r;
@@ -291,8 +296,8 @@ TEST_F(Meshes, DrawRangeDrawsOneFace) {
 }
 
 // A colour changed and uploaded right after a frame that reads the mesh was
-// submitted shows in the next frame, for interleaved vertices and for
-// separate attribute arrays.
+// submitted shows in the next frame and not in that one, for interleaved
+// vertices, separate attribute arrays and both.
 TEST_F(Meshes, AnAttributeUpdateChangesTheNextCapture) {
   TestWindow win(W, H);
   Session s(&r, win.hwnd);
@@ -329,8 +334,13 @@ TEST_F(Meshes, AnAttributeUpdateChangesTheNextCapture) {
     EXPECT_FALSE(m.g()->is_update_separate_vertex_arrays_needed());
     EXPECT_TRUE(r.mesh_vb_update(m.g()));
 
-    for (unsigned i = 0; i < 4; ++i) m.mesh->set_vertex_color(i, 0, 0, 1, 1);
-    EXPECT_TRUE(r.mesh_vb_update(m.g()));
+    // Changed and uploaded while a red frame is in flight: that frame stays
+    // red, the next one is blue.
+    px = frame(s, pipe, draw, [&] {
+      for (unsigned i = 0; i < 4; ++i) m.mesh->set_vertex_color(i, 0, 0, 1, 1);
+      EXPECT_TRUE(r.mesh_vb_update(m.g()));
+    });
+    EXPECT_EQ(pixels_not(px, 255, 0, 0, 255), 0) << "the frame submitted before the update";
     EXPECT_EQ(record(m.g())->vertex.upload_cmd, firstCmd) << "the upload buffer is reused";
     px = frame(s, pipe, draw);
     EXPECT_EQ(pixels_not(px, 0, 0, 255, 255), 0);
