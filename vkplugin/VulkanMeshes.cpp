@@ -88,10 +88,13 @@ static void release_stream(VulkanGpuContext* ctx, VulkanMeshStream& s) {
   s = VulkanMeshStream();
 }
 
-// The geometry's record, made on first use and entered in the id map.
+// The geometry's record, made on first use and entered in the id map; null
+// when the geometry already has buffers on another device.
 static VulkanMeshBuffers* mesh_record_make(VulkanPLugin& r, VulkanGpuContext* ctx,
                                            vorc::GeometryCore* geometry) {
   VulkanMeshBuffers* rec = record_of(geometry);
+  if (rec && r.gpu_context_by_id_get(rec->id) && r.gpu_context_by_id_get(rec->id) != ctx)
+    return nullptr;
   if (!rec) {
     rec = new VulkanMeshBuffers;
     rec->id = vorc::utils::gen_id();
@@ -190,6 +193,7 @@ bool VulkanPLugin::mesh_vb_create(vorc::RendererGpu* gpu, vorc::GeometryCore* ge
   VulkanGpuContext* ctx = context_of(gpu);
   if (!geometry || !ctx || !ctx->device) return false;
   VulkanMeshBuffers* rec = mesh_record_make(*this, ctx, geometry);
+  if (!rec) return false;
   if (rec->vertex.device_buffer) return true;
   // A geometry without vertices has nothing to hold (and a buffer of 0
   // bytes is not a buffer).
@@ -203,6 +207,7 @@ bool VulkanPLugin::mesh_ib_create(vorc::RendererGpu* gpu, vorc::GeometryCore* ge
   VulkanGpuContext* ctx = context_of(gpu);
   if (!geometry || !ctx || !ctx->device) return false;
   VulkanMeshBuffers* rec = mesh_record_make(*this, ctx, geometry);
+  if (!rec) return false;
   if (rec->index.device_buffer) return true;
   const VkDeviceSize size = geometry->get_total_index_buffer_size();
   if (size == 0) return false;
