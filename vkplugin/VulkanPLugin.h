@@ -155,6 +155,29 @@ struct VulkanDescriptorSet {
   std::vector<VkPushConstantRange> push_ranges;
 };
 
+// One of a mesh's two GPU copies (vertices or indices): a device-local
+// buffer fed by copies from a host-visible staging buffer that stays mapped.
+struct VulkanMeshStream {
+  VkBuffer staging_buffer = VK_NULL_HANDLE;
+  VkDeviceMemory staging_memory = VK_NULL_HANDLE;
+  void* mapped = nullptr;
+  bool staging_coherent = true; // false: writes are flushed before each copy
+  VkBuffer device_buffer = VK_NULL_HANDLE;
+  VkDeviceMemory device_memory = VK_NULL_HANDLE;
+  VkDeviceSize data_size = 0;    // bytes the buffers were created for
+  VkDeviceSize staging_size = 0; // bytes the staging memory holds
+  bool upload_pending = false;
+  VkCommandBuffer upload_cmd = VK_NULL_HANDLE; // made at the first upload, then reused
+  VkFence upload_fence = VK_NULL_HANDLE;
+};
+
+// The renderer's record on a vorc::GeometryCore.
+struct VulkanMeshBuffers {
+  int id = 0;
+  VulkanMeshStream vertex;
+  VulkanMeshStream index;
+};
+
 // One logical device on a GPU, with everything made on it. gpu_init fills
 // it; vk_gpu_context_destroy takes it down in one order (lists, then the
 // swapchain-sized objects, the swapchain, synchronisation, pools, device).
@@ -193,6 +216,8 @@ struct VulkanGpuContext {
   std::vector<vorc::TextureSampler*> samplers;
   // Descriptor sets made on this device, owned by it.
   std::vector<VulkanDescriptorSet*> descriptor_sets;
+  // Geometries with mesh buffers on this device, freed with it.
+  std::vector<vorc::GeometryCore*> meshes;
   vorc::GpuRenderTarget* current_render_target = nullptr;
   vorc::GpuCommandList* current_list = nullptr;
   vorc::GpuCommandList* last_submitted_list = nullptr;
@@ -291,6 +316,11 @@ void vk_transition_access_masks(VkImageLayout oldLayout, VkImageLayout newLayout
 VkFormat vk_format_from_pixel_format(int pixelFormat);
 
 VulkanCommandList* vk_command_list_record(vorc::GpuCommandList* list);
+
+// Memory type for a staging buffer: host-visible always, coherent and cached
+// when offered. False when no allowed type is host-visible.
+bool vk_choose_staging_memory_type(const VkPhysicalDeviceMemoryProperties& props,
+                                   uint32_t typeBits, uint32_t* index, bool* coherent);
 
 // A sampler's description by filter and addressing kind (vorc::SamplerFilter,
 // vorc::SamplerAddressing); anisotropy only with the feature, up to the limit.
@@ -516,6 +546,18 @@ public:
                                     unsigned int offset, unsigned int stages) override;
   VulkanDescriptorSet* descriptorset_get(int id);
 
+  // --- mesh buffers (VulkanMeshes.cpp)
+  bool mesh_buffers_create(vorc::RendererGpu* gpu, vorc::GeometryCore* geometry) override;
+  bool mesh_vb_update(vorc::GeometryCore* geometry) override;
+  bool mesh_buffers_bind(vorc::GeometryCore* geometry) override;
+  void mesh_draw(vorc::GeometryCore* geometry) override;
+  bool mesh_buffers_free(vorc::GeometryCore* geometry) override;
+  bool mesh_vb_create(vorc::RendererGpu* gpu, vorc::GeometryCore* geometry) override;
+  bool mesh_ib_create(vorc::RendererGpu* gpu, vorc::GeometryCore* geometry) override;
+  bool mesh_ib_update(vorc::GeometryCore* geometry) override;
+  void mesh_draw_range(const vorc::MeshRange* range) override;
+  bool mesh_ib_bind(vorc::GeometryCore* geometry) override;
+
   // --- matrices: this renderer keeps one identity matrix
   void set_projection_matrix(const vorc::mat4*) override {}
   vorc::mat4* get_projection_matrix() override { return &m_matrix; }
@@ -585,6 +627,7 @@ public:
   bool vk_sampler_release(VulkanGpuContext* ctx, vorc::TextureSampler* sampler);
   void vk_samplers_killall(VulkanGpuContext* ctx);
   void vk_descriptor_sets_killall(VulkanGpuContext* ctx);
+  void vk_meshes_release(VulkanGpuContext* ctx);
   // Waits until every frame submitted on the context is done.
   void wait_for_frames(VulkanGpuContext* ctx);
   VulkanGpuContext* context_of(vorc::RendererGpu* gpu);
