@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <regex>
+#include <set>
 
 #include "DemoRun.h"
 
@@ -28,6 +29,12 @@ const EngineDemoCase kDemos[] = {
     {"gl2_vtf", "GL 2.1 - Vertex Displacement Mapping", "GL_VertexTextureFetch", true},
     {"gl2_toon", "GL 2.1 - CEL-SHADING", "GL_ToonShading", false},
     {"gl2_simple_torus", "GL 1.2 - Simple Mesh", "GL_SimpleTorus", false},
+    {"gl2_point_sprite", "GL 2.1 - GLSL Point Sprite Particles", "GL_PointSprite", false},
+};
+
+// Media files the demos open, under "media\textures" of the program folder.
+const char* const kMedia[] = {
+    "fur_color.jpg", "ps_color1.jpg", "ps_color2.jpg",
 };
 
 // The program staged with the media the engine demos open.
@@ -36,7 +43,12 @@ struct EngineProgram : kitdemo::StagedProgram {
     if (!withMedia) return;
     CreateDirectoryA(dir.file("media").c_str(), nullptr);
     CreateDirectoryA(dir.file("media\\textures").c_str(), nullptr);
-    EXPECT_TRUE(testdrv::copyFileTo(testdrv::installed("media\\textures\\fur_color.jpg"), dir.file("media\\textures")));
+    for (const char* name : kMedia) {
+      const std::string path = std::string("media\\textures\\") + name;
+      const std::string folder = path.substr(0, path.rfind('\\'));
+      CreateDirectoryA(dir.file(folder).c_str(), nullptr);
+      EXPECT_TRUE(testdrv::copyFileTo(testdrv::installed(path), dir.file(folder))) << path;
+    }
   }
 };
 
@@ -68,6 +80,19 @@ int brightRingPoints(const Image& img) {
   return bright;
 }
 
+// Distinct colours (to 4 bits a channel) in the window's middle, away from
+// the overlay and the logo: a blank frame has one; even the cel-shaded torus
+// shows its background and a few bands.
+int sceneColours(const Image& img) {
+  std::set<int> seen;
+  for (int y = img.height / 4; y < img.height * 3 / 4; y += 2)
+    for (int x = img.width / 4; x < img.width * 3 / 4; x += 2) {
+      const uint32_t c = img.at(x, y);
+      seen.insert((testdrv::red(c) >> 4) << 8 | (testdrv::green(c) >> 4) << 4 | testdrv::blue(c) >> 4);
+    }
+  return static_cast<int>(seen.size());
+}
+
 class EngineDemoRun : public ::testing::TestWithParam<EngineDemoCase> {};
 
 TEST_P(EngineDemoRun, RunsUnattendedShowsOverlayAndLogoAndWritesOneRow) {
@@ -87,9 +112,10 @@ TEST_P(EngineDemoRun, RunsUnattendedShowsOverlayAndLogoAndWritesOneRow) {
   RECT client = {};
   GetClientRect(host, &client);
   // The first frames may take a while on llvmpipe: captures until one shows
-  // both the overlay and the logo, or the demo ends.
+  // the overlay, the logo and the scene, or the demo ends. (A window not yet
+  // drawn is plain white, which the overlay and logo counts alone would take.)
   Image shot;
-  int text = 0, ring = 0;
+  int text = 0, ring = 0, colours = 0;
   for (DWORD start = GetTickCount(); GetTickCount() - start < static_cast<DWORD>(kDurationMs) && IsWindow(host);) {
     testdrv::pause(250);
     const Image now = testdrv::captureWindow(host, true);
@@ -97,13 +123,15 @@ TEST_P(EngineDemoRun, RunsUnattendedShowsOverlayAndLogoAndWritesOneRow) {
     shot = now;
     text = textPixels(shot, demo.greenText);
     ring = brightRingPoints(shot);
-    if (text >= 20 && ring >= 10) break;
+    colours = sceneColours(shot);
+    if (text >= 20 && ring >= 10 && colours >= 4) break;
   }
   {
     SCOPED_TRACE(demo.flag);
     ASSERT_FALSE(shot.empty()) << "the demo ended before its capture";
     EXPECT_GE(text, 20) << "overlay text at the top left";
     EXPECT_GE(ring, 10) << "the logo in the bottom-right corner";
+    EXPECT_GE(colours, 4) << "the scene drawn in the middle";
     if (HasFailure()) testdrv::savePng(shot, testdrv::exeDir() + "\\" + demo.flag + ".png");
   }
 

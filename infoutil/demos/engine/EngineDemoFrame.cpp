@@ -8,6 +8,7 @@
 #include "BenchmarkResult.h"
 #include "DemoLaunch.h"
 #include "EngineDemoCommon.h"
+#include "PointSpriteScene.h"
 #include "RenderWindow.h"
 #include "demos/DemoContext.h"
 #include "halvrend/Halvio.h"
@@ -45,6 +46,8 @@ const EngineDemo kEngineDemos[] = {
      nullptr},
     {kRowSimpleTorus, "GL_SimpleTorus", false, false, false, false, simpleTorusSceneSetup, simpleTorusSceneAnimate,
      [](DemoContext& ctx, float dt, float) { simpleTorusSceneDraw(ctx, dt); }, nullptr},
+    {kRowPointSprite, "GL_PointSprite", true, false, false, false, pointSpriteSceneSetup, pointSpriteSceneAnimate,
+     [](DemoContext& ctx, float dt, float) { pointSpriteSceneDraw(ctx, dt); }, pointSpriteSceneRelease},
 };
 
 void teardown(DemoContext* ctx, const EngineDemo& demo) {
@@ -193,3 +196,4 @@ DWORD WINAPI furryCubeDemoThread(LPVOID ctx) { return runRow(ctx, kRowFurryCube)
 DWORD WINAPI vertexTextureFetchDemoThread(LPVOID ctx) { return runRow(ctx, kRowVertexTextureFetch); }
 DWORD WINAPI toonShadingDemoThread(LPVOID ctx) { return runRow(ctx, kRowToonShading); }
 DWORD WINAPI simpleTorusDemoThread(LPVOID ctx) { return runRow(ctx, kRowSimpleTorus); }
+DWORD WINAPI pointSpriteDemoThread(LPVOID ctx) { return runRow(ctx, kRowPointSprite); }
