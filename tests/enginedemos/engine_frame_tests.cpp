@@ -13,6 +13,7 @@
 #include "TestDriver.h"
 #include "demos/DemoContext.h"
 #include "demos/engine/EngineDemoFrame.h"
+#include "demos/engine/GeometryInstancingScene.h"
 #include "demos/engine/PointSpriteScene.h"
 #include "halvrend/Halvio.h"
 #include "vors/vors.h"
@@ -31,7 +32,7 @@ TEST(EngineDemoFrame, AffinityMasksCountUpFromOneAndWrap) {
 
 TEST(EngineDemoFrame, EveryEngineRowHasItsDemoAndOthersHaveNone) {
   for (int row : std::initializer_list<int>{kRowFurryCube, kRowVertexTextureFetch, kRowToonShading, kRowSimpleTorus,
-                                          kRowPointSprite}) {
+                                          kRowGeometryInstancing, kRowPointSprite}) {
     const EngineDemo* d = findEngineDemo(row);
     ASSERT_NE(d, nullptr) << row;
     EXPECT_EQ(d->row, row);

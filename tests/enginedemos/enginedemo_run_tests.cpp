@@ -22,6 +22,9 @@ struct EngineDemoCase {
   const char* name;        // catalogue name, in the caption
   const char* resultName;
   bool greenText;
+  // How long it runs: longer for a demo whose frames take llvmpipe most of a
+  // second (the instancing demo's eight million triangles).
+  int durationMs = kDurationMs;
 };
 
 const EngineDemoCase kDemos[] = {
@@ -29,12 +32,15 @@ const EngineDemoCase kDemos[] = {
     {"gl2_vtf", "GL 2.1 - Vertex Displacement Mapping", "GL_VertexTextureFetch", true},
     {"gl2_toon", "GL 2.1 - CEL-SHADING", "GL_ToonShading", false},
     {"gl2_simple_torus", "GL 1.2 - Simple Mesh", "GL_SimpleTorus", false},
+    {"gl2_gi", "GL 2.1 - HW Geometry Instancing", "GL_GeometryInstancing", false, 10000},
     {"gl2_point_sprite", "GL 2.1 - GLSL Point Sprite Particles", "GL_PointSprite", false},
 };
 
 // Media files the demos open, under "media\textures" of the program folder.
 const char* const kMedia[] = {
-    "fur_color.jpg", "ps_color1.jpg", "ps_color2.jpg",
+    "fur_color.jpg", "ps_color1.jpg", "ps_color2.jpg", "rock019.jpg", "rock029.jpg", "pwave.jpg",
+    "space_skybox\\right.jpg", "space_skybox\\left.jpg", "space_skybox\\top.jpg", "space_skybox\\bottom.jpg",
+    "space_skybox\\front.jpg", "space_skybox\\back.jpg",
 };
 
 // The program staged with the media the engine demos open.
@@ -101,7 +107,7 @@ TEST_P(EngineDemoRun, RunsUnattendedShowsOverlayAndLogoAndWritesOneRow) {
   testdrv::Process p;
   const std::string size =
       "/demo_win_width=" + std::to_string(kWindowSize) + " /demo_win_height=" + std::to_string(kWindowSize);
-  ASSERT_TRUE(program.start(p, demo.flag, kDurationMs, size));
+  ASSERT_TRUE(program.start(p, demo.flag, demo.durationMs, size));
 
   const std::string title = std::string("Spectrine - ") + demo.name + " - [ThreadID=";
   HWND host = testdrv::waitForWindow(p.pid(), "#32770", title.c_str(), 60000);
@@ -116,7 +122,7 @@ TEST_P(EngineDemoRun, RunsUnattendedShowsOverlayAndLogoAndWritesOneRow) {
   // drawn is plain white, which the overlay and logo counts alone would take.)
   Image shot;
   int text = 0, ring = 0, colours = 0;
-  for (DWORD start = GetTickCount(); GetTickCount() - start < static_cast<DWORD>(kDurationMs) && IsWindow(host);) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < static_cast<DWORD>(demo.durationMs) && IsWindow(host);) {
     testdrv::pause(250);
     const Image now = testdrv::captureWindow(host, true);
     if (now.empty()) continue;

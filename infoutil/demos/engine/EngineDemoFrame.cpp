@@ -8,6 +8,7 @@
 #include "BenchmarkResult.h"
 #include "DemoLaunch.h"
 #include "EngineDemoCommon.h"
+#include "GeometryInstancingScene.h"
 #include "PointSpriteScene.h"
 #include "RenderWindow.h"
 #include "demos/DemoContext.h"
@@ -46,6 +47,9 @@ const EngineDemo kEngineDemos[] = {
      nullptr},
     {kRowSimpleTorus, "GL_SimpleTorus", false, false, false, false, simpleTorusSceneSetup, simpleTorusSceneAnimate,
      [](DemoContext& ctx, float dt, float) { simpleTorusSceneDraw(ctx, dt); }, nullptr},
+    {kRowGeometryInstancing, "GL_GeometryInstancing", true, true, true, false, geometryInstancingDemoSetup,
+     geometryInstancingSceneAnimate, [](DemoContext& ctx, float dt, float) { geometryInstancingSceneDraw(ctx, dt); },
+     nullptr},
     {kRowPointSprite, "GL_PointSprite", true, false, false, false, pointSpriteSceneSetup, pointSpriteSceneAnimate,
      [](DemoContext& ctx, float dt, float) { pointSpriteSceneDraw(ctx, dt); }, pointSpriteSceneRelease},
 };
@@ -196,4 +200,5 @@ DWORD WINAPI furryCubeDemoThread(LPVOID ctx) { return runRow(ctx, kRowFurryCube)
 DWORD WINAPI vertexTextureFetchDemoThread(LPVOID ctx) { return runRow(ctx, kRowVertexTextureFetch); }
 DWORD WINAPI toonShadingDemoThread(LPVOID ctx) { return runRow(ctx, kRowToonShading); }
 DWORD WINAPI simpleTorusDemoThread(LPVOID ctx) { return runRow(ctx, kRowSimpleTorus); }
+DWORD WINAPI geometryInstancingDemoThread(LPVOID ctx) { return runRow(ctx, kRowGeometryInstancing); }
 DWORD WINAPI pointSpriteDemoThread(LPVOID ctx) { return runRow(ctx, kRowPointSprite); }

@@ -49,4 +49,5 @@ DWORD WINAPI furryCubeDemoThread(LPVOID ctx);
 DWORD WINAPI vertexTextureFetchDemoThread(LPVOID ctx);
 DWORD WINAPI toonShadingDemoThread(LPVOID ctx);
 DWORD WINAPI simpleTorusDemoThread(LPVOID ctx);
+DWORD WINAPI geometryInstancingDemoThread(LPVOID ctx);
 DWORD WINAPI pointSpriteDemoThread(LPVOID ctx);

@@ -10,6 +10,7 @@
 #include "EngineDemoCommon.h"
 #include "EngineDemoMedia.h"
 #include "FurTextures.h"
+#include "GeometryInstancingScene.h"
 #include "PointSpriteScene.h"
 #include "halvrend/hvGpuShader.h"
 #include "halvrend/hvRenderer.h"
@@ -420,6 +421,7 @@ bool engineDemoExtraLine(const DemoContext& ctx, int demoRow, char* text, size_t
   switch (demoRow) {
   case kRowVertexTextureFetch: snprintf(text, textSize, "Triangles=%d", count); return true;
   case kRowSimpleTorus: snprintf(text, textSize, "Polygons=%d", count); return true;
+  case kRowGeometryInstancing: geometryInstancingSceneExtraLine(ctx, text, textSize); return true;
   case kRowPointSprite: pointSpriteSceneExtraLine(ctx, text, textSize); return true;
   default: return false;
   }
