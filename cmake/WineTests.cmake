@@ -43,10 +43,13 @@ function(add_wine_test)
 endfunction()
 
 # add_gtest_program(name SOURCES ... [LIBS ...] [OUTPUT_DIR dir]
-#                   [TIMEOUT s] [ENVIRONMENT ...] [LABELS ...] [VULKAN_VALIDATION])
+#                   [TIMEOUT s] [ENVIRONMENT ...] [LABELS ...] [VULKAN_VALIDATION]
+#                   [FILTER gtest-filter])
 # One GoogleTest program, registered as one CTest test (one Wine start).
+# FILTER limits that test to some cases, so that a long program can be split
+# over several CTest tests (the others added with add_wine_test).
 function(add_gtest_program name)
-  cmake_parse_arguments(T "VULKAN_VALIDATION" "TIMEOUT;OUTPUT_DIR" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
+  cmake_parse_arguments(T "VULKAN_VALIDATION" "TIMEOUT;OUTPUT_DIR;FILTER" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE gtest gtest_main gmock project_warnings ${T_LIBS})
   if(NOT T_OUTPUT_DIR)
@@ -57,7 +60,11 @@ function(add_gtest_program name)
   if(T_VULKAN_VALIDATION)
     set(validation VULKAN_VALIDATION)
   endif()
-  add_wine_test(NAME ${name} COMMAND ${name} --gtest_color=no
+  set(filter)
+  if(T_FILTER)
+    set(filter --gtest_filter=${T_FILTER})
+  endif()
+  add_wine_test(NAME ${name} COMMAND ${name} --gtest_color=no ${filter}
                 TIMEOUT ${T_TIMEOUT} ENVIRONMENT ${T_ENVIRONMENT} LABELS ${T_LABELS} ${validation})
 endfunction()
 

@@ -13,8 +13,10 @@
 #include "TestDriver.h"
 #include "demos/DemoContext.h"
 #include "demos/engine/EngineDemoFrame.h"
-#include "demos/engine/SoftShadowScene.h"
+#include "demos/engine/GeometryInstancingScene.h"
 #include "demos/engine/HdrDofScene.h"
+#include "demos/engine/PointSpriteScene.h"
+#include "demos/engine/SoftShadowScene.h"
 #include "halvrend/Halvio.h"
 #include "vors/vors.h"
 
@@ -31,8 +33,8 @@ TEST(EngineDemoFrame, AffinityMasksCountUpFromOneAndWrap) {
 }
 
 TEST(EngineDemoFrame, EveryEngineRowHasItsDemoAndOthersHaveNone) {
-  const int rows[] = {kRowFurryCube, kRowHdrDof, kRowSoftShadows, kRowVertexTextureFetch, kRowToonShading,
-                      kRowSimpleTorus};
+  const int rows[] = {kRowFurryCube,          kRowHdrDof,     kRowGeometryInstancing, kRowSoftShadows,
+                      kRowPointSprite,        kRowVertexTextureFetch, kRowToonShading, kRowSimpleTorus};
   for (int row : rows) {
     const EngineDemo* d = findEngineDemo(row);
     ASSERT_NE(d, nullptr) << row;

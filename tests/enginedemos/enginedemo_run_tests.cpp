@@ -22,6 +22,9 @@ struct EngineDemoCase {
   const char* name;        // catalogue name, in the caption
   const char* resultName;
   bool greenText;
+  // How long it runs: longer for a demo whose frames take llvmpipe most of a
+  // second (the instancing demo's eight million triangles).
+  int durationMs = kDurationMs;
 };
 
 const EngineDemoCase kDemos[] = {
@@ -31,6 +34,16 @@ const EngineDemoCase kDemos[] = {
     {"gl2_toon", "GL 2.1 - CEL-SHADING", "GL_ToonShading", false},
     {"gl2_simple_torus", "GL 1.2 - Simple Mesh", "GL_SimpleTorus", false},
     {"gl2_soft_shadows", "GL 2.1 - Soft Shadows", "GL_SoftShadows", false},
+    {"gl2_gi", "GL 2.1 - HW Geometry Instancing", "GL_GeometryInstancing", false, 10000},
+    {"gl2_point_sprite", "GL 2.1 - GLSL Point Sprite Particles", "GL_PointSprite", false},
+};
+
+// Media files the demos open, under "media\textures" of the program folder.
+const char* const kMedia[] = {
+    "fur_color.jpg", "ps_color1.jpg", "ps_color2.jpg", "rock019.jpg", "rock029.jpg", "pwave.jpg",
+    "space_skybox\\right.jpg", "space_skybox\\left.jpg", "space_skybox\\top.jpg", "space_skybox\\bottom.jpg",
+    "space_skybox\\front.jpg", "space_skybox\\back.jpg", "galileo_cross.hdr", "hdr_dof_tex.jpg", "ss_color1.jpg",
+    "ss_color2.jpg", "ss_color3.jpg",
 };
 
 // The program staged with the media the engine demos open.
@@ -39,11 +52,12 @@ struct EngineProgram : kitdemo::StagedProgram {
     if (!withMedia) return;
     CreateDirectoryA(dir.file("media").c_str(), nullptr);
     CreateDirectoryA(dir.file("media\\textures").c_str(), nullptr);
-    for (const char* f : {"fur_color.jpg", "galileo_cross.hdr", "hdr_dof_tex.jpg", "ss_color1.jpg", "ss_color2.jpg",
-                          "ss_color3.jpg"})
-      EXPECT_TRUE(testdrv::copyFileTo(testdrv::installed(std::string("media\\textures\\") + f),
-                                      dir.file("media\\textures")))
-          << f;
+    for (const char* name : kMedia) {
+      const std::string path = std::string("media\\textures\\") + name;
+      const std::string folder = path.substr(0, path.rfind('\\'));
+      CreateDirectoryA(dir.file(folder).c_str(), nullptr);
+      EXPECT_TRUE(testdrv::copyFileTo(testdrv::installed(path), dir.file(folder))) << path;
+    }
   }
 };
 
@@ -75,15 +89,15 @@ int brightRingPoints(const Image& img) {
   return bright;
 }
 
-// Distinct colours (3 bits a channel) in the middle of the picture, away
-// from the overlay and the logo: a window not yet drawn has one (its light
-// grey passes for overlay text and logo colours alike).
+// Distinct colours (to 4 bits a channel) in the window's middle, away from
+// the overlay and the logo: a blank frame has one; even the cel-shaded torus
+// shows its background and a few bands.
 int sceneColours(const Image& img) {
   std::set<int> seen;
   for (int y = img.height / 4; y < img.height * 3 / 4; y += 2)
     for (int x = img.width / 4; x < img.width * 3 / 4; x += 2) {
       const uint32_t c = img.at(x, y);
-      seen.insert((testdrv::red(c) >> 5) << 6 | (testdrv::green(c) >> 5) << 3 | testdrv::blue(c) >> 5);
+      seen.insert((testdrv::red(c) >> 4) << 8 | (testdrv::green(c) >> 4) << 4 | testdrv::blue(c) >> 4);
     }
   return static_cast<int>(seen.size());
 }
@@ -96,7 +110,7 @@ TEST_P(EngineDemoRun, RunsUnattendedShowsOverlayAndLogoAndWritesOneRow) {
   testdrv::Process p;
   const std::string size =
       "/demo_win_width=" + std::to_string(kWindowSize) + " /demo_win_height=" + std::to_string(kWindowSize);
-  ASSERT_TRUE(program.start(p, demo.flag, kDurationMs, size));
+  ASSERT_TRUE(program.start(p, demo.flag, demo.durationMs, size));
 
   const std::string title = std::string("Spectrine - ") + demo.name + " - [ThreadID=";
   HWND host = testdrv::waitForWindow(p.pid(), "#32770", title.c_str(), 60000);
@@ -107,10 +121,11 @@ TEST_P(EngineDemoRun, RunsUnattendedShowsOverlayAndLogoAndWritesOneRow) {
   RECT client = {};
   GetClientRect(host, &client);
   // The first frames may take a while on llvmpipe: captures until one shows
-  // the overlay, the logo and the scene, or the demo ends.
+  // the overlay, the logo and the scene, or the demo ends. (A window not yet
+  // drawn is plain white, which the overlay and logo counts alone would take.)
   Image shot;
   int text = 0, ring = 0, colours = 0;
-  for (DWORD start = GetTickCount(); GetTickCount() - start < static_cast<DWORD>(kDurationMs) && IsWindow(host);) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < static_cast<DWORD>(demo.durationMs) && IsWindow(host);) {
     testdrv::pause(250);
     const Image now = testdrv::captureWindow(host, true);
     if (now.empty()) continue;
@@ -118,14 +133,14 @@ TEST_P(EngineDemoRun, RunsUnattendedShowsOverlayAndLogoAndWritesOneRow) {
     text = textPixels(shot, demo.greenText);
     ring = brightRingPoints(shot);
     colours = sceneColours(shot);
-    if (text >= 20 && ring >= 10 && colours >= 3) break;
+    if (text >= 20 && ring >= 10 && colours >= 4) break;
   }
   {
     SCOPED_TRACE(demo.flag);
     ASSERT_FALSE(shot.empty()) << "the demo ended before its capture";
     EXPECT_GE(text, 20) << "overlay text at the top left";
     EXPECT_GE(ring, 10) << "the logo in the bottom-right corner";
-    EXPECT_GE(colours, 3) << "the scene in the middle of the window";
+    EXPECT_GE(colours, 4) << "the scene drawn in the middle";
     if (HasFailure()) testdrv::savePng(shot, testdrv::exeDir() + "\\" + demo.flag + ".png");
   }
 

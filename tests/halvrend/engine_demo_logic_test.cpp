@@ -1,4 +1,4 @@
-// Batches of the asteroid belt and the point-sprite pool's emission.
+// The asteroid belt and its batches, and the point-sprite pool's emission.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include "demos/engine/InstancingBatches.h"
 #include "demos/engine/PointSpriteParticles.h"
+#include "halvrend/hvQuaternion.h"
 
 namespace {
 
@@ -34,6 +35,41 @@ TEST(InstancingBatches, PerBatchAndBatchCountFollowUniformStorage) {
 }
 
 int fixedRandom() { return rand(); }
+
+AsteroidArrays gBelt;
+
+// The ring's spread, angles and spins stay in their ranges; a batch's step
+// touches only its own asteroids, keeps their positions and turns them.
+TEST(AsteroidBelt, RingRangesAndOneBatchStep) {
+  srand(5);
+  initAsteroidBelt(gBelt, fixedRandom);
+  for (int i = 0; i < kAsteroidCount; ++i) {
+    const auto& b = gBelt[ASTEROID_BASE_POSITIONS][i];
+    const auto& e = gBelt[ASTEROID_EULER_ANGLES][i];
+    const auto& s = gBelt[ASTEROID_ANGULAR_SPEEDS][i];
+    ASSERT_LE(std::fabs(std::hypot(b.x, b.z) - 100.0f), 20.0f * std::sqrt(2.0f) + 1e-3f) << i;
+    ASSERT_LE(std::fabs(b.y), 5.0f) << i;
+    ASSERT_EQ(b.w, 1.0f);
+    for (float a : {e.x, e.y, e.z}) ASSERT_LE(std::fabs(a), 30.0f) << i;
+    for (float v : {s.x, s.y, s.z}) ASSERT_LE(std::fabs(v), 10.0f) << i;
+  }
+  // The first asteroid sits at angle 0 (+z), the 2,500th a quarter round on (+x).
+  EXPECT_NEAR(gBelt[ASTEROID_BASE_POSITIONS][0].z, 100.0f, 20.0f);
+  EXPECT_NEAR(gBelt[ASTEROID_BASE_POSITIONS][2500].x, 100.0f, 20.0f);
+
+  const Halvio_nsp::hvVector4 before = gBelt[ASTEROID_EULER_ANGLES][400];
+  const Halvio_nsp::hvVector4 outside = gBelt[ASTEROID_EULER_ANGLES][800];
+  advanceAsteroids(gBelt, 400, 400, 0.5f);
+  const Halvio_nsp::hvVector4& q = gBelt[ASTEROID_ROTATIONS][400];
+  const Halvio_nsp::hvVector4 want = Halvio_nsp::hvQuaternionFromEuler(before.x, before.y, before.z);
+  EXPECT_FLOAT_EQ(q.x, want.x);
+  EXPECT_FLOAT_EQ(q.w, want.w);
+  EXPECT_FLOAT_EQ(gBelt[ASTEROID_EULER_ANGLES][400].y, before.y + gBelt[ASTEROID_ANGULAR_SPEEDS][400].y * 0.5f);
+  EXPECT_EQ(gBelt[ASTEROID_POSITIONS][799].x, gBelt[ASTEROID_BASE_POSITIONS][799].x);
+  EXPECT_EQ(gBelt[ASTEROID_EULER_ANGLES][800].x, outside.x) << "the next batch is untouched";
+  EXPECT_EQ(gBelt[ASTEROID_ROTATIONS][800].w, 1.0f);
+  advanceAsteroids(gBelt, 9984, 400, 0.5f); // a last batch of 16 stops at the end
+}
 
 TEST(PointSpritePool, EmissionKeepsItsAverageRateAtTinyTimeSteps) {
   for (float dt : {0.00005f, 0.00001f, 0.0001f, 0.0167f}) {

@@ -10,12 +10,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "TestDriver.h"
 #include "demos/DemoContext.h"
 #include "demos/engine/EngineDemoCommon.h"
 #include "demos/engine/EngineDemoScenes.h"
 #include "demos/engine/FurTextures.h"
+#include "demos/engine/GeometryInstancingScene.h"
+#include "demos/engine/InstancingBatches.h"
 #include "demos/engine/PointSpriteScene.h"
 #include "demos/engine/SoftShadowScene.h"
 #include "halvrend/Halvio.h"
@@ -390,6 +393,32 @@ double brightnessAround(const testdrv::Image& img, const hvMatrix4& viewProj, co
 
 } // namespace
 
+namespace {
+
+// The window's pixels, bottom row first.
+std::vector<unsigned char> readFrame() {
+  std::vector<unsigned char> p(static_cast<size_t>(kSize) * kSize * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+  return p;
+}
+
+int differingPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+  int n = 0;
+  for (size_t i = 0; i + 3 < a.size(); i += 4)
+    if (std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]) > 24) ++n;
+  return n;
+}
+
+std::string beltLine(const DemoContext& ctx) {
+  char line[128];
+  geometryInstancingSceneExtraLine(ctx, line, sizeof(line));
+  return line;
+}
+
+} // namespace
+
 // The second light is the first mirrored across the plane x = z.
 TEST(SoftShadows, TheLightsMirrorEachOtherAcrossXEqualsZ) {
   const struct {
@@ -477,4 +506,80 @@ TEST(SoftShadows, SetUpMessages) {
   EXPECT_FALSE(softShadowsSceneSetup(*old.ctx, gl1, error, sizeof(error)));
   EXPECT_STREQ(error, "Soft Shadows demo requires the support of OpenGL 2.0.");
   EXPECT_EQ(old.window->getResourceCount(HV_RES_SCENE), 0);
+}
+
+// The belt at a standstill (dt 0) drawn in batches of the set-up's size and
+// of 64: the same picture with 25 and 157 draws; without instancing the
+// asteroids are gone and no draw is counted. The sky covers the grey
+// background; the asteroids only turn, they never move.
+TEST(EngineScenes, InstancedBeltDrawsTheSamePictureInAnyBatchSize) {
+  std::string folder = moduleFolder();
+  EngineDemoEnv env{folder.c_str(), true};
+  Demo demo;
+  ASSERT_NE(demo.window, nullptr);
+  char error[512] = {};
+  ASSERT_TRUE(geometryInstancingDemoSetup(*demo.ctx, env, error, sizeof(error))) << error;
+  EXPECT_STREQ(error, "");
+  DemoContext& ctx = *demo.ctx;
+  ASSERT_EQ(geometryInstancingPerBatch(ctx), 400) << "llvmpipe has room for 400 per draw";
+  EXPECT_EQ(beltLine(ctx), "Asteroid Belt: Num Triangles=8000000 - num Instances=10000 - Render Calls=0");
+
+  auto frame = [&ctx](float dt) {
+    geometryInstancingSceneAnimate(ctx, dt);
+    static_cast<hvScene*>(ctx.scene)->update(dt);
+    geometryInstancingSceneDraw(ctx, dt);
+    return readFrame();
+  };
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  frame(0.5f); // angles move on once
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  const hvVector4 base = ctx.perDemo.arrays[ASTEROID_BASE_POSITIONS][1234];
+  const hvVector4 angles = ctx.perDemo.arrays[ASTEROID_EULER_ANGLES][1234];
+  const std::vector<unsigned char> in400 = frame(0.0f);
+  EXPECT_EQ(beltLine(ctx), "Asteroid Belt: Num Triangles=8000000 - num Instances=10000 - Render Calls=25");
+  const hvVector4 placed = ctx.perDemo.arrays[ASTEROID_POSITIONS][1234];
+  EXPECT_EQ(placed.x, base.x);
+  EXPECT_EQ(placed.y, base.y);
+  EXPECT_EQ(placed.z, base.z);
+  EXPECT_EQ(ctx.perDemo.arrays[ASTEROID_EULER_ANGLES][1234].x, angles.x) << "dt 0 turns nothing";
+
+  ctx.perDemo.instanceBatchSize = 64;
+  const std::vector<unsigned char> in64 = frame(0.0f);
+  EXPECT_EQ(beltLine(ctx), "Asteroid Belt: Num Triangles=8000000 - num Instances=10000 - Render Calls=157");
+  EXPECT_LE(differingPixels(in400, in64), 4);
+
+  ctx.perDemo.instanceBatchSize = 0;
+  const std::vector<unsigned char> none = frame(0.0f);
+  EXPECT_EQ(beltLine(ctx), "Asteroid Belt: Num Triangles=8000000 - num Instances=10000 - Render Calls=0");
+  EXPECT_GT(differingPixels(in400, none), 100) << "the asteroids are seen";
+
+  int grey = 0;
+  for (size_t i = 0; i + 3 < none.size(); i += 4)
+    if (std::abs(none[i] - 102) + std::abs(none[i + 1] - 102) + std::abs(none[i + 2] - 102) <= 3) ++grey;
+  EXPECT_LT(grey, kSize * kSize / 100) << "the skybox hides the background colour";
+}
+
+TEST(EngineScenes, InstancingSetUpMessages) {
+  Demo noSky;
+  ASSERT_NE(noSky.window, nullptr);
+  testdrv::TempDir empty("nomedia");
+  std::string emptyFolder = empty.path() + "\\";
+  char error[512] = {};
+  EXPECT_FALSE(geometryInstancingDemoSetup(*noSky.ctx, EngineDemoEnv{emptyFolder.c_str(), true}, error, sizeof(error)));
+  EXPECT_STREQ(error, "Could not load skybox.");
+
+  // The sky without the rocks.
+  testdrv::TempDir skyOnly("skyonly");
+  const std::string sky = skyOnly.file("media\\textures\\space_skybox");
+  CreateDirectoryA(skyOnly.file("media").c_str(), nullptr);
+  CreateDirectoryA(skyOnly.file("media\\textures").c_str(), nullptr);
+  CreateDirectoryA(sky.c_str(), nullptr);
+  for (const char* face : {"right", "left", "top", "bottom", "front", "back"})
+    ASSERT_TRUE(testdrv::copyFileTo(moduleFolder() + "media\\textures\\space_skybox\\" + face + ".jpg", sky)) << face;
+  Demo noRocks;
+  ASSERT_NE(noRocks.window, nullptr);
+  std::string skyFolder = skyOnly.path() + "\\";
+  EXPECT_FALSE(geometryInstancingDemoSetup(*noRocks.ctx, EngineDemoEnv{skyFolder.c_str(), true}, error, sizeof(error)));
+  EXPECT_STREQ(error, "Could not load textures.");
 }

@@ -18,6 +18,7 @@
 #include "halvrend/Halvio.h"
 #include "halvrend/hvCubeMap.h"
 #include "halvrend/hvGpuShader.h"
+#include "halvrend/hvQuaternion.h"
 #include "halvrend/hvRenderer.h"
 #include "halvrend/hvRenderTarget.h"
 #include "halvrend/hvScene.h"
@@ -889,4 +890,68 @@ TEST_F(Engine, SpaceSkyboxFacesLoadAndCoverTheView) {
         if (isColor(pixelAt(x, y), 0, 0, 128)) ++clear;
     EXPECT_EQ(clear, 0) << "no clear colour shows through";
   }
+}
+
+// ---- quaternions and instanced draws -----------------------------------------------
+
+// The quaternion of Euler angles turns points exactly as an object with
+// those angles does (z × y × x), and stays a unit quaternion.
+TEST(EngineMath, QuaternionFromEulerMatchesTheObjectRotation) {
+  const float angles[][3] = {{0, 0, 0}, {90, 0, 0}, {0, 90, 0}, {0, 0, 90}, {30, -45, 60}, {-30, 170, 12.5f}};
+  const hvVector4 points[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {0.3f, -2, 5, 1}};
+  for (const auto& a : angles) {
+    SCOPED_TRACE(testing::Message() << a[0] << ", " << a[1] << ", " << a[2]);
+    const hvVector4 q = hvQuaternionFromEuler(a[0], a[1], a[2]);
+    EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-5);
+    const hvMatrix4 want = hvMatrix4::rotation(2, a[2]) * hvMatrix4::rotation(1, a[1]) * hvMatrix4::rotation(0, a[0]);
+    const hvMatrix4 got = hvQuaternionToMatrix(q);
+    for (const hvVector4& p : points) {
+      const hvVector4 w = want.transform(p), g = got.transform(p);
+      EXPECT_NEAR(g.x, w.x, 1e-4);
+      EXPECT_NEAR(g.y, w.y, 1e-4);
+      EXPECT_NEAR(g.z, w.z, 1e-4);
+      EXPECT_NEAR(g.w, 1.0f, 1e-6);
+    }
+  }
+}
+
+// One small quad drawn with an instance count: the shader moves each
+// instance along x by its instance number, so each count lights exactly that
+// many columns of quads.
+TEST_F(Engine, MeshesDrawAsManyInstancesAsTheirCountSays) {
+  static const char kVs[] =
+      "#version 120\n#extension GL_EXT_gpu_shader4 : enable\n"
+      "uniform vec4 offsets[4];\n"
+      "void main() { gl_Position = vec4(gl_Vertex.x * 0.2 + offsets[gl_InstanceID].x, gl_Vertex.z * 0.2, 0.0, 1.0); }";
+  static const char kPs[] = "void main() { gl_FragColor = vec4(1.0, 0.5, 0.0, 1.0); }";
+  hvGPUShader* s = hvShaderMgr::createGPUShader("instances");
+  ASSERT_EQ(s->loadVertexShaderFromMemory(kVs, sizeof(kVs)), 0) << s->getVertexShaderErrorText();
+  ASSERT_EQ(s->loadPixelShaderFromMemory(kPs, sizeof(kPs)), 0) << s->getPixelShaderErrorText();
+  ASSERT_TRUE(hvRenderer::getInstance()->getHardwareCaps()->getGPUCap(HV_CAP_HW_INSTANCING));
+  hvMesh* quad = hvObjectMgr::createMesh("quad");
+  quad->buildPlane(1, 1, 1, 1);
+  hvRenderer* r = hvRenderer::getInstance();
+  r->disable(HV_STATE_DEPTH_TEST);
+  r->disable(HV_STATE_CULL_FACE);
+  const hvVector4 offsets[4] = {{-0.75f, 0, 0, 0}, {-0.25f, 0, 0, 0}, {0.25f, 0, 0, 0}, {0.75f, 0, 0, 0}};
+  for (int count : {1, 3, 4}) {
+    SCOPED_TRACE(testing::Message() << count << " instances");
+    r->setClearColor(0, 0, 0, 1);
+    r->clear();
+    ASSERT_TRUE(s->bind());
+    s->setUniform4fv("offsets", offsets, 4);
+    quad->setNumDrawInstances(count);
+    EXPECT_EQ(quad->getNumDrawInstances(), count);
+    r->bindMeshData(quad);
+    r->drawMeshGeometry(quad);
+    r->unbindMeshData();
+    s->unbind();
+    for (int i = 0; i < 4; ++i) {
+      const int x = static_cast<int>((offsets[i].x + 1) * 0.5f * kSize);
+      if (i < count) EXPECT_TRUE(isColor(pixelAt(x, kSize / 2), 255, 128, 0)) << "instance " << i;
+      else EXPECT_TRUE(isColor(pixelAt(x, kSize / 2), 0, 0, 0)) << "no instance " << i;
+    }
+  }
+  quad->setNumDrawInstances(0);
+  EXPECT_EQ(quad->getNumDrawInstances(), 1) << "a count below one draws once";
 }

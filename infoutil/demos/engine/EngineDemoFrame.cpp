@@ -8,7 +8,9 @@
 #include "BenchmarkResult.h"
 #include "DemoLaunch.h"
 #include "EngineDemoCommon.h"
+#include "GeometryInstancingScene.h"
 #include "HdrDofScene.h"
+#include "PointSpriteScene.h"
 #include "RenderWindow.h"
 #include "SoftShadowScene.h"
 #include "demos/DemoContext.h"
@@ -41,10 +43,15 @@ private:
 const EngineDemo kEngineDemos[] = {
     {kRowFurryCube, "GL_Furry_Cube", true, true, true, false, furryCubeSceneSetup, nullptr,
      [](DemoContext& ctx, float dt, float) { furryCubeSceneDraw(ctx, dt); }, furryCubeSceneRelease},
-    {kRowSoftShadows, "GL_SoftShadows", true, false, false, false, softShadowsSceneSetup, softShadowsSceneAnimate,
-     [](DemoContext& ctx, float dt, float) { softShadowsSceneDraw(ctx, dt); }, releaseSoftShadowsDemo},
     {kRowHdrDof, "GL_HDR_DoF", true, false, true, false, hdrDofSceneSetup, hdrDofSceneAnimate,
      [](DemoContext& ctx, float dt, float) { hdrDofSceneDraw(ctx, dt); }, hdrDofSceneRelease, hdrDofSceneFailureResult},
+    {kRowGeometryInstancing, "GL_GeometryInstancing", true, true, true, false, geometryInstancingDemoSetup,
+     geometryInstancingSceneAnimate, [](DemoContext& ctx, float dt, float) { geometryInstancingSceneDraw(ctx, dt); },
+     nullptr},
+    {kRowSoftShadows, "GL_SoftShadows", true, false, false, false, softShadowsSceneSetup, softShadowsSceneAnimate,
+     [](DemoContext& ctx, float dt, float) { softShadowsSceneDraw(ctx, dt); }, releaseSoftShadowsDemo},
+    {kRowPointSprite, "GL_PointSprite", true, false, false, false, pointSpriteSceneSetup, pointSpriteSceneAnimate,
+     [](DemoContext& ctx, float dt, float) { pointSpriteSceneDraw(ctx, dt); }, pointSpriteSceneRelease},
     {kRowVertexTextureFetch, "GL_VertexTextureFetch", true, false, false, true, vertexTextureFetchSceneSetup, nullptr,
      vertexTextureFetchSceneDraw, nullptr},
     {kRowToonShading, "GL_ToonShading", true, false, false, false, toonShadingSceneSetup, nullptr, toonShadingSceneDraw,
@@ -206,3 +213,5 @@ DWORD WINAPI hdrDofDemoThread(LPVOID ctx) { return runRow(ctx, kRowHdrDof); }
 DWORD WINAPI vertexTextureFetchDemoThread(LPVOID ctx) { return runRow(ctx, kRowVertexTextureFetch); }
 DWORD WINAPI toonShadingDemoThread(LPVOID ctx) { return runRow(ctx, kRowToonShading); }
 DWORD WINAPI simpleTorusDemoThread(LPVOID ctx) { return runRow(ctx, kRowSimpleTorus); }
+DWORD WINAPI geometryInstancingDemoThread(LPVOID ctx) { return runRow(ctx, kRowGeometryInstancing); }
+DWORD WINAPI pointSpriteDemoThread(LPVOID ctx) { return runRow(ctx, kRowPointSprite); }

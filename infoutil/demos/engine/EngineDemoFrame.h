@@ -54,3 +54,5 @@ DWORD WINAPI hdrDofDemoThread(LPVOID ctx);
 DWORD WINAPI vertexTextureFetchDemoThread(LPVOID ctx);
 DWORD WINAPI toonShadingDemoThread(LPVOID ctx);
 DWORD WINAPI simpleTorusDemoThread(LPVOID ctx);
+DWORD WINAPI geometryInstancingDemoThread(LPVOID ctx);
+DWORD WINAPI pointSpriteDemoThread(LPVOID ctx);

@@ -11,6 +11,8 @@
 #include "EngineDemoMedia.h"
 #include "FurTextures.h"
 #include "SoftShadowScene.h"
+#include "GeometryInstancingScene.h"
+#include "PointSpriteScene.h"
 #include "halvrend/hvGpuShader.h"
 #include "halvrend/hvRenderer.h"
 #include "halvrend/hvScene.h"
@@ -421,6 +423,8 @@ bool engineDemoExtraLine(const DemoContext& ctx, int demoRow, char* text, size_t
   case kRowVertexTextureFetch:
   case kRowSoftShadows: snprintf(text, textSize, "Triangles=%d", count); return true;
   case kRowSimpleTorus: snprintf(text, textSize, "Polygons=%d", count); return true;
+  case kRowGeometryInstancing: geometryInstancingSceneExtraLine(ctx, text, textSize); return true;
+  case kRowPointSprite: pointSpriteSceneExtraLine(ctx, text, textSize); return true;
   default: return false;
   }
 }
