@@ -178,6 +178,16 @@ struct VulkanMeshBuffers {
   VulkanMeshStream index;
 };
 
+// The renderer's record on a vorc::GpuPipelineStateData: the pipeline of the
+// last successful build and what binding it needs to know.
+struct VulkanPipeline {
+  int id = 0;
+  VkPipeline pipeline = VK_NULL_HANDLE;
+  VkPipelineCache cache = VK_NULL_HANDLE;
+  uint32_t stage_count = 0;                  // shader stages in the pipeline
+  float line_width_range[2] = {1.0f, 1.0f}; // widths the GPU draws (1 without wide lines)
+};
+
 // One logical device on a GPU, with everything made on it. gpu_init fills
 // it; vk_gpu_context_destroy takes it down in one order (lists, then the
 // swapchain-sized objects, the swapchain, synchronisation, pools, device).
@@ -218,6 +228,12 @@ struct VulkanGpuContext {
   std::vector<VulkanDescriptorSet*> descriptor_sets;
   // Geometries with mesh buffers on this device, freed with it.
   std::vector<vorc::GeometryCore*> meshes;
+  // Pipeline states made on this device (owned by it), GPU programs with
+  // shader modules on it (the host's records, emptied with it), and the
+  // layout of pipelines built without a descriptor set.
+  std::vector<vorc::GpuPipelineStateData*> pipeline_states;
+  std::vector<vorc::GpuProgramData*> programs;
+  VkPipelineLayout empty_pipeline_layout = VK_NULL_HANDLE;
   vorc::GpuRenderTarget* current_render_target = nullptr;
   vorc::GpuCommandList* current_list = nullptr;
   vorc::GpuCommandList* last_submitted_list = nullptr;
@@ -321,6 +337,15 @@ VulkanCommandList* vk_command_list_record(vorc::GpuCommandList* list);
 // when offered. False when no allowed type is host-visible.
 bool vk_choose_staging_memory_type(const VkPhysicalDeviceMemoryProperties& props,
                                    uint32_t typeBits, uint32_t* index, bool* coherent);
+// Core numbering to Vulkan, for pipeline builds: any value outside the
+// tables gives TRIANGLE_LIST, ZERO, NONE and LESS_OR_EQUAL.
+VkPrimitiveTopology vk_topology_from_primitive(int primitive);
+VkBlendFactor vk_blend_factor_from_core(int factor);
+VkCullModeFlags vk_cull_mode_from_core(int cull);
+VkCompareOp vk_compare_op_from_core(int depthFunc);
+// The input locations (one bit each, 0 to 31) that SPIR-V code reads through
+// located Input variables; every bit when the code cannot be read.
+uint32_t vk_spirv_input_locations(const uint32_t* words, size_t count);
 
 // A sampler's description by filter and addressing kind (vorc::SamplerFilter,
 // vorc::SamplerAddressing); anisotropy only with the feature, up to the limit.
@@ -557,6 +582,24 @@ public:
   bool mesh_ib_update(vorc::GeometryCore* geometry) override;
   void mesh_draw_range(const vorc::MeshRange* range) override;
   bool mesh_ib_bind(vorc::GeometryCore* geometry) override;
+  // --- GPU programs and pipeline states (VulkanPipelines.cpp)
+  bool gpu_program_shader_create(vorc::RendererGpu* gpu, vorc::GpuProgramData* program, int stage,
+                                 const void* code, unsigned int size,
+                                 const char* entryPoint) override;
+  bool gpu_program_cleanup(vorc::GpuProgramData* program) override;
+  vorc::GpuPipelineStateData* gpu_pipeline_state_create(vorc::RendererGpu* gpu) override;
+  bool gpu_pipeline_state_kill(vorc::GpuPipelineStateData* state) override;
+  bool gpu_pipeline_state_killall(vorc::RendererGpu* gpu) override;
+  int gpu_pipeline_state_get_count(vorc::RendererGpu* gpu) override;
+  vorc::GpuPipelineStateData* gpu_pipeline_state_get_by_index(vorc::RendererGpu* gpu,
+                                                              int index) override;
+  vorc::GpuPipelineStateData* gpu_pipeline_state_get(int id) override;
+  bool gpu_pipeline_state_build(vorc::GpuPipelineStateData* state) override;
+  bool gpu_pipeline_state_build_with_descriptorset(vorc::GpuPipelineStateData* state,
+                                                   int set) override;
+  bool gpu_pipeline_state_build_for_render_target(vorc::GpuPipelineStateData* state, int set,
+                                                  int renderTarget) override;
+  bool gpu_pipeline_state_bind(vorc::GpuPipelineStateData* state) override;
 
   // --- matrices: this renderer keeps one identity matrix
   void set_projection_matrix(const vorc::mat4*) override {}
@@ -628,6 +671,9 @@ public:
   void vk_samplers_killall(VulkanGpuContext* ctx);
   void vk_descriptor_sets_killall(VulkanGpuContext* ctx);
   void vk_meshes_release(VulkanGpuContext* ctx);
+  void vk_pipeline_states_killall(VulkanGpuContext* ctx);
+  // Pipeline states, the shader modules of programs and the empty layout.
+  void vk_pipelines_release(VulkanGpuContext* ctx);
   // Waits until every frame submitted on the context is done.
   void wait_for_frames(VulkanGpuContext* ctx);
   VulkanGpuContext* context_of(vorc::RendererGpu* gpu);

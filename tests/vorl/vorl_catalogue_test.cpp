@@ -1,6 +1,6 @@
 // Every demo of the catalogue started alone under Wine: it draws frames that
 // are not blank into a 600 x 600 client area with its FPS in the caption (a
-// Vulkan scene, drawn through the plug-in, an animated clear colour), and
+// Vulkan scene through the plug-in's programs and pipelines), and
 // closing the window ends it without a result row; or, where this machine
 // lacks what it needs, demo_init refuses it with the reason in the log and
 // the program ends by itself.
@@ -18,9 +18,8 @@ namespace {
 
 // How a demo shows on this machine.
 enum Outcome {
-  kScene,          // draws its scene: several colours
-  kAnimatedClear,  // Vulkan through the plug-in: one clear colour that changes
-  kRefused,        // demo_init refuses it with the reason given
+  kScene,    // draws its scene: several colours
+  kRefused,  // demo_init refuses it with the reason given
 };
 
 struct CatalogueCase {
@@ -31,15 +30,15 @@ struct CatalogueCase {
 };
 
 const CatalogueCase kCases[] = {
-    {"vk_shadertoy_geomechanical", "Vulkan - Shadertoy > Geomechanical", kAnimatedClear, nullptr},
-    {"vk_shadertoy_seascape", "Vulkan - Shadertoy > Seascape", kAnimatedClear, nullptr},
-    {"vk_tessellation_v2", "Vulkan - Tessellation v2", kAnimatedClear, nullptr},
-    {"vk_normal_mapping", "Vulkan - Normal Mapping", kAnimatedClear, nullptr},
-    {"vk_phong_lighting", "Vulkan - Phong Lighting", kAnimatedClear, nullptr},
-    {"vk_phong_lighting2", "Vulkan - Phong Lighting (no OSI)", kAnimatedClear, nullptr},
-    {"vk_postfx01", "Vulkan - PostFX v1", kAnimatedClear, nullptr},
-    {"vk_triangle_v2", "Vulkan - RGB Triangle v2", kAnimatedClear, nullptr},
-    {"vk_triangle", "Vulkan - RGB Triangle", kAnimatedClear, nullptr},
+    {"vk_shadertoy_geomechanical", "Vulkan - Shadertoy > Geomechanical", kScene, nullptr},
+    {"vk_shadertoy_seascape", "Vulkan - Shadertoy > Seascape", kScene, nullptr},
+    {"vk_tessellation_v2", "Vulkan - Tessellation v2", kScene, nullptr},
+    {"vk_normal_mapping", "Vulkan - Normal Mapping", kScene, nullptr},
+    {"vk_phong_lighting", "Vulkan - Phong Lighting", kScene, nullptr},
+    {"vk_phong_lighting2", "Vulkan - Phong Lighting (no OSI)", kScene, nullptr},
+    {"vk_postfx01", "Vulkan - PostFX v1", kScene, nullptr},
+    {"vk_triangle_v2", "Vulkan - RGB Triangle v2", kScene, nullptr},
+    {"vk_triangle", "Vulkan - RGB Triangle", kScene, nullptr},
     {"gl46_spirv", "OpenGL 4.6 - GL_ARB_gl_spirv", kRefused, "requires OpenGL 4.6"},
     {"gl43_compte_shaders", "OpenGL 4.3 - Compute Shaders", kScene, nullptr},
     {"gl43_nv_shader_thread_group", "OpenGL 4.3 - GL_NV_shader_thread_group", kRefused, "requires GL_NV_shader_thread_group"},
@@ -89,25 +88,8 @@ void checkDraws(const vorl::StagedSpectrine& app, const CatalogueCase& c) {
   testdrv::Image shot = testdrv::captureWindow(wnd, true);
   EXPECT_EQ(shot.width, 600);
   EXPECT_EQ(shot.height, 600);
-  if (c.outcome == kScene) {
-    EXPECT_GE(shot.distinctColours(), 3u) << "the frame is blank";
-    if (shot.distinctColours() < 3) testdrv::savePng(shot, testdrv::exeDir() + "\\vorl-" + c.id + ".png");
-  } else {
-    // One colour over the whole client area, bright (never black, never
-    // the window's white), and a different one a moment later.
-    ASSERT_FALSE(shot.pixels.empty());
-    const uint32_t first = shot.pixels[0];
-    EXPECT_EQ(shot.distinctColours(), 1u) << "the whole client area is the clear colour";
-    EXPECT_NE(first, 0x000000u) << "the frame is blank";
-    EXPECT_NE(first, 0xFFFFFFu) << "the frame is blank";
-    uint32_t later = first;
-    for (int i = 0; i < 20 && later == first; ++i) {
-      Sleep(100);
-      testdrv::Image again = testdrv::captureWindow(wnd, true);
-      if (!again.pixels.empty()) later = again.pixels[again.pixels.size() / 2];
-    }
-    EXPECT_NE(later, first) << "the clear colour does not change";
-  }
+  EXPECT_GE(shot.distinctColours(), 3u) << "the frame is blank";
+  if (shot.distinctColours() < 3) testdrv::savePng(shot, testdrv::exeDir() + "\\vorl-" + c.id + ".png");
 
   PostMessageA(wnd, WM_CLOSE, 0, 0);
   ASSERT_TRUE(p.wait(30000)) << "closing the window must end the demo";

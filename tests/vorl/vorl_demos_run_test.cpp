@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "VorlRun.h"
@@ -81,31 +82,36 @@ TEST(VorlDemoRun, TimedBenchmarkEndsByItselfAndAppendsOneRowPerRun) {
   checkRow(lines[2], "gl11_triangle", 500);
 }
 
-TEST(VorlDemoRun, VulkanSceneRunsThroughThePluginAndAppendsItsRow) {
-  StagedSpectrine app;
-  testdrv::RunResult r = runIn(app, "/run_vorl_demo=vk_triangle /benchmark_duration=2000 /benchmark_log_results");
-  ASSERT_TRUE(r.finished) << "the timed run must end by itself\n" << app.logText();
-  EXPECT_EQ(r.exitCode, 0u);
-  EXPECT_EQ(r.output.find("Validation Error"), std::string::npos) << r.output;
+TEST(VorlDemoRun, VulkanScenesRunThroughThePluginAndAppendTheirRows) {
+  // A triangle program, and a tessellation program drawn as lines.
+  for (const char* id : {"vk_triangle", "vk_tessellation_v2"}) {
+    SCOPED_TRACE(id);
+    StagedSpectrine app;
+    testdrv::RunResult r =
+        runIn(app, std::string("/run_vorl_demo=") + id + " /benchmark_duration=2000 /benchmark_log_results");
+    ASSERT_TRUE(r.finished) << "the timed run must end by itself\n" << app.logText();
+    EXPECT_EQ(r.exitCode, 0u);
+    EXPECT_EQ(r.output.find("Validation Error"), std::string::npos) << r.output;
 
-  std::string csv = testdrv::readFile(app.resultFile());
-  std::vector<std::string> lines = testdrv::splitLines(csv);
-  ASSERT_EQ(lines.size(), 2u) << csv << app.logText();
-  EXPECT_EQ(lines[0] + "\n", kHeader);
-  std::vector<std::string> f = checkRow(lines[1], "vk_triangle", 2000);
-  if (f.size() == 10) {
-    EXPECT_NE(f[0].find("llvmpipe"), std::string::npos) << "the plug-in's GPU: " << lines[1];
-    EXPECT_EQ(f[1].rfind("Vulkan 1.", 0), 0u) << lines[1];
+    std::string csv = testdrv::readFile(app.resultFile());
+    std::vector<std::string> lines = testdrv::splitLines(csv);
+    ASSERT_EQ(lines.size(), 2u) << csv << app.logText();
+    EXPECT_EQ(lines[0] + "\n", kHeader);
+    std::vector<std::string> f = checkRow(lines[1], id, 2000);
+    if (f.size() == 10) {
+      EXPECT_NE(f[0].find("llvmpipe"), std::string::npos) << "the plug-in's GPU: " << lines[1];
+      EXPECT_EQ(f[1].rfind("Vulkan 1.", 0), 0u) << lines[1];
+    }
+
+    EXPECT_FALSE(app.logHasPart("demo_init refused")) << app.logText();
+    EXPECT_TRUE(app.logHasPart("[VORS] - Vulkan renderer plug-in")) << app.logText();
+    EXPECT_TRUE(app.logHasPart("drawing on GPU 0"));
+    EXPECT_FALSE(app.logHasPart("could not be recorded or submitted")) << app.logText();
+    EXPECT_FALSE(app.logHasPart("vorc: error")) << app.logText();
+    EXPECT_TRUE(app.logHas("VORL DEMO - benchmark completed"));
+    EXPECT_TRUE(app.logHas("[VORS] - demo terminated"));
+    EXPECT_TRUE(app.logHas(std::string(id) + " demo stopped."));
   }
-
-  EXPECT_FALSE(app.logHasPart("demo_init refused")) << app.logText();
-  EXPECT_TRUE(app.logHasPart("[VORS] - Vulkan renderer plug-in")) << app.logText();
-  EXPECT_TRUE(app.logHasPart("drawing on GPU 0"));
-  EXPECT_FALSE(app.logHasPart("could not be recorded or submitted")) << app.logText();
-  EXPECT_FALSE(app.logHasPart("vorc: error")) << app.logText();
-  EXPECT_TRUE(app.logHas("VORL DEMO - benchmark completed"));
-  EXPECT_TRUE(app.logHas("[VORS] - demo terminated"));
-  EXPECT_TRUE(app.logHas("vk_triangle demo stopped."));
 }
 
 TEST(VorlDemoRun, VulkanSceneFollowsItsWindowsSize) {
@@ -116,8 +122,10 @@ TEST(VorlDemoRun, VulkanSceneFollowsItsWindowsSize) {
   if (!wnd) p.kill();
   ASSERT_NE(wnd, nullptr) << app.logText();
 
-  // Larger, then smaller than the first 600 x 600: the swapchain follows and
-  // the clear colour fills the whole client area each time.
+  // Larger, then smaller than the first 600 x 600: the swapchain and the
+  // viewport follow. The clear colour fills the corners, and the triangle
+  // (from 0.8 above to 0.4 below the centre) spans 60% of the height down
+  // the middle column.
   const SIZE kSizes[] = {{820, 700}, {360, 240}};
   for (const SIZE& size : kSizes) {
     RECT outer = {0, 0, size.cx, size.cy};
@@ -126,18 +134,24 @@ TEST(VorlDemoRun, VulkanSceneFollowsItsWindowsSize) {
     SetWindowPos(wnd, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
                  SWP_NOMOVE | SWP_NOZORDER);
     testdrv::Image shot;
+    int covered = 0;
     for (int i = 0; i < 30; ++i) {  // the frames after the resize reach the screen
       Sleep(100);
       shot = testdrv::captureWindow(wnd, true);
-      if (shot.width == size.cx && shot.height == size.cy && shot.distinctColours() == 1) break;
+      if (shot.width != size.cx || shot.height != size.cy) continue;
+      covered = 0;
+      for (int y = 0; y < shot.height; ++y) covered += shot.at(shot.width / 2, y) != shot.at(0, 0) ? 1 : 0;
+      if (std::abs(covered - shot.height * 6 / 10) <= shot.height / 50 + 2) break;
     }
     EXPECT_EQ(shot.width, size.cx);
     EXPECT_EQ(shot.height, size.cy);
-    EXPECT_EQ(shot.distinctColours(), 1u) << "the clear colour fills the client area at " << size.cx << "x"
-                                           << size.cy;
-    if (!shot.pixels.empty()) {
-      EXPECT_NE(shot.pixels[0], 0x000000u);
-      EXPECT_NE(shot.pixels[0], 0xFFFFFFu);
+    if (shot.pixels.empty()) continue;
+    EXPECT_GE(shot.distinctColours(), 3u) << "a triangle over the clear colour at " << size.cx << "x" << size.cy;
+    EXPECT_NEAR(covered, shot.height * 6 / 10, shot.height / 50 + 2) << "the triangle's height at " << size.cx << "x"
+                                                                      << size.cy;
+    for (uint32_t corner : {shot.at(0, 0), shot.at(shot.width - 1, shot.height - 1)}) {
+      EXPECT_NE(corner, 0x000000u);
+      EXPECT_NE(corner, 0xFFFFFFu);
     }
   }
 

@@ -5,9 +5,11 @@
 // The renderer runs the host's sequence of vorc.h on the demo's thread: the
 // GPU chosen by index, a render window on the demo's window, gpu_init, then
 // per frame acquire, record, submit and present. What a scene records inside
-// the frame's render pass is its effect's business (VkEffect); the plug-in
-// has no pipelines or meshes yet, so every effect today animates the pass's
-// clear colour.
+// the frame's render pass is its effect's business (VkEffect): today every
+// effect draws a turning triangle through a program and pipeline state of
+// the plug-in over an animated clear colour (the plug-in has no meshes or
+// textures for the scenes yet); the tessellated one splits it in a
+// tessellation program.
 
 #include <cmath>
 #include <cstdio>
@@ -16,6 +18,10 @@
 
 #include "SceneRenderer.h"
 #include "SdkInternal.h"
+#include "vk_split_patch_tesc.h"
+#include "vk_split_patch_tese.h"
+#include "vk_turning_triangle_vert.h"
+#include "vk_vertex_colour_frag.h"
 #include "vors/vors.h"
 #include "vorc/vorc.h"
 
@@ -102,19 +108,123 @@ private:
   float m_speed = 1.5f;
 };
 
-// Every Vulkan scene's effect, by the name its scene file gives. Each draws
-// its animated clear until the plug-in can build pipelines and meshes.
+// Shader stages as the plug-in numbers them (VkShaderStageFlagBits).
+const unsigned int kStageVertex = 0x1, kStageTessControl = 0x2;
+
+// A red-green-blue triangle drawn from the vertex index (no mesh) through a
+// program and pipeline state of the plug-in, turned by a push constant, over
+// the animated clear. Tessellated, its patch is split by the scene's levels
+// and drawn as lines.
+class TurningTriangle : public AnimatedClear {
+public:
+  explicit TurningTriangle(bool tessellated) : m_tessellated(tessellated) {}
+  ~TurningTriangle() override {
+    if (!m_r) return;
+    if (m_state) m_r->gpu_pipeline_state_kill(m_state);
+    if (m_set > 0) m_r->descriptorset_kill(m_set);
+    m_r->gpu_program_cleanup(&m_program);
+  }
+
+  bool init(vorc::Renderer* r, vorc::RendererGpu* gpu, const SceneDesc& scene, std::string& error) override {
+    AnimatedClear::init(r, gpu, scene, error);
+    m_r = r;
+    m_gpu = gpu;
+    m_spin = scene.number("spin", 0.5f);
+    m_levels[0] = scene.number("outer", 8.0f);
+    m_levels[1] = scene.number("inner", 4.0f);
+    m_program.set_gpu_program_name(scene.effect.c_str());
+    struct Stage {
+      int slot;
+      const uint32_t* code;
+      unsigned int size;
+    };
+    const Stage stages[] = {
+        {vorc::GPU_SHADER_VERTEX, kVk_turning_triangle_vert, sizeof(kVk_turning_triangle_vert)},
+        {vorc::GPU_SHADER_FRAGMENT, kVk_vertex_colour_frag, sizeof(kVk_vertex_colour_frag)},
+        {vorc::GPU_SHADER_TESS_CONTROL, kVk_split_patch_tesc, sizeof(kVk_split_patch_tesc)},
+        {vorc::GPU_SHADER_TESS_EVALUATION, kVk_split_patch_tese, sizeof(kVk_split_patch_tese)},
+    };
+    for (const Stage& st : stages) {
+      if (!m_tessellated && st.slot >= vorc::GPU_SHADER_TESS_CONTROL) break;
+      if (!r->gpu_program_shader_create(gpu, &m_program, st.slot, st.code, st.size, "main")) {
+        error = std::string("the Vulkan renderer plug-in could not make the ") +
+                vorc::GpuProgramData::shader_type_to_string(st.slot) + " shader";
+        return false;
+      }
+    }
+    // The turn (and the levels) reach the shaders as push constants.
+    m_set = r->descriptorset_create(gpu);
+    if (m_set <= 0 ||
+        !r->descriptorset_add_push_constant_range(m_set, pushSize(), 0,
+                                                  m_tessellated ? kStageVertex | kStageTessControl
+                                                                : kStageVertex) ||
+        !r->descriptorset_build(m_set)) {
+      error = "the Vulkan renderer plug-in could not make the scene's descriptor set";
+      return false;
+    }
+    m_state = r->gpu_pipeline_state_create(gpu);
+    if (!m_state) {
+      error = "the Vulkan renderer plug-in could not make a pipeline state";
+      return false;
+    }
+    m_state->set_name(scene.effect.c_str());
+    m_state->program = &m_program;
+    m_state->cull_mode = vorc::CULL_NONE;
+    if (m_tessellated) m_state->fill_mode = vorc::FILL_LINES;
+    if (!r->gpu_pipeline_state_build_with_descriptorset(m_state, m_set)) {
+      error = "the Vulkan renderer plug-in could not build the scene's pipeline";
+      return false;
+    }
+    return true;
+  }
+
+  void resize(int width, int height) override {
+    m_width = width;
+    m_height = height;
+  }
+
+  void update(float time, float* rgba) override {
+    AnimatedClear::update(time, rgba);
+    m_angle = time * m_spin;
+  }
+
+  void record(vorc::Renderer* r, vorc::GpuCommandList*) override {
+    if (m_width <= 0 || m_height <= 0 || !r->gpu_pipeline_state_bind(m_state)) return;
+    r->set_viewport_scissor(m_gpu, 0, 0, m_width, m_height);
+    const float push[8] = {m_angle, static_cast<float>(m_width) / static_cast<float>(m_height), 0.0f, 0.0f,
+                           m_levels[0], m_levels[1], 0.0f, 0.0f};
+    r->descriptorset_push_constants(m_set, push, pushSize(), 0,
+                                    m_tessellated ? kStageVertex | kStageTessControl : kStageVertex);
+    r->draw_arrays_triangles(3, 0);
+  }
+
+private:
+  unsigned int pushSize() const { return m_tessellated ? 32u : 16u; }
+
+  bool m_tessellated;
+  vorc::Renderer* m_r = nullptr;
+  vorc::RendererGpu* m_gpu = nullptr;
+  vorc::GpuProgramData m_program;
+  vorc::GpuPipelineStateData* m_state = nullptr;
+  int m_set = -1;
+  float m_spin = 0.5f, m_angle = 0.0f;
+  float m_levels[2] = {8.0f, 4.0f};
+  int m_width = 0, m_height = 0;
+};
+
+// Every Vulkan scene's effect, by the name its scene file gives.
 struct VkEffectEntry {
   const char* name;
   VkEffect* (*create)();
 };
 
-template <class T> VkEffect* make() { return new T(); }
+VkEffect* makeTriangle() { return new TurningTriangle(false); }
+VkEffect* makeTessellated() { return new TurningTriangle(true); }
 
 const VkEffectEntry kVkEffects[] = {
-    {"rgb_triangle", make<AnimatedClear>},   {"phong_torus", make<AnimatedClear>},
-    {"normal_mapping", make<AnimatedClear>}, {"tessellated_patch", make<AnimatedClear>},
-    {"shader_scene", make<AnimatedClear>},   {"post_fx", make<AnimatedClear>},
+    {"rgb_triangle", makeTriangle},   {"phong_torus", makeTriangle},
+    {"normal_mapping", makeTriangle}, {"tessellated_patch", makeTessellated},
+    {"shader_scene", makeTriangle},   {"post_fx", makeTriangle},
 };
 
 const VkEffectEntry* findVkEffect(const std::string& name) {

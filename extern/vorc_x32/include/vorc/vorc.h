@@ -412,3 +412,5 @@ VORC_API void imgui_render();
 } // namespace vorc
 
 #include "vorc/geometry.h"
+#include "vorc/gpu_program.h"
+#include "vorc/gpu_pipeline_state.h"
