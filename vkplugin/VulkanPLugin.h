@@ -516,6 +516,13 @@ public:
                                     unsigned int offset, unsigned int stages) override;
   VulkanDescriptorSet* descriptorset_get(int id);
 
+  // --- overlays (VulkanImGuiOverlay.cpp, VulkanTextOverlay.cpp)
+  bool imgui_init(void* ignored) override;
+  void imgui_shutdown() override;
+  void imgui_fonts_upload() override;
+  // Takes down the overlays bound to a context that is going away.
+  void vk_overlays_release(VulkanGpuContext* ctx);
+
   // --- matrices: this renderer keeps one identity matrix
   void set_projection_matrix(const vorc::mat4*) override {}
   vorc::mat4* get_projection_matrix() override { return &m_matrix; }
