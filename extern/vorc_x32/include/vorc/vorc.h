@@ -412,3 +412,4 @@ VORC_API void imgui_render();
 } // namespace vorc
 
 #include "vorc/geometry.h"
+#include "vorc/font.h"
