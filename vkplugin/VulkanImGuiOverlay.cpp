@@ -538,4 +538,5 @@ void VulkanPLugin::imgui_shutdown() {
 
 void VulkanPLugin::vk_overlays_release(VulkanGpuContext* ctx) {
   if (gImGui.initialized && gImGui.ctx == ctx) imgui_shutdown();
+  vk_text_overlay_release(ctx);
 }

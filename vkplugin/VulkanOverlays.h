@@ -58,3 +58,81 @@ void __cdecl vk_imgui_render_draw_data(ImDrawData* drawData);
 // positive value).
 VkDeviceSize vk_overlay_grown_size(VkDeviceSize current, VkDeviceSize needed,
                                    VkDeviceSize alignment);
+
+// ---------------------------------------------------------------------------
+// Text overlay
+
+namespace vorc {
+class Font;
+class Mesh;
+} // namespace vorc
+
+// The Vulkan functions the text overlay calls, looked up by name in the
+// loader library rather than through the renderer's entry-point tables.
+#define VK_TEXT_OVERLAY_FUNCTIONS(X) \
+  X(vkGetPhysicalDeviceMemoryProperties) X(vkDeviceWaitIdle) \
+  X(vkCreateDescriptorPool) X(vkDestroyDescriptorPool) X(vkCreateShaderModule) \
+  X(vkDestroyShaderModule) X(vkCreateSampler) X(vkDestroySampler) \
+  X(vkCreateDescriptorSetLayout) X(vkDestroyDescriptorSetLayout) \
+  X(vkAllocateDescriptorSets) X(vkFreeDescriptorSets) X(vkUpdateDescriptorSets) \
+  X(vkCreatePipelineLayout) X(vkDestroyPipelineLayout) X(vkCreateGraphicsPipelines) \
+  X(vkDestroyPipeline) X(vkCreateBuffer) X(vkDestroyBuffer) \
+  X(vkGetBufferMemoryRequirements) X(vkAllocateMemory) X(vkFreeMemory) \
+  X(vkBindBufferMemory) X(vkMapMemory) X(vkUnmapMemory) X(vkFlushMappedMemoryRanges) \
+  X(vkCreateImage) X(vkDestroyImage) X(vkGetImageMemoryRequirements) \
+  X(vkBindImageMemory) X(vkCreateImageView) X(vkDestroyImageView) \
+  X(vkAllocateCommandBuffers) X(vkFreeCommandBuffers) X(vkBeginCommandBuffer) \
+  X(vkEndCommandBuffer) X(vkQueueSubmit) X(vkQueueWaitIdle) X(vkCmdPipelineBarrier) \
+  X(vkCmdCopyBufferToImage) X(vkCmdSetViewport) X(vkCmdSetScissor) \
+  X(vkCmdBindPipeline) X(vkCmdBindDescriptorSets) X(vkCmdBindVertexBuffers) \
+  X(vkCmdPushConstants) X(vkCmdDraw)
+
+struct VulkanTextOverlayFunctions {
+#define VK_TEXT_OVERLAY_MEMBER(fn) PFN_##fn fn = nullptr;
+  VK_TEXT_OVERLAY_FUNCTIONS(VK_TEXT_OVERLAY_MEMBER)
+#undef VK_TEXT_OVERLAY_MEMBER
+};
+
+// A host-visible vertex buffer; the text has one per command list, like the
+// ImGui overlay's buffers.
+struct VulkanTextVertexBuffer {
+  int list_id = 0;
+  VkBuffer buffer = VK_NULL_HANDLE;
+  VkDeviceMemory memory = VK_NULL_HANDLE;
+  VkDeviceSize size = 0; // bytes
+};
+
+struct VulkanTextOverlay {
+  bool initialized = false; // set by an initialisation; cleanup keeps it
+  HMODULE loader = nullptr; // "vulkan-1.dll", loaded once, kept
+  VulkanTextOverlayFunctions vk;
+  VulkanGpuContext* ctx = nullptr; // the context of the list it was made with
+  VkPhysicalDevice physical_device = VK_NULL_HANDLE;
+  VkDevice device = VK_NULL_HANDLE;
+  VkRenderPass render_pass = VK_NULL_HANDLE; // the pass the pipeline is built for ("rp1")
+
+  vorc::Font* font = nullptr; // text mode
+  vorc::Mesh* mesh = nullptr; // triangle mode
+
+  VkDescriptorPool pool = VK_NULL_HANDLE;
+  VkSampler sampler = VK_NULL_HANDLE;
+  VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
+  VkDescriptorSet set = VK_NULL_HANDLE;
+  VkPipelineLayout pipeline_layout = VK_NULL_HANDLE;
+  VkPipeline pipeline = VK_NULL_HANDLE;
+
+  VkImage font_image = VK_NULL_HANDLE;
+  VkDeviceMemory font_memory = VK_NULL_HANDLE;
+  VkImageView font_view = VK_NULL_HANDLE;
+
+  std::vector<VulkanTextVertexBuffer> text_buffers;
+  VulkanTextVertexBuffer triangle_buffer;
+  VkDeviceSize buffer_memory_alignment = 256; // raised to what buffers require
+};
+
+const VulkanTextOverlay& vk_text_overlay();
+// The text vertex buffer of a list, grown to hold `needed` bytes; null when
+// it cannot be made.
+const VulkanTextVertexBuffer* vk_text_overlay_reserve(int listId, VkDeviceSize needed);
+// Takes the text overlay down when it lives on a context that goes away.
+void vk_text_overlay_release(VulkanGpuContext* ctx);

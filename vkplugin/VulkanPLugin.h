@@ -520,6 +520,13 @@ public:
   bool imgui_init(void* ignored) override;
   void imgui_shutdown() override;
   void imgui_fonts_upload() override;
+  bool text_overlay_init(vorc::GpuCommandList* list, const char* fontFile, float fontSize) override;
+  bool text_overlay_cleanup() override;
+  void text_overlay_reset() override;
+  void text_overlay_draw_text_2d(int x, int y, float r, float g, float b, float a,
+                                 const char* text) override;
+  bool text_overlay_render(vorc::GpuCommandList* list, int width, int height) override;
+  bool text_overlay_draw_test_triangle(vorc::GpuCommandList* list) override;
   // Takes down the overlays bound to a context that is going away.
   void vk_overlays_release(VulkanGpuContext* ctx);
 
