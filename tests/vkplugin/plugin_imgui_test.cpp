@@ -180,6 +180,49 @@ TEST_F(ImGuiOverlay, ClipRectangleOffTheScreenSkipsItsDrawButAdvancesTheIndexOff
   ASSERT_TRUE(r.wait_for_gpu(s.gpu));
 }
 
+TEST_F(ImGuiOverlay, DisplayPositionAndFramebufferScaleMapToPixels) {
+  TestWindow win(W, H);
+  Session s(&r, win.hwnd);
+  ASSERT_TRUE(s.open());
+  r.set_clear_color(0.2f, 0.4f, 0.6f, 1.0f);
+  ASSERT_TRUE(r.imgui_init(nullptr));
+  // Draw data made by hand, as a host with a moved display or a scaled
+  // framebuffer gives it; each case lands on pixels (10, 8) to (30, 20).
+  struct Case {
+    const char* what;
+    ImVec2 pos, size, scale, min, max;
+  };
+  const Case cases[] = {
+      {"display at (100, 50)", ImVec2(100, 50), ImVec2(W, H), ImVec2(1, 1), ImVec2(110, 58),
+       ImVec2(130, 70)},
+      {"framebuffer scale 2", ImVec2(0, 0), ImVec2(W / 2, H / 2), ImVec2(2, 2), ImVec2(5, 4),
+       ImVec2(15, 10)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(frame(s, [&](ImDrawList*) {
+      ImDrawList dl(ImGui::GetDrawListSharedData());
+      dl._ResetForNewFrame();
+      dl.PushClipRect(c.pos, ImVec2(c.pos.x + c.size.x, c.pos.y + c.size.y));
+      dl.AddRectFilled(c.min, c.max, IM_COL32(255, 0, 0, 255));
+      ImDrawList* lists[] = {&dl};
+      ImDrawData dd;
+      dd.Valid = true;
+      dd.CmdLists = lists;
+      dd.CmdListsCount = 1;
+      dd.TotalVtxCount = dl.VtxBuffer.Size;
+      dd.TotalIdxCount = dl.IdxBuffer.Size;
+      dd.DisplayPos = c.pos;
+      dd.DisplaySize = c.size;
+      dd.FramebufferScale = c.scale;
+      vk_imgui_render_draw_data(&dd);
+    }));
+    EXPECT_EQ(wrong_pixels(s.capture(), 10, 8, 30, 20, kRed), 0);
+    ASSERT_TRUE(s.present());
+  }
+  ASSERT_TRUE(r.wait_for_gpu(s.gpu));
+}
+
 namespace {
 struct CallbackLog {
   int calls = 0;
