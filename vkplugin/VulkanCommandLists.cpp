@@ -241,6 +241,7 @@ bool VulkanPLugin::command_list_close(vorc::GpuCommandList* list) {
   VulkanGpuContext* ctx = gpu_context_by_id_get(list->get_id());
   if (!ctx) return false;
   ctx->current_list = nullptr;
+  rec->open = false;
   VkResult r = ctx->vk.vkEndCommandBuffer(rec->command_buffer);
   if (r != VK_SUCCESS) {
     tracef_error("command_list_close - error code: %s", vk_result_to_string(r));
@@ -324,6 +325,7 @@ bool VulkanPLugin::command_list_reset(vorc::GpuCommandList* list) {
   VulkanGpuContext* ctx = gpu_context_by_id_get(list->get_id());
   if (!ctx) return false;
   if (ctx->vk.vkResetCommandBuffer(rec->command_buffer, 0) != VK_SUCCESS) return false;
+  rec->open = false;
   if (rec->fence) ctx->vk.vkResetFences(ctx->device, 1, &rec->fence);
   rec->last_pipeline = VK_NULL_HANDLE;
   return true;

@@ -600,6 +600,19 @@ public:
   bool gpu_pipeline_state_build_for_render_target(vorc::GpuPipelineStateData* state, int set,
                                                   int renderTarget) override;
   bool gpu_pipeline_state_bind(vorc::GpuPipelineStateData* state) override;
+  // --- overlays (VulkanImGuiOverlay.cpp, VulkanTextOverlay.cpp)
+  bool imgui_init(void* ignored) override;
+  void imgui_shutdown() override;
+  void imgui_fonts_upload() override;
+  bool text_overlay_init(vorc::GpuCommandList* list, const char* fontFile, float fontSize) override;
+  bool text_overlay_cleanup() override;
+  void text_overlay_reset() override;
+  void text_overlay_draw_text_2d(int x, int y, float r, float g, float b, float a,
+                                 const char* text) override;
+  bool text_overlay_render(vorc::GpuCommandList* list, int width, int height) override;
+  bool text_overlay_draw_test_triangle(vorc::GpuCommandList* list) override;
+  // Takes down the overlays bound to a context that is going away.
+  void vk_overlays_release(VulkanGpuContext* ctx);
 
   // --- matrices: this renderer keeps one identity matrix
   void set_projection_matrix(const vorc::mat4*) override {}

@@ -414,3 +414,4 @@ VORC_API void imgui_render();
 #include "vorc/geometry.h"
 #include "vorc/gpu_program.h"
 #include "vorc/gpu_pipeline_state.h"
+#include "vorc/font.h"
