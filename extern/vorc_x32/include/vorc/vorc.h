@@ -410,3 +410,5 @@ VORC_API ImGuiRenderDrawListsFn imgui_get_render_draw_lists_fn();
 VORC_API void imgui_render();
 
 } // namespace vorc
+
+#include "vorc/texture.h"
