@@ -128,6 +128,26 @@ static VulkanGpuContext* texture_context(const std::unordered_map<int, VulkanGpu
   return hit == map.end() ? nullptr : hit->second;
 }
 
+// The record's format: that of the pixel format, or its four-channel stand-in
+// when the GPU cannot sample the first (or, with a linear copy, has no
+// linear images of it). False when neither will do.
+static bool choose_format(VulkanGpuContext* ctx, VulkanTexture* rec, int pixelFormat,
+                          bool linearCopy, VkFormatProperties* props) {
+  const auto usable = [&](VkFormat format) {
+    ctx->vk.vkGetPhysicalDeviceFormatProperties(ctx->physical_device, format, props);
+    return (props->optimalTilingFeatures & VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT) &&
+           (!linearCopy || props->linearTilingFeatures != 0);
+  };
+  rec->format = vk_format_from_pixel_format(pixelFormat);
+  rec->widened = false;
+  if (usable(rec->format)) return true;
+  const VkFormat wide = widened_format(rec->format);
+  if (wide == VK_FORMAT_UNDEFINED || !usable(wide)) return false;
+  rec->format = wide;
+  rec->widened = true;
+  return true;
+}
+
 // Destroys what the record owns (not a borrowed image), clears every handle
 // and takes the texture off its context; the record stays attached.
 void VulkanPLugin::texture_release(VulkanGpuContext* ctx, vorc::TextureData* texture) {
@@ -266,19 +286,8 @@ bool VulkanPLugin::texture_2d_load(vorc::RendererGpu* gpu, vorc::TextureData* te
   VulkanEntryPoints& vk = ctx->vk;
 
   VulkanTexture* rec = texture_record_fresh(ctx, texture);
-  rec->format = vk_format_from_pixel_format(texture->get_pixel_format());
   VkFormatProperties props = {};
-  vk.vkGetPhysicalDeviceFormatProperties(ctx->physical_device, rec->format, &props);
-  const auto usable = [](const VkFormatProperties& p) {
-    return (p.optimalTilingFeatures & VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT) &&
-           p.linearTilingFeatures != 0;
-  };
-  if (!usable(props) && widened_format(rec->format) != VK_FORMAT_UNDEFINED) {
-    rec->format = widened_format(rec->format);
-    rec->widened = true;
-    vk.vkGetPhysicalDeviceFormatProperties(ctx->physical_device, rec->format, &props);
-  }
-  if (!usable(props)) {
+  if (!choose_format(ctx, rec, texture->get_pixel_format(), true, &props)) {
     tracef_error("texture_2d_load - the GPU cannot sample the pixel format %d of texture %s.",
                  texture->get_pixel_format(), name);
     return false;
@@ -427,7 +436,12 @@ bool VulkanPLugin::texture_2d_array_load(vorc::RendererGpu* gpu, vorc::TextureDa
   VulkanEntryPoints& vk = ctx->vk;
 
   VulkanTexture* rec = texture_record_fresh(ctx, texture);
-  rec->format = vk_format_from_pixel_format(texture->get_pixel_format());
+  VkFormatProperties props = {};
+  if (!choose_format(ctx, rec, texture->get_pixel_format(), false, &props)) {
+    tracef_error("texture_2d_array_load - the GPU cannot sample the pixel format %d.",
+                 texture->get_pixel_format());
+    return false;
+  }
 
   VkImageCreateInfo info = {VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
   info.imageType = VK_IMAGE_TYPE_2D;
@@ -466,7 +480,7 @@ bool VulkanPLugin::texture_2d_array_load(vorc::RendererGpu* gpu, vorc::TextureDa
   // buffer. Pixel formats outside the list have no known size: their
   // layers are left undefined.
   const int bpp = texture->get_pixel_format_size();
-  const VkDeviceSize layerBytes = VkDeviceSize(w) * h * VkDeviceSize(bpp);
+  const VkDeviceSize layerBytes = VkDeviceSize(w) * h * device_pixel_bytes(rec, bpp);
   VkBuffer staging = VK_NULL_HANDLE;
   VkDeviceMemory stagingMemory = VK_NULL_HANDLE;
   bool ok = true;
@@ -508,9 +522,15 @@ bool VulkanPLugin::texture_2d_array_load(vorc::RendererGpu* gpu, vorc::TextureDa
       }
     }
     if (ok) {
-      for (int layer = 0; layer < layers; ++layer)
-        std::memcpy(static_cast<uint8_t*>(mapped) + VkDeviceSize(layer) * layerBytes,
-                    texture->get_layer_pixmap_ptr(layer), size_t(layerBytes));
+      // Rows of every layer, one after the other.
+      const size_t hostRow = size_t(w) * size_t(bpp);
+      const size_t deviceRow = size_t(w) * device_pixel_bytes(rec, bpp);
+      uint8_t* dst = static_cast<uint8_t*>(mapped);
+      for (int layer = 0; layer < layers; ++layer) {
+        const uint8_t* src = texture->get_layer_pixmap_ptr(layer);
+        for (uint32_t y = 0; y < h; ++y, dst += deviceRow, src += hostRow)
+          row_in(dst, src, w, size_t(bpp), rec->widened);
+      }
       vk.vkUnmapMemory(ctx->device, stagingMemory);
     }
   }

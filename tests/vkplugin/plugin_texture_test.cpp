@@ -370,41 +370,45 @@ TEST_F(Textures, EveryLayerOfAnArrayShows) {
   vorc::TextureSampler* nearest = r.texture_sampler_create(s.gpu, vorc::SAMPLER_FILTER_NEAREST,
                                                            vorc::SAMPLER_ADDRESS_CLAMP, 1.0f, 0);
   ASSERT_NE(nearest, nullptr);
-  // Three layers of 5 x 3 texels, all different.
+  // Three layers of 5 x 3 texels, all different, in four and three bytes.
   const int tw = 5, th = 3, layers = 3;
-  const size_t layerBytes = size_t(tw * th * 4);
-  const std::vector<uint8_t> texels = pattern(layerBytes * layers, 11);
-  vorc::TextureData tex;
-  ASSERT_TRUE(tex.create_2d_array(tw, th, layers, vorc::PIXEL_FORMAT_RGBA_U8, texels.data()));
-  EXPECT_FALSE(r.texture_2d_load(s.gpu, &tex, 0)) << "an array is not a 2D texture";
-  ASSERT_TRUE(r.texture_load(s.gpu, &tex, 0));
-  EXPECT_TRUE(r.texture_bind_image_memory(&tex, 0)) << "bound by the load";
-  EXPECT_FALSE(r.texture_2d_read_pixels_rgba(&tex));
-  const int set = make_set(s, [&](int id) {
-    return r.descriptorset_add_texture(id, &tex, nearest, 0, VK_SHADER_STAGE_FRAGMENT_BIT);
-  });
-  ASSERT_GT(set, 0);
-  {
-    QuadPipeline pipe(ctx, r.descriptorset_get(set)->pipeline_layout,
-                      make_module(ctx, kTexlayers_frag));
-    ASSERT_NE(pipe.pipeline, VK_NULL_HANDLE);
-    std::vector<QuadDraw> quads;
-    for (int layer = 0; layer < layers; ++layer) {
-      QuadDraw q = {layer * 21, 0, tw * kScale, th * kScale, QuadPush()};
-      q.push.index = layer;
-      quads.push_back(q);
+  for (int format : {vorc::PIXEL_FORMAT_RGBA_U8, vorc::PIXEL_FORMAT_RGB_U8}) {
+    SCOPED_TRACE(testing::Message() << "format " << format);
+    const int bpp = vorc::pixel_format_size(format);
+    const size_t layerBytes = size_t(tw * th * bpp);
+    const std::vector<uint8_t> texels = pattern(layerBytes * layers, uint32_t(11 + format));
+    vorc::TextureData tex;
+    ASSERT_TRUE(tex.create_2d_array(tw, th, layers, format, texels.data()));
+    EXPECT_FALSE(r.texture_2d_load(s.gpu, &tex, 0)) << "an array is not a 2D texture";
+    ASSERT_TRUE(r.texture_load(s.gpu, &tex, 0));
+    EXPECT_TRUE(r.texture_bind_image_memory(&tex, 0)) << "bound by the load";
+    EXPECT_FALSE(r.texture_2d_read_pixels_rgba(&tex));
+    const int set = make_set(s, [&](int id) {
+      return r.descriptorset_add_texture(id, &tex, nearest, 0, VK_SHADER_STAGE_FRAGMENT_BIT);
+    });
+    ASSERT_GT(set, 0);
+    {
+      QuadPipeline pipe(ctx, r.descriptorset_get(set)->pipeline_layout,
+                        make_module(ctx, kTexlayers_frag));
+      ASSERT_NE(pipe.pipeline, VK_NULL_HANDLE);
+      std::vector<QuadDraw> quads;
+      for (int layer = 0; layer < layers; ++layer) {
+        QuadDraw q = {layer * 21, 0, tw * kScale, th * kScale, QuadPush()};
+        q.push.index = layer;
+        quads.push_back(q);
+      }
+      const std::vector<uint8_t> px = draw(s, pipe.pipeline, set, quads);
+      ASSERT_EQ(px.size(), size_t(W * H * 4));
+      for (int layer = 0; layer < layers; ++layer)
+        EXPECT_EQ(texels_wrong(px, W, layer * 21, 0, texels.data() + layer * layerBytes, tw, th,
+                               bpp, kScale),
+                  0)
+            << "layer " << layer;
+      ASSERT_TRUE(r.wait_for_gpu(s.gpu));
     }
-    const std::vector<uint8_t> px = draw(s, pipe.pipeline, set, quads);
-    ASSERT_EQ(px.size(), size_t(W * H * 4));
-    for (int layer = 0; layer < layers; ++layer)
-      EXPECT_EQ(texels_wrong(px, W, layer * 21, 0, texels.data() + layer * layerBytes, tw, th, 4,
-                             kScale),
-                0)
-          << "layer " << layer;
-    ASSERT_TRUE(r.wait_for_gpu(s.gpu));
+    EXPECT_TRUE(r.descriptorset_kill(set));
+    EXPECT_TRUE(r.texture_unload(&tex));
   }
-  EXPECT_TRUE(r.descriptorset_kill(set));
-  EXPECT_TRUE(r.texture_unload(&tex));
 }
 
 TEST_F(Textures, ThreeTexturesIndexedInTheShader) {

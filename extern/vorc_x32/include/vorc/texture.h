@@ -52,6 +52,9 @@ class VORC_API TextureData {
 public:
   TextureData();
   virtual ~TextureData();
+  // One renderer record per texture: not copied.
+  TextureData(const TextureData&) = delete;
+  TextureData& operator=(const TextureData&) = delete;
 
   // Pixels allocated for the size and format (zeroed), then copied from
   // pixels when given (tightly packed, every layer one after the other).
