@@ -149,6 +149,7 @@ struct VulkanTexture {
   bool memory_bound = false;
   bool borrowed = false; // the images belong to someone else (a render target)
   uint32_t levels = 1;
+  int width = 0, height = 0, pixel_format = 0; // of the texture as loaded
   VkDeviceSize row_offset = 0, row_pitch = 0; // of the mappable image's mip 0
   bool mappable_coherent = true;
   // Three-channel pixels the GPU cannot sample are kept with a fourth

@@ -121,6 +121,12 @@ static VkFormat widened_format(VkFormat format) {
   }
 }
 
+// The texture still has the size and format its images were made for.
+static bool same_as_loaded(vorc::TextureData* texture, const VulkanTexture* rec) {
+  return texture->get_width() == rec->width && texture->get_height() == rec->height &&
+         texture->get_pixel_format() == rec->pixel_format;
+}
+
 static VulkanGpuContext* texture_context(const std::unordered_map<int, VulkanGpuContext*>& map,
                                   const VulkanTexture* rec) {
   if (!rec) return nullptr;
@@ -286,6 +292,9 @@ bool VulkanPLugin::texture_2d_load(vorc::RendererGpu* gpu, vorc::TextureData* te
   VulkanEntryPoints& vk = ctx->vk;
 
   VulkanTexture* rec = texture_record_fresh(ctx, texture);
+  rec->width = width;
+  rec->height = height;
+  rec->pixel_format = texture->get_pixel_format();
   VkFormatProperties props = {};
   if (!choose_format(ctx, rec, texture->get_pixel_format(), true, &props)) {
     tracef_error("texture_2d_load - the GPU cannot sample the pixel format %d of texture %s.",
@@ -632,6 +641,11 @@ bool VulkanPLugin::texture_2d_update(vorc::TextureData* texture, int, int, int, 
   VulkanGpuContext* ctx = texture_context(gpu_context_by_id, rec);
   if (!ctx || !ctx->device || !rec->image || !rec->mappable_image || !rec->mappable_memory)
     return false;
+  if (!same_as_loaded(texture, rec)) {
+    tracef_error("texture_2d_update - texture %s changed its size or pixel format since its load.",
+                 texture->get_texture_name());
+    return false;
+  }
   if (!rec->mapped) {
     const VkResult res =
         ctx->vk.vkMapMemory(ctx->device, rec->mappable_memory, 0, VK_WHOLE_SIZE, 0, &rec->mapped);
@@ -652,7 +666,8 @@ bool VulkanPLugin::texture_2d_update(vorc::TextureData* texture, int, int, int, 
 bool VulkanPLugin::texture_read_back(vorc::TextureData* texture) {
   VulkanTexture* rec = record_of(texture);
   VulkanGpuContext* ctx = texture_context(gpu_context_by_id, rec);
-  if (!ctx || !ctx->device || !rec->image || !rec->mappable_image || !rec->mappable_memory)
+  if (!ctx || !ctx->device || !rec->image || !rec->mappable_image || !rec->mappable_memory ||
+      !same_as_loaded(texture, rec))
     return false;
   VulkanEntryPoints& vk = ctx->vk;
   const int width = texture->get_width(), height = texture->get_height();

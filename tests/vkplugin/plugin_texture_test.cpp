@@ -564,6 +564,16 @@ TEST_F(Textures, BindingsAndLoadsRefused) {
   EXPECT_FALSE(r.texture_2d_read_pixels_rgba(&never));
   EXPECT_FALSE(r.texture_load(gpu, nullptr, 0));
 
+  // Pixels of another size than the images were made for are not copied.
+  vorc::TextureData resized;
+  ASSERT_TRUE(resized.create_2d(2, 2, vorc::PIXEL_FORMAT_RGBA_U8, px));
+  ASSERT_TRUE(r.texture_load(gpu, &resized, 0));
+  ASSERT_TRUE(resized.create_2d(4, 4, vorc::PIXEL_FORMAT_RGBA_U8));
+  EXPECT_FALSE(r.texture_2d_update(&resized, 0, 0, 0, 0, nullptr));
+  EXPECT_TRUE(log.contains("texture_2d_update - texture  changed its size or pixel format"));
+  EXPECT_FALSE(r.texture_2d_read_pixels_rgba(&resized));
+  EXPECT_TRUE(r.texture_unload(&resized));
+
   vorc::TextureData cube;
   ASSERT_TRUE(cube.create_2d(2, 2, vorc::PIXEL_FORMAT_RGBA_U8, px));
   cube.type = 3;
@@ -613,5 +623,5 @@ TEST_F(Textures, BindingsAndLoadsRefused) {
   EXPECT_TRUE(r.texture_unload(&tex)) << "the record, without objects";
   EXPECT_TRUE(r.texture_unload(&other));
   EXPECT_EQ(tex.renderer_data, nullptr);
-  EXPECT_EQ(log.count(vorc::LOG_ERROR), 0);
+  EXPECT_EQ(log.count(vorc::LOG_ERROR), 1) << "the refused update's";
 }
