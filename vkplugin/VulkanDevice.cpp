@@ -354,6 +354,7 @@ void VulkanPLugin::vk_gpu_context_destroy(VulkanGpuDesc* desc, VulkanGpuContext*
     vk_descriptor_sets_killall(ctx);
     vk_gpu_buffers_release(ctx);
     vk_meshes_release(ctx);
+    vk_textures_release(ctx);
     vk_samplers_killall(ctx);
     vk_framebuffers_cleanup(ctx);
     vk_render_pass_cleanup(ctx);

@@ -130,6 +130,33 @@ struct VulkanSampler {
   VkSampler sampler = VK_NULL_HANDLE;
 };
 
+// The renderer's record on a vorc::TextureData: a device image in optimal
+// tiling with its view, and for 2D textures a linear, host-visible copy of
+// mip 0 (the mappable image) that uploads and read-backs go through. The
+// mappable image stays in GENERAL layout and its memory stays mapped from
+// the load until the unload. The unload deletes the record.
+struct VulkanTexture {
+  int id = 0;
+  VkFormat format = VK_FORMAT_R8G8B8A8_UNORM;
+  VkImage mappable_image = VK_NULL_HANDLE;
+  VkImageLayout mappable_layout = VK_IMAGE_LAYOUT_PREINITIALIZED;
+  VkDeviceMemory mappable_memory = VK_NULL_HANDLE;
+  void* mapped = nullptr;
+  VkImage image = VK_NULL_HANDLE;
+  VkDeviceMemory memory = VK_NULL_HANDLE;
+  VkImageView view = VK_NULL_HANDLE;
+  VkDeviceSize mappable_size = 0;
+  bool memory_bound = false;
+  bool borrowed = false; // the images belong to someone else (a render target)
+  uint32_t levels = 1;
+  int width = 0, height = 0, pixel_format = 0; // of the texture as loaded
+  VkDeviceSize row_offset = 0, row_pitch = 0; // of the mappable image's mip 0
+  bool mappable_coherent = true;
+  // Three-channel pixels the GPU cannot sample are kept with a fourth
+  // channel at one, in the matching four-channel format.
+  bool widened = false;
+};
+
 // One binding of a descriptor set, in the order it was added.
 struct VulkanDescriptorBinding {
   uint32_t binding = 0;
@@ -234,6 +261,8 @@ struct VulkanGpuContext {
   std::vector<vorc::GpuPipelineStateData*> pipeline_states;
   std::vector<vorc::GpuProgramData*> programs;
   VkPipelineLayout empty_pipeline_layout = VK_NULL_HANDLE;
+  // Textures loaded on this device; their objects are released with it.
+  std::vector<vorc::TextureData*> textures;
   vorc::GpuRenderTarget* current_render_target = nullptr;
   vorc::GpuCommandList* current_list = nullptr;
   vorc::GpuCommandList* last_submitted_list = nullptr;
@@ -613,6 +642,24 @@ public:
   bool text_overlay_draw_test_triangle(vorc::GpuCommandList* list) override;
   // Takes down the overlays bound to a context that is going away.
   void vk_overlays_release(VulkanGpuContext* ctx);
+  // --- textures and their descriptor-set bindings (VulkanTextures.cpp)
+  bool texture_load(vorc::RendererGpu* gpu, vorc::TextureData* texture, int arg) override;
+  bool texture_2d_load(vorc::RendererGpu* gpu, vorc::TextureData* texture, int ignored) override;
+  bool texture_2d_array_load(vorc::RendererGpu* gpu, vorc::TextureData* texture,
+                             int ignored) override;
+  bool texture_bind_image_memory(vorc::TextureData* texture, int ignored) override;
+  bool texture_unload(vorc::TextureData* texture) override;
+  bool texture_2d_update(vorc::TextureData* texture, int, int, int, int, const void*) override;
+  bool texture_2d_read_pixels_rgb(vorc::TextureData* texture) override;
+  bool texture_2d_read_pixels_rgba(vorc::TextureData* texture) override;
+  int descriptorset_add_texture(int set, vorc::TextureData* texture, vorc::TextureSampler* sampler,
+                                int binding, unsigned int stages) override;
+  int descriptorset_add_texture_array(int set, vorc::TextureData** textures, int count,
+                                      vorc::TextureSampler* sampler, int binding,
+                                      unsigned int stages) override;
+  bool descriptorset_update_texture(int set, int index, vorc::TextureData* texture,
+                                    vorc::TextureSampler* sampler, int binding,
+                                    unsigned int stages) override;
 
   // --- matrices: this renderer keeps one identity matrix
   void set_projection_matrix(const vorc::mat4*) override {}
@@ -687,12 +734,17 @@ public:
   void vk_pipeline_states_killall(VulkanGpuContext* ctx);
   // Pipeline states, the shader modules of programs and the empty layout.
   void vk_pipelines_release(VulkanGpuContext* ctx);
+  void vk_textures_release(VulkanGpuContext* ctx);
   // Waits until every frame submitted on the context is done.
   void wait_for_frames(VulkanGpuContext* ctx);
   VulkanGpuContext* context_of(vorc::RendererGpu* gpu);
   const std::vector<vorc::RenderWindow*>& render_windows() const { return m_renderWindows; }
 
 private:
+  bool texture_read_back(vorc::TextureData* texture);
+  VulkanTexture* texture_record_fresh(VulkanGpuContext* ctx, vorc::TextureData* texture);
+  bool texture_upload(VulkanGpuContext* ctx, vorc::TextureData* texture, VulkanTexture* rec);
+  void texture_release(VulkanGpuContext* ctx, vorc::TextureData* texture);
   void draw_arrays(int count, int first);
   void record_draw(uint32_t count, uint32_t instances, uint32_t first);
   bool render_pass_begin(vorc::GpuCommandList* list, VulkanRenderPass* pass, int frameIndex,

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <regex>
 #include <set>
+#include <vector>
 
 #include <vorc/vorc.h>
 
@@ -487,4 +488,40 @@ TEST_F(PluginOnDriver, GpuObjectsAfterTerminateHoldNoDescription) {
   ASSERT_TRUE(r->initialize());
   EXPECT_EQ(r->gpu_get_count(), static_cast<int>(host.gpus.size()));
   EXPECT_STREQ(r->get_renderer_gpu_name(), host.gpus[0].props.deviceName);
+}
+
+// A texture of the core library through the DLL's slots: loaded, read back
+// (rows of 13 pixels, padded in the linear copy), bound in a descriptor set
+// and unloaded.
+TEST_F(PluginOnDriver, TextureThroughTheSlots) {
+  LogCapture log;
+  ASSERT_TRUE(r->initialize());
+  vorc::RendererGpu* gpu = r->gpu_get_current();
+  ASSERT_TRUE(r->gpu_init(gpu, nullptr));
+  std::vector<unsigned char> pixels(13 * 7 * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 7 + 3);
+  vorc::TextureData tex;
+  ASSERT_TRUE(tex.create_2d(13, 7, vorc::PIXEL_FORMAT_RGBA_U8, pixels.data()));
+  ASSERT_TRUE(r->texture_load(gpu, &tex, 0));
+  EXPECT_TRUE(tex.is_loaded_in_gpu_memory());
+  ASSERT_TRUE(r->texture_2d_read_pixels_rgba(&tex));
+  ASSERT_NE(tex.image.get_u8_ptr(), nullptr);
+  EXPECT_EQ(std::memcmp(tex.image.get_u8_ptr(), pixels.data(), pixels.size()), 0);
+
+  vorc::TextureSampler* sampler = r->texture_sampler_create(gpu, 1, 1, 1.0f, 0);
+  ASSERT_NE(sampler, nullptr);
+  const int set = r->descriptorset_create(gpu);
+  vorc::TextureData* one[1] = {&tex};
+  EXPECT_EQ(r->descriptorset_add_texture(set, &tex, sampler, 0, 31), 0);
+  EXPECT_EQ(r->descriptorset_add_texture_array(set, one, 1, sampler, 1, 31), 1);
+  EXPECT_TRUE(r->descriptorset_update_texture(set, 0, &tex, sampler, 0, 31));
+  EXPECT_TRUE(r->descriptorset_build(set));
+  EXPECT_TRUE(r->descriptorset_update(set));
+  EXPECT_TRUE(r->descriptorset_kill(set));
+
+  EXPECT_TRUE(r->texture_unload(&tex));
+  EXPECT_FALSE(tex.is_loaded_in_gpu_memory());
+  EXPECT_EQ(tex.renderer_data, nullptr);
+  EXPECT_TRUE(r->gpu_terminate(gpu, nullptr));
+  EXPECT_EQ(log.count(vorc::LOG_ERROR), 0);
 }

@@ -415,3 +415,4 @@ VORC_API void imgui_render();
 #include "vorc/gpu_program.h"
 #include "vorc/gpu_pipeline_state.h"
 #include "vorc/font.h"
+#include "vorc/texture.h"
