@@ -11,6 +11,17 @@
 
 using namespace Halvio_nsp;
 
+bool setupFailed(char* error, size_t errorSize, const char* format, const char* detail) {
+  snprintf(error, errorSize, format, detail);
+  return false;
+}
+
+std::string engineObjectName(const char* format, int engineId) {
+  char name[128];
+  snprintf(name, sizeof(name), format, engineId);
+  return name;
+}
+
 hvGPUShader* createEngineGpuShader(const char* name, const char* vertexSource, const char* pixelSource, char* error,
                                    size_t errorSize) {
   if (errorSize) error[0] = '\0';

@@ -4,12 +4,23 @@
 // teardown. All run with the demo's render window current and demoLock held.
 
 #include <cstddef>
+#include <string>
 
 #include "demos/DemoContext.h"
 #include "halvrend/hvGpuShader.h"
 
 // perDemo.objects slot of the logo HUD (the demos' own slots come before it).
 constexpr int kEngineLogoSlot = 15;
+
+// The demo's object in perDemo.objects[index].
+template <class T> T* demoSlot(DemoContext& ctx, int index) { return static_cast<T*>(ctx.perDemo.objects[index]); }
+
+// A set-up step that failed: error gets format with detail for its "%s";
+// false, for the step to return.
+bool setupFailed(char* error, size_t errorSize, const char* format, const char* detail = "");
+
+// An engine object's name: format with the render window's engine id.
+std::string engineObjectName(const char* format, int engineId);
 
 // A GPU shader from a vertex and a pixel source, or null: a stage that does
 // not compile puts "[name] Vertex Shader Error: text" (or Pixel) into error,

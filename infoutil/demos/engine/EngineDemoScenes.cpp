@@ -39,23 +39,10 @@ enum TorusSlot { TORUS_GRID, TORUS_LIGHT1, TORUS_LIGHT2, TORUS_MESH };
 // perDemo.values
 enum { VALUE_TRIANGLES, VALUE_CAMERA_ANGLE };
 
-template <class T> T* slot(DemoContext& ctx, int index) { return static_cast<T*>(ctx.perDemo.objects[index]); }
-
-bool fail(char* error, size_t errorSize, const char* format, const char* detail = "") {
-  snprintf(error, errorSize, format, detail);
-  return false;
-}
-
-std::string named(const char* format, int engineId) {
-  char name[128];
-  snprintf(name, sizeof(name), format, engineId);
-  return name;
-}
-
 // The scene "Scene_<id>" with its background colour.
 bool makeScene(DemoContext& ctx, float r, float g, float b, char* error, size_t errorSize) {
-  hvScene* scene = hvSceneMgr::createScene(named("Scene_%d", ctx.engineId).c_str());
-  if (!scene) return fail(error, errorSize, "could not create a render window.");
+  hvScene* scene = hvSceneMgr::createScene(engineObjectName("Scene_%d", ctx.engineId).c_str());
+  if (!scene) return setupFailed(error, errorSize, "could not create a render window.");
   scene->setBkgColor(r, g, b, 1.0f);
   ctx.scene = scene;
   return true;
@@ -71,7 +58,7 @@ bool makeCamera(DemoContext& ctx, const CameraSpec& c) {
   float aspect = ctx.height < 1 ? static_cast<float>(ctx.width)
                                 : static_cast<float>(ctx.width) / static_cast<float>(ctx.height);
   hvCamera* camera =
-      hvCameraMgr::createCameraPerspective(named("Camera_%d", ctx.engineId).c_str(), c.fov, aspect, c.zNear, c.zFar);
+      hvCameraMgr::createCameraPerspective(engineObjectName("Camera_%d", ctx.engineId).c_str(), c.fov, aspect, c.zNear, c.zFar);
   if (!camera) return false;
   static_cast<hvScene*>(ctx.scene)->addObject(camera);
   camera->setViewport(0, 0, ctx.width, ctx.height);
@@ -86,16 +73,16 @@ hvGPUShader* makeShader(const char* name, const unsigned char* vs, size_t vsSize
                         size_t psSize, const char* vsFormat, const char* psFormat, char* error, size_t errorSize) {
   hvGPUShader* s = hvShaderMgr::createGPUShader(name);
   if (!s) {
-    fail(error, errorSize, vsFormat, "the shader could not be created");
+    setupFailed(error, errorSize, vsFormat, "the shader could not be created");
     return nullptr;
   }
   if (s->loadVertexShaderFromMemory(reinterpret_cast<const char*>(vs), static_cast<int>(vsSize + 1)) != 0) {
-    fail(error, errorSize, vsFormat, s->getVertexShaderErrorText());
+    setupFailed(error, errorSize, vsFormat, s->getVertexShaderErrorText());
     hvShaderMgr::killGpuShader(s);
     return nullptr;
   }
   if (s->loadPixelShaderFromMemory(reinterpret_cast<const char*>(ps), static_cast<int>(psSize + 1)) != 0) {
-    fail(error, errorSize, psFormat, s->getPixelShaderErrorText());
+    setupFailed(error, errorSize, psFormat, s->getPixelShaderErrorText());
     hvShaderMgr::killGpuShader(s);
     return nullptr;
   }
@@ -128,7 +115,7 @@ void beginDemoFrame(DemoContext& ctx, float r, float g, float b, float a) {
 // ---- furry cube --------------------------------------------------------------------
 
 bool furryCubeSceneSetup(DemoContext& ctx, const EngineDemoEnv& env, char* error, size_t errorSize) {
-  if (!env.openGL20) return fail(error, errorSize, "Fur demo requires the support of OpenGL 2.0.");
+  if (!env.openGL20) return setupFailed(error, errorSize, "Fur demo requires the support of OpenGL 2.0.");
   if (!makeScene(ctx, 0.4f, 0.4f, 0.4f, error, errorSize)) return false;
   hvScene* scene = static_cast<hvScene*>(ctx.scene);
 
@@ -148,14 +135,14 @@ bool furryCubeSceneSetup(DemoContext& ctx, const EngineDemoEnv& env, char* error
   // The program folder, never the process's current directory.
   std::string colorPath = std::string(env.moduleFolder ? env.moduleFolder : "") + "media\\textures\\fur_color.jpg";
   hvTexture* color = hvTextureMgr::createTexture2D(colorPath.c_str());
-  if (!color) return fail(error, errorSize, "Could not load fur color texture. Fur Benchmark startup failed.");
+  if (!color) return setupFailed(error, errorSize, "Could not load fur color texture. Fur Benchmark startup failed.");
 
   if (!makeCamera(ctx, {50, 1, 2000, 60, 1, 4000, {0, 20, 140, 1}, {0, 0, 0, 1}}))
-    return fail(error, errorSize, "could not create a render window.");
+    return setupFailed(error, errorSize, "could not create a render window.");
 
   const hvVector4 ambient(0.3f, 0.3f, 0.3f, 1), diffuse(0.8f, 0.8f, 0.6f, 1), specular(0, 0, 0, 1);
-  makeLight(scene, named("FurLight01_%d", ctx.engineId).c_str(), ambient, diffuse, specular, -20, 50, 100);
-  makeLight(scene, named("FurLight02_%d", ctx.engineId).c_str(), ambient, diffuse, specular, 20, -50, 100);
+  makeLight(scene, engineObjectName("FurLight01_%d", ctx.engineId).c_str(), ambient, diffuse, specular, -20, 50, 100);
+  makeLight(scene, engineObjectName("FurLight02_%d", ctx.engineId).c_str(), ambient, diffuse, specular, 20, -50, 100);
 
   hvMaterial* furMat = hvMaterialMgr::createMaterial("fur_box_mat");
   furMat->setAmbient(0.4f, 0.3f, 0.2f, 1);
@@ -169,7 +156,7 @@ bool furryCubeSceneSetup(DemoContext& ctx, const EngineDemoEnv& env, char* error
   furMat->setGpuShader(shader);
   ctx.perDemo.objects[FUR_MATERIAL] = furMat;
 
-  hvMesh* fur = hvObjectMgr::createMesh(named("FurMesh_%d", ctx.engineId).c_str());
+  hvMesh* fur = hvObjectMgr::createMesh(engineObjectName("FurMesh_%d", ctx.engineId).c_str());
   fur->buildBox(80, 80, 80, 8, 8, 8);
   scene->addObject(fur);
   fur->assignMaterialToFaces(furMat);
@@ -185,7 +172,7 @@ bool furryCubeSceneSetup(DemoContext& ctx, const EngineDemoEnv& env, char* error
   innerMat->setRenderState(HV_STATE_CULL_FACE, true);
   innerMat->setRenderState(HV_STATE_TEXTURE_2D, true);
   innerMat->addTexture(color);
-  hvMesh* inner = hvObjectMgr::createMesh(named("FurMeshInner_%d", ctx.engineId).c_str());
+  hvMesh* inner = hvObjectMgr::createMesh(engineObjectName("FurMeshInner_%d", ctx.engineId).c_str());
   inner->buildBox(79, 79, 79, 4, 4, 4);
   inner->assignMaterialToFaces(innerMat);
   inner->setVertexColor(1, 1, 0, 1);
@@ -193,7 +180,7 @@ bool furryCubeSceneSetup(DemoContext& ctx, const EngineDemoEnv& env, char* error
   scene->addObject(inner);
   ctx.perDemo.objects[FUR_INNER_MESH] = inner;
 
-  hvBkgImage* bkg = hvObjectMgr::createBkgImage(named("FurBkgImg_%d", ctx.engineId).c_str(), ctx.width, ctx.height);
+  hvBkgImage* bkg = hvObjectMgr::createBkgImage(engineObjectName("FurBkgImg_%d", ctx.engineId).c_str(), ctx.width, ctx.height);
   hvMaterial* bkgMat = hvMaterialMgr::createMaterial("bkg_img_mat");
   bkgMat->setRenderState(HV_STATE_LIGHTING, false);
   bkgMat->setRenderState(HV_STATE_TEXTURE_2D, true);
@@ -208,7 +195,7 @@ void furryCubeSceneDraw(DemoContext& ctx, float dt) {
   hvRenderer* r = hvRenderer::getInstance();
   hvScene* scene = static_cast<hvScene*>(ctx.scene);
   hvCamera* camera = static_cast<hvCamera*>(ctx.camera);
-  hvGPUShader* shader = slot<hvGPUShader>(ctx, FUR_SHADER);
+  hvGPUShader* shader = demoSlot<hvGPUShader>(ctx, FUR_SHADER);
   beginDemoFrame(ctx, 0, 0, 0, 0);
   if (ctx.scenePrepare) {
     hvMaterialMgr::classifyMaterials();
@@ -220,10 +207,10 @@ void furryCubeSceneDraw(DemoContext& ctx, float dt) {
     }
   }
   scene->drawPre(dt);
-  slot<hvMesh>(ctx, FUR_INNER_MESH)->draw(dt);
+  demoSlot<hvMesh>(ctx, FUR_INNER_MESH)->draw(dt);
 
-  hvMesh* fur = slot<hvMesh>(ctx, FUR_MESH);
-  hvMaterial* furMat = slot<hvMaterial>(ctx, FUR_MATERIAL);
+  hvMesh* fur = demoSlot<hvMesh>(ctx, FUR_MESH);
+  hvMaterial* furMat = demoSlot<hvMaterial>(ctx, FUR_MATERIAL);
   r->applyMaterial(furMat);
   r->pushModelTransform(fur->getAbsoluteTransform());
   r->bindMeshData(fur);
@@ -250,9 +237,9 @@ void furryCubeSceneRelease(DemoContext& ctx) { releaseFurTextures(&ctx.perDemo.o
 // ---- vertex displacement -------------------------------------------------------------
 
 bool vertexTextureFetchSceneSetup(DemoContext& ctx, const EngineDemoEnv& env, char* error, size_t errorSize) {
-  if (!env.openGL20) return fail(error, errorSize, "VTF demo requires the support of OpenGL 2.0.");
+  if (!env.openGL20) return setupFailed(error, errorSize, "VTF demo requires the support of OpenGL 2.0.");
   if (hvRenderer::getInstance()->getHardwareCaps()->maxVertexTextureUnits < 1)
-    return fail(error, errorSize,
+    return setupFailed(error, errorSize,
                 "This demo requires at least one vertex texture unit.\n\rOpenGL Texture Fetch requires a GeForce 6 "
                 "(and higher) or a S3 Graphics Chrome 400 Series.");
   if (!makeScene(ctx, 0, 0, 0, error, errorSize)) return false;
@@ -267,7 +254,7 @@ bool vertexTextureFetchSceneSetup(DemoContext& ctx, const EngineDemoEnv& env, ch
     shader->unbind();
   }
   if (!makeCamera(ctx, {50, 1, 2000, 50, 1, 4000, {0, 250, 350, 1}, {0, 0, 0, 1}}))
-    return fail(error, errorSize, "could not create a render window.");
+    return setupFailed(error, errorSize, "could not create a render window.");
 
   hvTexture* displacement = hvTextureMgr::createTexture2D("vtf_displacement_map", k_vtf_displacement_map_jpg,
                                                           k_vtf_displacement_map_jpg_size);
@@ -290,7 +277,7 @@ bool vertexTextureFetchSceneSetup(DemoContext& ctx, const EngineDemoEnv& env, ch
   mat->setTexture(1, color);
   mat->setGpuShader(shader);
 
-  hvMesh* mesh = hvObjectMgr::createMesh(named("VTF_Mesh_%d", ctx.engineId).c_str());
+  hvMesh* mesh = hvObjectMgr::createMesh(engineObjectName("VTF_Mesh_%d", ctx.engineId).c_str());
   mesh->buildPlane(400, 400, 500, 500);
   scene->addObject(mesh);
   mesh->assignMaterialToFaces(mat);
@@ -302,7 +289,7 @@ bool vertexTextureFetchSceneSetup(DemoContext& ctx, const EngineDemoEnv& env, ch
 
 void vertexTextureFetchSceneDraw(DemoContext& ctx, float dt, float elapsedSeconds) {
   beginDemoFrame(ctx, 0, 0, 0, 0);
-  hvGPUShader* shader = slot<hvGPUShader>(ctx, VTF_SHADER);
+  hvGPUShader* shader = demoSlot<hvGPUShader>(ctx, VTF_SHADER);
   if (shader->bind()) {
     shader->setUniform1f("time", elapsedSeconds);
     shader->unbind();
@@ -328,18 +315,18 @@ bool toonShadingSceneSetup(DemoContext& ctx, const EngineDemoEnv& env, char* err
   }
   ctx.perDemo.objects[TOON_SHADER] = shader;
   if (!makeCamera(ctx, {60, 1, 2000, 60, 1, 4000, {0, 40, 50, 1}, {0, 0, 0, 1}}))
-    return fail(error, errorSize, "could not create a render window.");
-  makeLight(scene, named("Light_%d", ctx.engineId).c_str(), hvVector4(0.2f, 0.2f, 0.2f, 1),
+    return setupFailed(error, errorSize, "could not create a render window.");
+  makeLight(scene, engineObjectName("Light_%d", ctx.engineId).c_str(), hvVector4(0.2f, 0.2f, 0.2f, 1),
             hvVector4(0.8f, 0.8f, 0.8f, 1), hvVector4(0.9f, 0.9f, 0.9f, 1), -40, 60, 40);
 
-  hvMaterial* mat = hvMaterialMgr::createMaterial(named("ToonMat_%d", ctx.engineId).c_str());
+  hvMaterial* mat = hvMaterialMgr::createMaterial(engineObjectName("ToonMat_%d", ctx.engineId).c_str());
   mat->setAmbient(0.2f, 0.2f, 0.2f, 1);
   mat->setShininess(60);
   mat->setRenderState(HV_STATE_CULL_FACE, true);
   mat->setGpuShader(shader);
   ctx.perDemo.objects[TOON_MATERIAL] = mat;
 
-  hvMesh* torus = hvObjectMgr::createMesh(named("MeshTorus_%d", ctx.engineId).c_str());
+  hvMesh* torus = hvObjectMgr::createMesh(engineObjectName("MeshTorus_%d", ctx.engineId).c_str());
   torus->buildTorus(30, 10, 80);
   scene->addObject(torus);
   torus->assignMaterialToFaces(mat);
@@ -349,7 +336,7 @@ bool toonShadingSceneSetup(DemoContext& ctx, const EngineDemoEnv& env, char* err
 }
 
 void toonShadingSceneDraw(DemoContext& ctx, float dt, float t) {
-  hvMaterial* mat = slot<hvMaterial>(ctx, TOON_MATERIAL);
+  hvMaterial* mat = demoSlot<hvMaterial>(ctx, TOON_MATERIAL);
   hvVector4& c = ctx.perDemo.vector; // its alpha stays as the launcher left it
   c.x = (std::cos(0.9f * t) + 1) / 2;
   c.y = (std::sin(1.1f * t) + 1) / 2;
@@ -366,7 +353,7 @@ bool simpleTorusSceneSetup(DemoContext& ctx, const EngineDemoEnv&, char* error, 
   if (!makeScene(ctx, 0, 0, 0, error, errorSize)) return false;
   hvScene* scene = static_cast<hvScene*>(ctx.scene);
   if (!makeCamera(ctx, {50, 1, 2000, 50, 1, 4000, {0, 20, 150, 1}, {0, 0, 0, 1}}))
-    return fail(error, errorSize, "could not create a render window.");
+    return setupFailed(error, errorSize, "could not create a render window.");
   hvMesh* grid = hvObjectMgr::createGrid("refGrid", 400, 400, 20);
   scene->addObject(grid);
   ctx.perDemo.objects[TORUS_GRID] = grid;

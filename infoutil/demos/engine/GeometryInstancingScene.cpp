@@ -39,19 +39,6 @@ enum GiSlot {
 static_assert(GI_SKY_FACE0 + kSkyFaces <= kEngineLogoSlot, "slots fit before the logo's");
 enum { GI_VALUE_TRIANGLES, GI_VALUE_CAMERA_ANGLE, GI_VALUE_RENDER_CALLS };
 
-template <class T> T* slot(DemoContext& ctx, int index) { return static_cast<T*>(ctx.perDemo.objects[index]); }
-
-bool fail(char* error, size_t errorSize, const char* text) {
-  snprintf(error, errorSize, "%s", text);
-  return false;
-}
-
-std::string named(const char* format, int engineId) {
-  char name[128];
-  snprintf(name, sizeof(name), format, engineId);
-  return name;
-}
-
 int crtRandom() { return rand(); }
 
 const char kNeedsHardware[] =
@@ -105,7 +92,7 @@ bool createInstancingShaders(DemoContext& ctx, char* error, size_t errorSize) {
   ctx.perDemo.objects[GI_SHADER_PHONG] = phong;
   ctx.perDemo.objects[GI_SHADER_BELT] = belt;
   if (!instancing || !phong || !belt || !initialiseShader(instancing, ctx, true).empty())
-    return fail(error, errorSize, "Could not create effect shaders.");
+    return setupFailed(error, errorSize, "Could not create effect shaders.");
   // The planet's and the plane's link errors are told and the demo goes on.
   struct Named {
     const char* name;
@@ -167,15 +154,15 @@ bool createSkybox(DemoContext& ctx, const std::string& folder, char* error, size
   for (int i = 0; i < kSkyFaces; ++i) {
     const SkyFace& f = kSkyFaceSpecs[i];
     hvTexture* texture = hvTextureMgr::createTexture2D((folder + "media\\textures\\space_skybox\\" + f.file).c_str());
-    if (!texture) return fail(error, errorSize, "Could not load skybox.");
+    if (!texture) return setupFailed(error, errorSize, "Could not load skybox.");
     texture->setAddressing(HV_ADDRESS_CLAMP);
     texture->setTextureFunction(HV_TEXFUNC_REPLACE);
-    hvMaterial* mat = hvMaterialMgr::createMaterial(named("sky_face_mat_%d", i).c_str());
+    hvMaterial* mat = hvMaterialMgr::createMaterial(engineObjectName("sky_face_mat_%d", i).c_str());
     mat->setRenderState(HV_STATE_LIGHTING, false);
     mat->setRenderState(HV_STATE_DEPTH_WRITE, false);
     mat->setRenderState(HV_STATE_TEXTURE_2D, true);
     mat->addTexture(texture);
-    hvMesh* face = hvObjectMgr::createMesh(named("sky_%d", i).c_str());
+    hvMesh* face = hvObjectMgr::createMesh(engineObjectName("sky_%d", i).c_str());
     face->buildPlane(2 * kSkyHalfSize, 2 * kSkyHalfSize, 1, 1);
     face->assignMaterialToFaces(mat);
     if (i == kSkyTopFace) {
@@ -191,7 +178,7 @@ bool createSkybox(DemoContext& ctx, const std::string& folder, char* error, size
 void drawSkybox(DemoContext& ctx, const hvVector4& eye) {
   hvRenderer* rd = hvRenderer::getInstance();
   for (int i = 0; i < kSkyFaces; ++i) {
-    hvMesh* face = slot<hvMesh>(ctx, GI_SKY_FACE0 + i);
+    hvMesh* face = demoSlot<hvMesh>(ctx, GI_SKY_FACE0 + i);
     rd->applyMaterial(face->getMaterial());
     rd->pushModelTransform(skyFaceTransform(kSkyFaceSpecs[i], eye));
     rd->bindMeshData(face);
@@ -207,13 +194,13 @@ bool createInstancingMaterials(DemoContext& ctx, const std::string& folder, char
   hvTexture* planetTexture = loadTexture(textures + "rock019.jpg", 4);
   hvTexture* satTexture = loadTexture(textures + "rock029.jpg", 16);
   hvTexture* planeTexture = loadTexture(textures + "pwave.jpg", 4);
-  if (!planetTexture || !satTexture || !planeTexture) return fail(error, errorSize, "Could not load textures.");
+  if (!planetTexture || !satTexture || !planeTexture) return setupFailed(error, errorSize, "Could not load textures.");
 
   struct Rock {
     const char* name;
     hvTexture* texture;
     hvGPUShader* shader;
-  } const rocks[] = {{"gi_demo_planet_mat", planetTexture, slot<hvGPUShader>(ctx, GI_SHADER_PHONG)},
+  } const rocks[] = {{"gi_demo_planet_mat", planetTexture, demoSlot<hvGPUShader>(ctx, GI_SHADER_PHONG)},
                      {"gi_demo_sat_mat", satTexture, nullptr}};
   for (const Rock& r : rocks) {
     hvMaterial* m = hvMaterialMgr::createMaterial(r.name);
@@ -237,7 +224,7 @@ bool createInstancingMaterials(DemoContext& ctx, const std::string& folder, char
   // Added onto what is behind: the belt and the sky show through the plane.
   plane->setRenderState(HV_STATE_BLEND, true);
   plane->setBlendFactors(HV_BLEND_ONE, HV_BLEND_ONE);
-  plane->setGpuShader(slot<hvGPUShader>(ctx, GI_SHADER_BELT));
+  plane->setGpuShader(demoSlot<hvGPUShader>(ctx, GI_SHADER_BELT));
   return true;
 }
 
@@ -272,28 +259,25 @@ void createInstancingMeshes(DemoContext& ctx) {
 bool geometryInstancingDemoSetup(DemoContext& ctx, const EngineDemoEnv& env, char* error, size_t errorSize) {
   hvRenderer* rd = hvRenderer::getInstance();
   const hvHardwareCaps* caps = rd->getHardwareCaps();
-  char message[512];
   if (!caps->getGPUCap(HV_CAP_HW_INSTANCING)) {
-    snprintf(message, sizeof(message), "This demo requires the support of hardware geometry instancing.\n\r%s",
-             kNeedsHardware);
-    return fail(error, errorSize, message);
+    return setupFailed(error, errorSize, "This demo requires the support of hardware geometry instancing.\n\r%s",
+                       kNeedsHardware);
   }
   // Read from the demo's own context: some drivers offer it only in
   // compatibility contexts.
   if (!rd->isExtensionSupported("GL_EXT_gpu_shader4")) {
-    snprintf(message, sizeof(message), "This demo requires the support of GL_EXT_gpu_shader4.\n\r%s", kNeedsHardware);
-    return fail(error, errorSize, message);
+    return setupFailed(error, errorSize, "This demo requires the support of GL_EXT_gpu_shader4.\n\r%s", kNeedsHardware);
   }
   ctx.perDemo.instanceBatchSize = instancesPerBatch(caps->vendorCode, caps->getMaxVertexUniformComponents());
 
-  hvScene* scene = hvSceneMgr::createScene(named("Scene_%d", ctx.engineId).c_str());
-  if (!scene) return fail(error, errorSize, "could not create a render window.");
+  hvScene* scene = hvSceneMgr::createScene(engineObjectName("Scene_%d", ctx.engineId).c_str());
+  if (!scene) return setupFailed(error, errorSize, "could not create a render window.");
   scene->setBkgColor(0.4f, 0.4f, 0.4f, 1);
   ctx.scene = scene;
 
   const float aspect = ctx.height >= 1 ? static_cast<float>(ctx.width) / static_cast<float>(ctx.height) : 1.0f;
-  hvCamera* camera = hvCameraMgr::createCameraPerspective(named("Camera_%d", ctx.engineId).c_str(), 90, aspect, 1, 2000);
-  if (!camera) return fail(error, errorSize, "could not create a render window.");
+  hvCamera* camera = hvCameraMgr::createCameraPerspective(engineObjectName("Camera_%d", ctx.engineId).c_str(), 90, aspect, 1, 2000);
+  if (!camera) return setupFailed(error, errorSize, "could not create a render window.");
   scene->addObject(camera);
   camera->setViewport(0, 0, ctx.width, ctx.height);
   camera->setProjPerspParams(80, aspect, 0.1f, 4000);
@@ -341,19 +325,19 @@ void geometryInstancingSceneDraw(DemoContext& ctx, float dt) {
   drawSkybox(ctx, camera->getPosition());
 
   const hvMatrix4 view = camera->getViewMatrix();
-  hvGPUShader* phong = slot<hvGPUShader>(ctx, GI_SHADER_PHONG);
+  hvGPUShader* phong = demoSlot<hvGPUShader>(ctx, GI_SHADER_PHONG);
   if (phong->bind()) {
     phong->setUniformMatrix4("ViewMat4x4", view);
     phong->unbind();
   }
-  slot<hvMesh>(ctx, GI_PLANET)->updateAndDraw(dt);
+  demoSlot<hvMesh>(ctx, GI_PLANET)->updateAndDraw(dt);
 
   int renderCalls = 0;
-  hvGPUShader* instancing = slot<hvGPUShader>(ctx, GI_SHADER_INSTANCING);
+  hvGPUShader* instancing = demoSlot<hvGPUShader>(ctx, GI_SHADER_INSTANCING);
   const int perBatch = ctx.perDemo.instanceBatchSize;
   if (rd->getHardwareCaps()->getGPUCap(HV_CAP_HW_INSTANCING) && instancing && perBatch > 0) {
-    hvMesh* sat = slot<hvMesh>(ctx, GI_SATELLITE);
-    hvMaterial* satMat = slot<hvMaterial>(ctx, GI_SAT_MATERIAL);
+    hvMesh* sat = demoSlot<hvMesh>(ctx, GI_SATELLITE);
+    hvMaterial* satMat = demoSlot<hvMaterial>(ctx, GI_SAT_MATERIAL);
     rd->applyMaterial(satMat);
     rd->bindMeshData(sat);
     if (instancing->bind()) {
@@ -375,7 +359,7 @@ void geometryInstancingSceneDraw(DemoContext& ctx, float dt) {
   }
   ctx.perDemo.values[GI_VALUE_RENDER_CALLS] = static_cast<float>(renderCalls);
 
-  slot<hvMesh>(ctx, GI_PLANE)->updateAndDraw(dt);
+  demoSlot<hvMesh>(ctx, GI_PLANE)->updateAndDraw(dt);
 }
 
 void geometryInstancingSceneExtraLine(const DemoContext& ctx, char* text, size_t textSize) {

@@ -85,17 +85,6 @@ const struct {
     {"HdrBlur3RT", 8, 1, HV_RT_RGBA16F, false}, {"HdrBlur4RT", 16, 1, HV_RT_RGBA16F, false},
 };
 
-bool fail(char* error, size_t errorSize, const char* message) {
-  snprintf(error, errorSize, "%s", message);
-  return false;
-}
-
-std::string named(const char* format, int engineId) {
-  char name[128];
-  snprintf(name, sizeof(name), format, engineId);
-  return name;
-}
-
 // A shader from embedded sources, bound once to check that it links. False
 // with the stage's or the program's error text (traced) in detail; a shader
 // that cannot be created leaves detail empty.
@@ -247,20 +236,20 @@ hvRenderTarget* hdrDofSceneTarget(const DemoContext& ctx, int which) {
 }
 
 bool hdrDofSceneSetup(DemoContext& ctx, const EngineDemoEnv& env, char* error, size_t errorSize) {
-  if (!env.openGL20) return fail(error, errorSize, "HDR DoF demo requires the support of OpenGL 2.0.");
+  if (!env.openGL20) return setupFailed(error, errorSize, "HDR DoF demo requires the support of OpenGL 2.0.");
   hvRenderer* rd = hvRenderer::getInstance();
   const hvHardwareCaps* caps = rd->getHardwareCaps();
-  if (caps->maxDrawBuffers <= 1) return fail(error, errorSize, "HDR DoF demo requires at least 2 render targets.");
+  if (caps->maxDrawBuffers <= 1) return setupFailed(error, errorSize, "HDR DoF demo requires at least 2 render targets.");
 
-  hvScene* scene = hvSceneMgr::createScene(named("Scene_%d", ctx.engineId).c_str());
-  if (!scene) return fail(error, errorSize, "could not create a render window.");
+  hvScene* scene = hvSceneMgr::createScene(engineObjectName("Scene_%d", ctx.engineId).c_str());
+  if (!scene) return setupFailed(error, errorSize, "could not create a render window.");
   scene->setBkgColor(0.4f, 0.4f, 0.4f, 1.0f);
   ctx.scene = scene;
 
   const float aspect = ctx.height < 1 ? static_cast<float>(ctx.width)
                                       : static_cast<float>(ctx.width) / static_cast<float>(ctx.height);
-  hvCamera* camera = hvCameraMgr::createCameraPerspective(named("Camera_%d", ctx.engineId).c_str(), 60, aspect, 1, 2000);
-  if (!camera) return fail(error, errorSize, "could not create a render window.");
+  hvCamera* camera = hvCameraMgr::createCameraPerspective(engineObjectName("Camera_%d", ctx.engineId).c_str(), 60, aspect, 1, 2000);
+  if (!camera) return setupFailed(error, errorSize, "could not create a render window.");
   scene->addObject(camera);
   camera->setViewport(0, 0, ctx.width, ctx.height);
   camera->setProjPerspParams(60, aspect, 0.1f, 4000);
@@ -279,16 +268,16 @@ bool hdrDofSceneSetup(DemoContext& ctx, const EngineDemoEnv& env, char* error, s
   if (!createHdrRenderTargets(s->targetSize, s->targets)) {
     // A benchmark run without its targets would only time empty passes.
     s->targetsFailed = true;
-    return fail(error, errorSize, "Could not create render targets.");
+    return setupFailed(error, errorSize, "Could not create render targets.");
   }
 
   s->environment = hvTextureMgr::loadRGBECubeMap(kCubeMapPath);
-  if (!s->environment) return fail(error, errorSize, "Could not load HRD cubemap.");
-  if (!createSky(*s, scene)) return fail(error, errorSize, "could not create a render window.");
+  if (!s->environment) return setupFailed(error, errorSize, "Could not load HRD cubemap.");
+  if (!createSky(*s, scene)) return setupFailed(error, errorSize, "could not create a render window.");
 
   // The engine reads no model files, so the knot is always the torus.
   s->knot = createHdrDofFallbackMesh(scene);
-  if (!s->knot) return fail(error, errorSize, "could not create a render window.");
+  if (!s->knot) return setupFailed(error, errorSize, "could not create a render window.");
   hvMaterial* mat = s->knot->getMaterial();
   mat->setGpuShader(s->chromatic);
   hvTexture* base = hvTextureMgr::createTexture2D(kKnotTexturePath);

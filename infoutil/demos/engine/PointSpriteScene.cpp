@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "EngineDemoCommon.h"
 #include "EngineDemoMedia.h"
 #include "PointSpriteParticles.h"
 #include "halvrend/hvGpuShader.h"
@@ -23,19 +24,6 @@ namespace {
 enum PsSlot { PS_SHADER, PS_GROUND_TEXTURE, PS_GROUND_MATERIAL, PS_GROUND_MESH, PS_PARTICLE_TEXTURE, PS_POOL };
 enum { PS_VALUE_CAMERA_ANGLE, PS_VALUE_DRAWN };
 
-template <class T> T* slot(DemoContext& ctx, int index) { return static_cast<T*>(ctx.perDemo.objects[index]); }
-
-bool fail(char* error, size_t errorSize, const char* format, const char* detail = "") {
-  snprintf(error, errorSize, format, detail);
-  return false;
-}
-
-std::string named(const char* format, int engineId) {
-  char name[128];
-  snprintf(name, sizeof(name), format, engineId);
-  return name;
-}
-
 int crtRandom() { return rand(); }
 
 hvTexture* loadRgbTexture(const std::string& path) {
@@ -50,33 +38,33 @@ hvTexture* loadRgbTexture(const std::string& path) {
 } // namespace
 
 bool pointSpriteSceneSetup(DemoContext& ctx, const EngineDemoEnv& env, char* error, size_t errorSize) {
-  if (!env.openGL20) return fail(error, errorSize, "ParticleSystem demo requires the support of OpenGL 2.0.");
+  if (!env.openGL20) return setupFailed(error, errorSize, "ParticleSystem demo requires the support of OpenGL 2.0.");
   hvRenderer* rd = hvRenderer::getInstance();
   if (!rd->getHardwareCaps()->getGPUCap(HV_CAP_POINT_SPRITES))
-    return fail(error, errorSize, "ParticleSystem demo requires the support of point sprite.");
+    return setupFailed(error, errorSize, "ParticleSystem demo requires the support of point sprite.");
 
-  hvScene* scene = hvSceneMgr::createScene(named("Scene_%d", ctx.engineId).c_str());
-  if (!scene) return fail(error, errorSize, "could not create a render window.");
+  hvScene* scene = hvSceneMgr::createScene(engineObjectName("Scene_%d", ctx.engineId).c_str());
+  if (!scene) return setupFailed(error, errorSize, "could not create a render window.");
   scene->setBkgColor(0, 0, 0, 1);
   ctx.scene = scene;
 
   hvGPUShader* shader = hvShaderMgr::createGPUShader("PSShader");
-  if (!shader) return fail(error, errorSize, "PSShader Vertex Shader Error: %s", "the shader could not be created");
+  if (!shader) return setupFailed(error, errorSize, "PSShader Vertex Shader Error: %s", "the shader could not be created");
   ctx.perDemo.objects[PS_SHADER] = shader;
   if (shader->loadVertexShaderFromMemory(reinterpret_cast<const char*>(k_pointsprite_vert),
                                          static_cast<int>(k_pointsprite_vert_size + 1)) != 0)
-    return fail(error, errorSize, "PSShader Vertex Shader Error: %s", shader->getVertexShaderErrorText());
+    return setupFailed(error, errorSize, "PSShader Vertex Shader Error: %s", shader->getVertexShaderErrorText());
   if (shader->loadPixelShaderFromMemory(reinterpret_cast<const char*>(k_pointsprite_frag),
                                         static_cast<int>(k_pointsprite_frag_size + 1)) != 0)
-    return fail(error, errorSize, "PSShader Pixel Shader Error: %s", shader->getPixelShaderErrorText());
+    return setupFailed(error, errorSize, "PSShader Pixel Shader Error: %s", shader->getPixelShaderErrorText());
   if (!shader->bind())
-    return fail(error, errorSize, "PSShader Shader Program Error: %s", shader->getProgramErrorText());
+    return setupFailed(error, errorSize, "PSShader Shader Program Error: %s", shader->getProgramErrorText());
   shader->setUniform1i("colorMap", 0);
   shader->unbind();
 
   float aspect = ctx.height < 1 ? 1.0f : static_cast<float>(ctx.width) / static_cast<float>(ctx.height);
-  hvCamera* camera = hvCameraMgr::createCameraPerspective(named("Camera_%d", ctx.engineId).c_str(), 50, aspect, 1, 2000);
-  if (!camera) return fail(error, errorSize, "could not create a render window.");
+  hvCamera* camera = hvCameraMgr::createCameraPerspective(engineObjectName("Camera_%d", ctx.engineId).c_str(), 50, aspect, 1, 2000);
+  if (!camera) return setupFailed(error, errorSize, "could not create a render window.");
   scene->addObject(camera);
   camera->setViewport(0, 0, ctx.width, ctx.height);
   camera->setProjPerspParams(50, aspect, 1, 4000);
@@ -103,7 +91,7 @@ bool pointSpriteSceneSetup(DemoContext& ctx, const EngineDemoEnv& env, char* err
 
   hvTexture* sprite = loadRgbTexture(folder + "media\\textures\\ps_color1.jpg");
   ctx.perDemo.objects[PS_PARTICLE_TEXTURE] = sprite;
-  if (!ground || !sprite) return fail(error, errorSize, "Could not load particle system textures!");
+  if (!ground || !sprite) return setupFailed(error, errorSize, "Could not load particle system textures!");
 
   PointSpritePool* pool = new PointSpritePool;
   initPointSpritePool(*pool, 40100, 10000, 4.0f);
@@ -135,17 +123,17 @@ void pointSpriteSceneDraw(DemoContext& ctx, float dt) {
   static_cast<hvCamera*>(ctx.camera)->apply();
   scene->draw(dt);
 
-  PointSpritePool* pool = slot<PointSpritePool>(ctx, PS_POOL);
+  PointSpritePool* pool = demoSlot<PointSpritePool>(ctx, PS_POOL);
   int drawn = updatePointSpritePool(*pool, dt, crtRandom);
   ctx.perDemo.values[PS_VALUE_DRAWN] = static_cast<float>(drawn);
 
-  hvGPUShader* shader = slot<hvGPUShader>(ctx, PS_SHADER);
+  hvGPUShader* shader = demoSlot<hvGPUShader>(ctx, PS_SHADER);
   rd->disable(HV_STATE_DEPTH_WRITE);
   rd->disable(HV_STATE_LIGHTING);
   rd->enable(HV_STATE_BLEND);
   rd->setBlendFactors(HV_BLEND_SRC_ALPHA, HV_BLEND_ONE);
   shader->bind();
-  rd->setTextureUnit(0, slot<hvTexture>(ctx, PS_PARTICLE_TEXTURE));
+  rd->setTextureUnit(0, demoSlot<hvTexture>(ctx, PS_PARTICLE_TEXTURE));
   rd->enable(HV_STATE_POINT_SPRITE);
   rd->drawPointArrays(pool->positions.data(), pool->colors.data(), pool->texCoords.data(), drawn);
   rd->disable(HV_STATE_POINT_SPRITE);
@@ -156,9 +144,9 @@ void pointSpriteSceneDraw(DemoContext& ctx, float dt) {
 }
 
 void pointSpriteSceneRelease(DemoContext& ctx) {
-  delete slot<PointSpritePool>(ctx, PS_POOL);
+  delete demoSlot<PointSpritePool>(ctx, PS_POOL);
   ctx.perDemo.objects[PS_POOL] = nullptr;
-  hvTextureMgr::killTexture(slot<hvTexture>(ctx, PS_PARTICLE_TEXTURE));
+  hvTextureMgr::killTexture(demoSlot<hvTexture>(ctx, PS_PARTICLE_TEXTURE));
   ctx.perDemo.objects[PS_PARTICLE_TEXTURE] = nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "EngineDemoCommon.h"
 #include "EngineDemoMedia.h"
 #include "halvrend/hvGpuShader.h"
 #include "halvrend/hvMath.h"
@@ -27,19 +28,6 @@ enum { SS_VALUE_TRIANGLES, SS_VALUE_CAMERA_ANGLE, SS_VALUE_LIGHT_ANGLE };
 constexpr int kShadowMapSize = 1024;
 constexpr float kFilterScale = 0.002f;
 
-template <class T> T* slot(DemoContext& ctx, int index) { return static_cast<T*>(ctx.perDemo.objects[index]); }
-
-bool fail(char* error, size_t errorSize, const char* format, const char* detail = "") {
-  snprintf(error, errorSize, format, detail);
-  return false;
-}
-
-std::string named(const char* format, int engineId) {
-  char name[128];
-  snprintf(name, sizeof(name), format, engineId);
-  return name;
-}
-
 // What both passes of a light need, built every frame.
 struct PassRecord {
   hvCamera* camera;
@@ -59,19 +47,19 @@ hvGPUShader* loadPassShader(const char* name, const unsigned char* vs, size_t vs
   std::string psFormat = std::string(name) + " Pixel Shader Error: %s";
   hvGPUShader* s = hvShaderMgr::createGPUShader(name);
   if (!s) {
-    fail(error, errorSize, vsFormat.c_str(), "the shader could not be created");
+    setupFailed(error, errorSize, vsFormat.c_str(), "the shader could not be created");
     return nullptr;
   }
   if (s->loadVertexShaderFromMemory(reinterpret_cast<const char*>(vs), static_cast<int>(vsSize + 1)) != 0) {
-    fail(error, errorSize, vsFormat.c_str(), s->getVertexShaderErrorText());
+    setupFailed(error, errorSize, vsFormat.c_str(), s->getVertexShaderErrorText());
     return nullptr;
   }
   if (s->loadPixelShaderFromMemory(reinterpret_cast<const char*>(ps), static_cast<int>(psSize + 1)) != 0) {
-    fail(error, errorSize, psFormat.c_str(), s->getPixelShaderErrorText());
+    setupFailed(error, errorSize, psFormat.c_str(), s->getPixelShaderErrorText());
     return nullptr;
   }
   if (!s->bind()) {
-    fail(error, errorSize, (std::string(name) + " GPU Shader Error: %s").c_str(), s->getProgramErrorText());
+    setupFailed(error, errorSize, (std::string(name) + " GPU Shader Error: %s").c_str(), s->getProgramErrorText());
     return nullptr;
   }
   return s;
@@ -250,13 +238,13 @@ void softShadowsLightPositions(float angleDegrees, float light1[3], float light2
 }
 
 bool softShadowsSceneSetup(DemoContext& ctx, const EngineDemoEnv& env, char* error, size_t errorSize) {
-  if (!env.openGL20) return fail(error, errorSize, "Soft Shadows demo requires the support of OpenGL 2.0.");
+  if (!env.openGL20) return setupFailed(error, errorSize, "Soft Shadows demo requires the support of OpenGL 2.0.");
   hvRenderer* rd = hvRenderer::getInstance();
   if (!rd->getHardwareCaps()->getGPUCap(HV_CAP_FRAMEBUFFER_OBJECTS))
-    return fail(error, errorSize, "Soft Shadows demo requires FBO support.");
+    return setupFailed(error, errorSize, "Soft Shadows demo requires FBO support.");
 
-  hvScene* scene = hvSceneMgr::createScene(named("Scene_%d", ctx.engineId).c_str());
-  if (!scene) return fail(error, errorSize, "could not create a render window.");
+  hvScene* scene = hvSceneMgr::createScene(engineObjectName("Scene_%d", ctx.engineId).c_str());
+  if (!scene) return setupFailed(error, errorSize, "could not create a render window.");
   scene->setBkgColor(0, 0, 0, 1);
   ctx.scene = scene;
 
@@ -276,17 +264,17 @@ bool softShadowsSceneSetup(DemoContext& ctx, const EngineDemoEnv& env, char* err
   phong->unbind();
 
   hvRenderTarget* target = hvRenderTargetMgr::createDepthTarget("shadow_rt", kShadowMapSize, kShadowMapSize);
-  if (!target) return fail(error, errorSize, "Could not create depth render targer!");
+  if (!target) return setupFailed(error, errorSize, "Could not create depth render targer!");
   ctx.perDemo.objects[SS_SHADOW_TARGET] = target;
 
   hvCamera* shadowCamera =
-      hvCameraMgr::createCameraPerspective(named("ss_ShadowMapCamera_%d", ctx.engineId).c_str(), 90, 1, 1, 2000);
-  if (!shadowCamera) return fail(error, errorSize, "could not create a render window.");
+      hvCameraMgr::createCameraPerspective(engineObjectName("ss_ShadowMapCamera_%d", ctx.engineId).c_str(), 90, 1, 1, 2000);
+  if (!shadowCamera) return setupFailed(error, errorSize, "could not create a render window.");
   ctx.perDemo.objects[SS_SHADOW_CAMERA] = shadowCamera;
   const float aspect = ctx.height < 1 ? static_cast<float>(ctx.width)
                                       : static_cast<float>(ctx.width) / static_cast<float>(ctx.height);
-  hvCamera* camera = hvCameraMgr::createCameraPerspective(named("ss_Camera_%d", ctx.engineId).c_str(), 60, aspect, 1, 2000);
-  if (!camera) return fail(error, errorSize, "could not create a render window.");
+  hvCamera* camera = hvCameraMgr::createCameraPerspective(engineObjectName("ss_Camera_%d", ctx.engineId).c_str(), 60, aspect, 1, 2000);
+  if (!camera) return setupFailed(error, errorSize, "could not create a render window.");
   scene->addObject(camera);
   camera->setViewport(0, 0, ctx.width, ctx.height);
   camera->setProjPerspParams(60, aspect, 1, 4000);
@@ -297,7 +285,7 @@ bool softShadowsSceneSetup(DemoContext& ctx, const EngineDemoEnv& env, char* err
                               hvVector4(0.6f, 0.2f, 0.1f, 1));
   hvLight* light2 = makeLight(scene, "ss_Light02", hvVector4(0.1f, 0.2f, 0.3f, 1), hvVector4(0.2f, 0.4f, 0.9f, 1),
                               hvVector4(0.1f, 0.2f, 0.6f, 1));
-  if (!light1 || !light2) return fail(error, errorSize, "could not create a render window.");
+  if (!light1 || !light2) return setupFailed(error, errorSize, "could not create a render window.");
   ctx.perDemo.objects[SS_LIGHT1] = light1;
   ctx.perDemo.objects[SS_LIGHT2] = light2;
   ctx.perDemo.list.clear();
@@ -313,7 +301,7 @@ bool softShadowsSceneSetup(DemoContext& ctx, const EngineDemoEnv& env, char* err
   hvTexture* sphereTex = loadRgbTexture(folder + "media\\textures\\ss_color1.jpg", 1);
   hvTexture* torusTex = loadRgbTexture(folder + "media\\textures\\ss_color2.jpg", 1);
   hvTexture* groundTex = loadRgbTexture(folder + "media\\textures\\ss_color3.jpg", 16);
-  if (!sphereTex || !torusTex || !groundTex) return fail(error, errorSize, "Could not load soft shadows textures!");
+  if (!sphereTex || !torusTex || !groundTex) return setupFailed(error, errorSize, "Could not load soft shadows textures!");
 
   const hvVector4 grey4(0.4f, 0.4f, 0.4f, 1), grey8(0.8f, 0.8f, 0.8f, 1), grey2(0.2f, 0.2f, 0.2f, 1);
   hvMaterial* sphereMat = makeMaterial("ss_sphere_mat", sphereTex, grey4, grey8, grey8, 120, phong, ambient);
@@ -355,7 +343,7 @@ void softShadowsSceneAnimate(DemoContext& ctx, float dt) {
   float p[2][3];
   softShadowsLightPositions(lightAngle, p[0], p[1]);
   for (int i = 0; i < 2; ++i) {
-    hvLight* l = slot<hvLight>(ctx, SS_LIGHT1 + i);
+    hvLight* l = demoSlot<hvLight>(ctx, SS_LIGHT1 + i);
     l->setPosition(p[i][0], p[i][1], p[i][2]);
     l->setLookAtPoint(0, 0, 0);
   }
@@ -374,9 +362,9 @@ void softShadowsSceneDraw(DemoContext& ctx, float dt) {
   }
   scene->prepare(camera);
 
-  hvRenderTarget* target = slot<hvRenderTarget>(ctx, SS_SHADOW_TARGET);
+  hvRenderTarget* target = demoSlot<hvRenderTarget>(ctx, SS_SHADOW_TARGET);
   PassRecord pass = {camera,
-                     slot<hvCamera>(ctx, SS_SHADOW_CAMERA),
+                     demoSlot<hvCamera>(ctx, SS_SHADOW_CAMERA),
                      &ctx.perDemo.list,
                      target,
                      target->getDepthTextureGLId(),
@@ -400,7 +388,7 @@ void softShadowsSceneDraw(DemoContext& ctx, float dt) {
 }
 
 void releaseSoftShadowsDemo(DemoContext& ctx) {
-  hvRenderTargetMgr::killRenderTarget(slot<hvRenderTarget>(ctx, SS_SHADOW_TARGET));
+  hvRenderTargetMgr::killRenderTarget(demoSlot<hvRenderTarget>(ctx, SS_SHADOW_TARGET));
   ctx.perDemo.objects[SS_SHADOW_TARGET] = nullptr;
   ctx.perDemo.list.clear();
 }
