@@ -348,6 +348,7 @@ void VulkanPLugin::vk_gpu_context_destroy(VulkanGpuDesc* desc, VulkanGpuContext*
     // Whatever records commands or draws into the frame goes first, then
     // the objects sized by the swapchain, the swapchain, the frame's
     // synchronisation, and the device last.
+    vk_render_targets_release(ctx);
     vk_command_lists_killall(ctx);
     vk_descriptor_sets_killall(ctx);
     vk_gpu_buffers_release(ctx);

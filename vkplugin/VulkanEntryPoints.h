@@ -71,14 +71,15 @@
   X(vkDestroyFence) X(vkResetFences) X(vkGetFenceStatus) X(vkWaitForFences) \
   X(vkCmdPushConstants) X(vkGetImageSubresourceLayout) X(vkCreateSampler) \
   X(vkDestroySampler) X(vkCmdCopyImage) X(vkCmdCopyBuffer) \
-  X(vkCmdCopyBufferToImage) X(vkCmdCopyImageToBuffer) X(vkCmdBlitImage)
+  X(vkCmdCopyBufferToImage) X(vkCmdCopyImageToBuffer) X(vkCmdBlitImage) \
+  X(vkInvalidateMappedMemoryRanges)
 
 class VulkanEntryPoints {
 public:
   enum Level { LEVEL_GLOBAL = 0, LEVEL_INSTANCE = 1, LEVEL_DEVICE = 2 };
   static constexpr int kGlobalCount = 4;
   static constexpr int kInstanceCount = 22;
-  static constexpr int kDeviceCount = 80;
+  static constexpr int kDeviceCount = 81;
 
   VulkanEntryPoints() { clear(); }
 
