@@ -445,6 +445,9 @@ TEST_F(RenderTargets, InitialisationChoicesAndRefusals) {
   EXPECT_EQ(rec(&rt), first) << "initialised once";
   EXPECT_EQ(VulkanPLugin::render_target_attachment_view(&rt, 1), VkImageView(VK_NULL_HANDLE));
   EXPECT_NE(VulkanPLugin::render_target_attachment_view(&rt, 0), VkImageView(VK_NULL_HANDLE));
+  // The target's id names its device: it can be made current there.
+  r.gpu_render_target_set_current_on_gpu(&rt);
+  EXPECT_EQ(ctx->current_render_target, &rt);
 
   // Descriptor bindings need the target's record, a colour attachment and a
   // sampler with its Vulkan sampler; updates need an image binding.
@@ -505,5 +508,6 @@ TEST_F(RenderTargets, InitialisationChoicesAndRefusals) {
     EXPECT_TRUE(r.gpu_render_target_cleanup(nullptr, t)) << "twice";
   }
   EXPECT_TRUE(ctx->render_targets.empty());
+  EXPECT_EQ(ctx->current_render_target, nullptr) << "no longer current once cleaned up";
   EXPECT_EQ(log.count(vorc::LOG_ERROR), 0);
 }
