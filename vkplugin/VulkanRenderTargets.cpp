@@ -73,7 +73,16 @@ static bool init_color_attachment(VulkanPLugin& p, VulkanRenderTarget* rec, int 
   VkImageCreateInfo info = image_info(rec->color_format, width, height, VK_IMAGE_TILING_OPTIMAL,
                                       VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_SAMPLED_BIT |
                                           VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT);
-  VkResult r = vk.vkCreateImage(ctx->device, &info, nullptr, &a.image);
+  // Many GPUs cannot draw into three-channel formats: such a request fails
+  // here rather than as an invalid image.
+  VkFormatProperties props = {};
+  rec->desc->vk.vkGetPhysicalDeviceFormatProperties(rec->desc->physical_device, rec->color_format,
+                                                    &props);
+  const VkFormatFeatureFlags need =
+      VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT | VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT;
+  VkResult r = (props.optimalTilingFeatures & need) == need
+                   ? vk.vkCreateImage(ctx->device, &info, nullptr, &a.image)
+                   : VK_ERROR_FORMAT_NOT_SUPPORTED;
   if (r != VK_SUCCESS) {
     a.image = VK_NULL_HANDLE;
     p.tracef_error("gpu_render_target_initialize_2d - unable to create an image object for color "

@@ -482,6 +482,27 @@ TEST_F(RenderTargets, InitialisationChoicesAndRefusals) {
   ASSERT_TRUE(r.gpu_render_target_initialize_2d(s.gpu, &swapLike, 8, 8, 100, 1, true, false, false, 0, nullptr));
   EXPECT_EQ(rec(&swapLike)->color_format, ctx->swapchain->format);
 
+  // A format the GPU cannot draw into fails with its message; the partial
+  // record stays until cleanup.
+  VulkanGpuDesc* desc = VulkanPLugin::desc_of(s.gpu);
+  int refused = 0;
+  for (int format : {1, 2, 5}) {
+    VkFormatProperties props = {};
+    desc->vk.vkGetPhysicalDeviceFormatProperties(desc->physical_device,
+                                                 vk_format_from_pixel_format(format), &props);
+    if (props.optimalTilingFeatures & VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT) continue;
+    SCOPED_TRACE(testing::Message() << "pixel format " << format);
+    vorc::GpuRenderTarget cannot;
+    EXPECT_FALSE(r.gpu_render_target_initialize_2d(s.gpu, &cannot, 8, 8, format, 1, true, false,
+                                                   false, 0, nullptr));
+    ++refused;
+    EXPECT_TRUE(log.has("gpu_render_target_initialize_2d - unable to create an image object "
+                              "for color attachment 0 (err: VK_ERROR_FORMAT_NOT_SUPPORTED (-11)).",
+                              vorc::LOG_ERROR));
+    EXPECT_NE(cannot.renderer_data, nullptr);
+    EXPECT_TRUE(r.gpu_render_target_cleanup(nullptr, &cannot));
+  }
+
   // A positive creation parameter refuses read-back.
   vorc::GpuRenderTarget noReadBack;
   ASSERT_TRUE(r.gpu_render_target_initialize_2d(s.gpu, &noReadBack, 8, 8, 3, 1, true, false, false, 1, nullptr));
@@ -509,5 +530,5 @@ TEST_F(RenderTargets, InitialisationChoicesAndRefusals) {
   }
   EXPECT_TRUE(ctx->render_targets.empty());
   EXPECT_EQ(ctx->current_render_target, nullptr) << "no longer current once cleaned up";
-  EXPECT_EQ(log.count(vorc::LOG_ERROR), 0);
+  EXPECT_EQ(log.count(vorc::LOG_ERROR), refused);
 }
