@@ -349,6 +349,7 @@ void VulkanPLugin::vk_gpu_context_destroy(VulkanGpuDesc* desc, VulkanGpuContext*
     // the objects sized by the swapchain, the swapchain, the frame's
     // synchronisation, and the device last.
     vk_overlays_release(ctx);
+    vk_render_targets_release(ctx);
     vk_command_lists_killall(ctx);
     vk_pipelines_release(ctx);
     vk_descriptor_sets_killall(ctx);

@@ -72,14 +72,14 @@
   X(vkCmdPushConstants) X(vkGetImageSubresourceLayout) X(vkCreateSampler) \
   X(vkDestroySampler) X(vkCmdCopyImage) X(vkCmdCopyBuffer) \
   X(vkCmdCopyBufferToImage) X(vkCmdCopyImageToBuffer) X(vkCmdBlitImage) \
-  X(vkCmdSetLineWidth) X(vkCmdSetBlendConstants)
+  X(vkCmdSetLineWidth) X(vkCmdSetBlendConstants) X(vkInvalidateMappedMemoryRanges)
 
 class VulkanEntryPoints {
 public:
   enum Level { LEVEL_GLOBAL = 0, LEVEL_INSTANCE = 1, LEVEL_DEVICE = 2 };
   static constexpr int kGlobalCount = 4;
   static constexpr int kInstanceCount = 22;
-  static constexpr int kDeviceCount = 82;
+  static constexpr int kDeviceCount = 83;
 
   VulkanEntryPoints() { clear(); }
 

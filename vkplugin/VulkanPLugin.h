@@ -58,6 +58,7 @@ struct VulkanCapEntry {
 
 struct VulkanGpuDesc;
 struct VulkanInstanceContext;
+struct VulkanGpuContext;
 
 // Frame fences and pending flags per GPU context: a frame index selects one.
 static const int kVkFrameFences = 16;
@@ -215,6 +216,55 @@ struct VulkanPipeline {
   float line_width_range[2] = {1.0f, 1.0f}; // widths the GPU draws (1 without wide lines)
 };
 
+// One attachment of a render target. Colour attachments also have a linear,
+// host-visible copy (the mappable image) that read-back copies into.
+struct VulkanRenderTargetAttachment {
+  VkImage image = VK_NULL_HANDLE;
+  VkDeviceMemory memory = VK_NULL_HANDLE;
+  VkImageView view = VK_NULL_HANDLE;
+  VkDeviceSize memory_size = 0; // the image's requirement
+  // What the last submitted work left the image in (UNDEFINED before any).
+  VkImageLayout layout = VK_IMAGE_LAYOUT_UNDEFINED;
+  VkImage mappable_image = VK_NULL_HANDLE;
+  VkImageLayout mappable_layout = VK_IMAGE_LAYOUT_UNDEFINED;
+  VkDeviceMemory mappable_memory = VK_NULL_HANDLE;
+  VkDeviceSize mappable_size = 0; // the linear image's own requirement
+  bool mappable_coherent = false; // else reads are preceded by an invalidation
+  void* mapped = nullptr;         // the whole mappable memory, once mapped
+};
+
+// A render target's command list for one swapchain image, with the number
+// of binds and unbinds it saw: it is submitted only when they balance.
+struct VulkanRenderTargetFrame {
+  vorc::GpuCommandList* list = nullptr;
+  uint64_t opened = 0;
+  uint64_t closed = 0;
+};
+
+static const int kVkMaxRenderTargetColors = 8;
+
+// The renderer's record on a vorc::GpuRenderTarget: colour attachment 0 (at
+// most one is made) and a depth attachment, its own pass, framebuffer and
+// sampler, and one primary list per swapchain image.
+struct VulkanRenderTarget {
+  vorc::RendererGpu* gpu = nullptr;
+  VulkanGpuDesc* desc = nullptr;
+  VulkanGpuContext* ctx = nullptr;
+  VkFramebuffer framebuffer = VK_NULL_HANDLE;
+  VulkanRenderTargetAttachment colors[kVkMaxRenderTargetColors];
+  uint32_t color_count = 0;
+  VkFormat color_format = VK_FORMAT_UNDEFINED;
+  VulkanRenderTargetAttachment depth;
+  VkFormat depth_format = VK_FORMAT_UNDEFINED;
+  VkImageAspectFlags depth_aspect = 0; // of the depth view
+  VkRenderPass render_pass = VK_NULL_HANDLE;
+  VkSampler sampler = VK_NULL_HANDLE;
+  std::vector<VulkanRenderTargetFrame> frames;
+  vorc::GpuCommandList* previous_list = nullptr; // current before the outermost bind
+  VkCommandBuffer open_buffer = VK_NULL_HANDLE;  // opened by the last bind
+  VkClearValue clear_values[2] = {};
+};
+
 // One logical device on a GPU, with everything made on it. gpu_init fills
 // it; vk_gpu_context_destroy takes it down in one order (lists, then the
 // swapchain-sized objects, the swapchain, synchronisation, pools, device).
@@ -263,6 +313,8 @@ struct VulkanGpuContext {
   VkPipelineLayout empty_pipeline_layout = VK_NULL_HANDLE;
   // Textures loaded on this device; their objects are released with it.
   std::vector<vorc::TextureData*> textures;
+  // Render targets initialised on this device; released before it goes.
+  std::vector<vorc::GpuRenderTarget*> render_targets;
   vorc::GpuRenderTarget* current_render_target = nullptr;
   vorc::GpuCommandList* current_list = nullptr;
   vorc::GpuCommandList* last_submitted_list = nullptr;
@@ -660,6 +712,35 @@ public:
   bool descriptorset_update_texture(int set, int index, vorc::TextureData* texture,
                                     vorc::TextureSampler* sampler, int binding,
                                     unsigned int stages) override;
+  // --- render targets and their descriptor bindings (VulkanRenderTargets.cpp)
+  vorc::GpuCommandList* gpu_render_target_get_command_buffer(vorc::GpuRenderTarget* rt) override;
+  void gpu_render_target_set_list_frame_index(vorc::GpuRenderTarget* rt, int listIndex,
+                                              int frameIndex) override;
+  void* gpu_render_target_map_color_buffer(vorc::GpuRenderTarget* rt) override;
+  bool gpu_render_target_submit(vorc::GpuRenderTarget* rt) override;
+  bool gpu_render_target_submit_frame(vorc::GpuRenderTarget* rt, int frame) override;
+  bool gpu_render_target_cleanup(vorc::RendererGpu* gpu, vorc::GpuRenderTarget* rt) override;
+  bool gpu_render_target_initialize_2d(vorc::RendererGpu* gpu, vorc::GpuRenderTarget* rt,
+                                       int width, int height, int pixelFormat, int numColor,
+                                       bool flag0, bool flag1, bool flag2, int param,
+                                       void* ignored) override;
+  bool gpu_render_target_bind(vorc::GpuRenderTarget* rt) override;
+  bool gpu_render_target_bind_frame(vorc::GpuRenderTarget* rt, int frame) override;
+  bool gpu_render_target_unbind(vorc::GpuRenderTarget* rt) override;
+  bool gpu_render_target_unbind_frame(vorc::GpuRenderTarget* rt, int frame) override;
+  bool gpu_render_target_resize(vorc::GpuRenderTarget* rt, int width, int height) override;
+  bool gpu_render_target_read_pixels_rgb(vorc::GpuRenderTarget* rt, unsigned char* dst) override;
+  bool gpu_render_target_read_pixels_rgba(vorc::GpuRenderTarget* rt, unsigned char* dst) override;
+  int descriptorset_add_render_target(int set, vorc::GpuRenderTarget* rt, int attachment,
+                                      vorc::TextureSampler* sampler, int binding,
+                                      unsigned int stages) override;
+  bool descriptorset_update_render_target(int set, int index, vorc::GpuRenderTarget* rt,
+                                          int attachment, vorc::TextureSampler* sampler,
+                                          int binding, unsigned int stages) override;
+  static VkImageView render_target_attachment_view(vorc::GpuRenderTarget* rt, int attachment);
+  // The depth format of new render targets; UNDEFINED (the default) takes
+  // the device's first depth format.
+  void set_render_target_depth_format(VkFormat format) { m_renderTargetDepthFormat = format; }
 
   // --- matrices: this renderer keeps one identity matrix
   void set_projection_matrix(const vorc::mat4*) override {}
@@ -735,6 +816,10 @@ public:
   // Pipeline states, the shader modules of programs and the empty layout.
   void vk_pipelines_release(VulkanGpuContext* ctx);
   void vk_textures_release(VulkanGpuContext* ctx);
+  // Gives every render target of the context one list per swapchain image
+  // (one without a swapchain); false when a list could not be made.
+  bool vk_render_targets_fit_swapchain(VulkanGpuContext* ctx);
+  void vk_render_targets_release(VulkanGpuContext* ctx);
   // Waits until every frame submitted on the context is done.
   void wait_for_frames(VulkanGpuContext* ctx);
   VulkanGpuContext* context_of(vorc::RendererGpu* gpu);
@@ -769,6 +854,7 @@ private:
   uint32_t m_clearExtra[2] = {0, 0};
   std::unordered_map<int, VulkanGpuContext*> gpu_context_by_id;
   std::unordered_map<int, void*> m_descriptorSets; // id -> VulkanDescriptorSet
+  VkFormat m_renderTargetDepthFormat = VK_FORMAT_UNDEFINED;
   std::vector<VulkanNameRequest*> m_reqInstanceLayers;
   std::vector<VulkanNameRequest*> m_reqDeviceLayers;
   std::vector<VulkanNameRequest*> m_reqInstanceExtensions;

@@ -436,8 +436,10 @@ bool VulkanPLugin::swapchain_resize(vorc::RendererGpu* gpu, vorc::RenderWindow* 
   vk_depth_buffer_cleanup(ctx);
   vk_render_pass_cleanup(ctx);
   vk_framebuffers_cleanup(ctx);
-  const bool ok = vk_depth_buffer_init(desc, ctx, width, height) && vk_render_pass_init(ctx) &&
-                  vk_framebuffers_init(ctx, width, height);
+  bool ok = vk_depth_buffer_init(desc, ctx, width, height) && vk_render_pass_init(ctx) &&
+            vk_framebuffers_init(ctx, width, height);
+  // Render targets keep one list per image of the new swapchain.
+  ok = vk_render_targets_fit_swapchain(ctx) && ok;
   ctx->vk.vkDeviceWaitIdle(ctx->device);
   ctx->swapchain_resize_count++;
   return ok;

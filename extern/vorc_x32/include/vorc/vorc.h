@@ -214,6 +214,10 @@ public:
   int pixel_format = 0;
   int num_color_attachments = 0;
   bool has_depth = false;
+  // As the renderer's initialisation was given them; a resize passes them
+  // back. Read-back is refused for a positive creation parameter.
+  bool create_flags[3] = {false, false, false};
+  int create_param = 0;
   void* renderer_data = nullptr;
 
 private:
