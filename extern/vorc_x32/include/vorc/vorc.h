@@ -420,3 +420,4 @@ VORC_API void imgui_render();
 #include "vorc/gpu_pipeline_state.h"
 #include "vorc/font.h"
 #include "vorc/texture.h"
+#include "vorc/host_objects.h"

@@ -1,0 +1,164 @@
+// The Vulkan scene-engine demos each draw their own scene through the
+// plug-in: spectrine runs one alone under the validation layer, its window's
+// frames are captured twice, apart, and checked for what that scene shows
+// (a lit torus's highlight and dark side, a sea under a sky, turning gears,
+// studs of a normal map) and for movement.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "VorlRun.h"
+
+using vorl::StagedSpectrine;
+
+namespace {
+
+// What a frame of one Vulkan scene must show; two captures taken apart let
+// a check see that the scene moves.
+struct SceneShots {
+  testdrv::Image first, later;
+};
+
+int luminance(uint32_t c) { return (2 * testdrv::red(c) + 5 * testdrv::green(c) + testdrv::blue(c)) / 8; }
+
+int countPixels(const testdrv::Image& img, bool (*pick)(uint32_t)) {
+  int n = 0;
+  for (uint32_t c : img.pixels) n += pick(c) ? 1 : 0;
+  return n;
+}
+
+// Pixels that differ between two captures of the same size.
+int changedPixels(const testdrv::Image& a, const testdrv::Image& b) {
+  if (a.pixels.size() != b.pixels.size()) return 0;
+  int n = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i) n += a.pixels[i] != b.pixels[i] ? 1 : 0;
+  return n;
+}
+
+// The lit torus: orange over a grey-blue background, with a white specular
+// highlight and a side turned away from the light that is darker than the
+// background; turning, it changes.
+void checkPhongTorus(const SceneShots& s) {
+  const testdrv::Image& img = s.first;
+  const int frame = img.width * img.height;
+  const int orange = countPixels(img, [](uint32_t c) { return testdrv::red(c) > testdrv::blue(c) + 40; });
+  EXPECT_GT(orange, frame / 8) << "the torus covers a good part of the frame";
+  EXPECT_GT(countPixels(img, [](uint32_t c) {
+              return testdrv::red(c) > 230 && testdrv::green(c) > 200 && testdrv::blue(c) > 180;
+            }),
+            0)
+      << "a specular highlight";
+  EXPECT_GT(countPixels(img, [](uint32_t c) { return luminance(c) < 30; }), frame / 200) << "a dark side";
+  EXPECT_GT(changedPixels(s.first, s.later), frame / 100) << "the torus turns";
+}
+
+// The sea: a blue sky in the top rows, darker water below the horizon,
+// moving swells.
+void checkSeascape(const SceneShots& s) {
+  const testdrv::Image& img = s.first;
+  const uint32_t sky = img.at(img.width / 2, 4), sea = img.at(img.width / 2, img.height - 4);
+  EXPECT_GT(testdrv::blue(sky), testdrv::red(sky)) << std::hex << sky;
+  EXPECT_LT(luminance(sea), luminance(sky)) << std::hex << sea << " " << sky;
+  int changedBelow = 0;
+  for (int y = img.height / 2 + 20; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) changedBelow += img.at(x, y) != s.later.at(x, y) ? 1 : 0;
+  EXPECT_GT(changedBelow, img.width * img.height / 20) << "the swells move";
+}
+
+// The gears: golden metal where the large gear's body is, the dark plate
+// in its hub, and teeth that turn.
+void checkGears(const SceneShots& s) {
+  const testdrv::Image& img = s.first;
+  // The large gear is centred at 29% across, 45% down, with a radius of a
+  // quarter of the frame; its hub hole is a fifth of that.
+  const uint32_t body = img.at(img.width * 44 / 100, img.height * 45 / 100);
+  const uint32_t hub = img.at(img.width * 29 / 100, img.height * 45 / 100);
+  EXPECT_GT(testdrv::red(body), testdrv::blue(body) + 30) << std::hex << body;
+  EXPECT_GT(luminance(body), luminance(hub) + 40) << std::hex << body << " " << hub;
+  EXPECT_LT(luminance(img.at(2, img.height - 3)), 60) << "the plate";
+  EXPECT_GT(changedPixels(s.first, s.later), img.width * img.height / 100) << "the gears turn";
+}
+
+// Turns of a row's luminance (up then down, or the reverse) by more than a
+// small step, within the middle 60% of the row.
+int luminanceTurns(const testdrv::Image& img, int y) {
+  const int kStep = 12;
+  int turns = 0, direction = 0;
+  int extreme = luminance(img.at(img.width / 5, y));
+  for (int x = img.width / 5; x < img.width * 4 / 5; ++x) {
+    const int l = luminance(img.at(x, y));
+    if (direction == 0) {
+      if (std::abs(l - extreme) > kStep) {
+        direction = l > extreme ? 1 : -1;
+        extreme = l;
+      }
+    } else if ((direction > 0) == (l > extreme)) {
+      extreme = l;  // further the same way
+    } else if (std::abs(l - extreme) > kStep) {
+      ++turns;
+      direction = -direction;
+      extreme = l;
+    }
+  }
+  return turns;
+}
+
+// The normal-mapped square: its studs, lit from one side, make the
+// brightness rise and fall many times across a row, where a flat square
+// under a point light has one bright spot.
+void checkNormalMapping(const SceneShots& s) {
+  int most = 0;
+  for (int percent : {35, 40, 45, 50, 55, 60, 65}) most = std::max(most, luminanceTurns(s.first, s.first.height * percent / 100));
+  EXPECT_GE(most, 6) << "studs across the square";
+  EXPECT_GT(changedPixels(s.first, s.later), s.first.width * s.first.height / 100) << "the light moves";
+}
+
+struct ContentCase {
+  const char* id;
+  void (*check)(const SceneShots&);
+};
+
+const ContentCase kContentCases[] = {
+    {"vk_phong_lighting", checkPhongTorus},
+    {"vk_phong_lighting2", checkPhongTorus},
+    {"vk_shadertoy_seascape", checkSeascape},
+    {"vk_shadertoy_geomechanical", checkGears},
+    {"vk_normal_mapping", checkNormalMapping},
+};
+
+} // namespace
+
+TEST(VorlVulkanScenes, DrawTheirOwnContent) {
+  for (const ContentCase& c : kContentCases) {
+    SCOPED_TRACE(c.id);
+    StagedSpectrine app;
+    testdrv::Process p;
+    ASSERT_TRUE(p.start(app.exe(), std::string("/run_vorl_demo=") + c.id + " /benchmark_duration=600000", app.dir(),
+                        true));
+    HWND wnd = testdrv::waitForWindow(p.pid(), "VORL_WinClass", "FPS", 60000);
+    if (!wnd) p.kill();
+    ASSERT_NE(wnd, nullptr) << app.logText();
+    SceneShots shots;
+    shots.first = testdrv::captureWindow(wnd, true);
+    Sleep(700);
+    shots.later = testdrv::captureWindow(wnd, true);
+    ASSERT_EQ(shots.first.width, 600);
+    ASSERT_EQ(shots.first.height, 600);
+    c.check(shots);
+    if (::testing::Test::HasFailure())
+      testdrv::savePng(shots.first, testdrv::exeDir() + "\\vorl-content-" + c.id + ".png");
+
+    PostMessageA(wnd, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(p.wait(30000)) << "closing the window must end the demo";
+    EXPECT_EQ(p.exitCode(), 0u);
+    EXPECT_EQ(p.output().find("Validation Error"), std::string::npos) << p.output();
+    EXPECT_FALSE(app.logHasPart("demo_init refused")) << app.logText();
+    EXPECT_FALSE(app.logHasPart("vorc: error")) << app.logText();
+    EXPECT_FALSE(app.logHasPart("could not be recorded or submitted")) << app.logText();
+  }
+}
