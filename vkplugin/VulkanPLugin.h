@@ -160,6 +160,7 @@ struct VulkanTexture {
   // image is sampled in (a depth attachment stays in its read-only layout).
   vorc::GpuRenderTarget* lender = nullptr;
   int lent_attachment = 0;
+  bool own_view = false; // a depth-only view of a borrowed depth-and-stencil image
   VkImageLayout sampled_layout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
 };
 

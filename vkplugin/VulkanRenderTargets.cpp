@@ -790,10 +790,24 @@ bool VulkanPLugin::render_target_lend(vorc::TextureData* texture, vorc::GpuRende
                        depth ? rec->depth_aspect : VkImageAspectFlags(VK_IMAGE_ASPECT_COLOR_BIT),
                        layout))
     return false;
+  // Sampling reads one aspect: a depth-and-stencil image is sampled
+  // through a depth-only view of the texture's own.
+  VkImageView view = a.view;
+  const bool ownView = depth && rec->depth_aspect != VK_IMAGE_ASPECT_DEPTH_BIT;
+  if (ownView) {
+    const VkResult res =
+        create_view(rec->ctx, a.image, rec->depth_format, VK_IMAGE_ASPECT_DEPTH_BIT, &view);
+    if (res != VK_SUCCESS) {
+      tracef_error("gpu_render_target_depth_as_texture - unable to create a depth view for texture "
+                   "%s (err: %s).", texture->get_texture_name(), vk_result_to_string(res));
+      return false;
+    }
+  }
   t->format = depth ? rec->depth_format : rec->color_format;
   t->image = a.image;
   t->memory = a.memory;
-  t->view = a.view;
+  t->view = view;
+  t->own_view = ownView;
   t->memory_bound = true;
   t->borrowed = true;
   t->levels = 1;
@@ -853,8 +867,7 @@ bool VulkanPLugin::gpu_render_target_color_as_texture(vorc::RendererGpu*, vorc::
   return wrap(*this, "gpu_render_target_color_as_texture", texture, rt, attachment);
 }
 
-// Sampling reads one aspect: a view of depth and stencil together cannot
-// be sampled, nor a format the GPU cannot sample.
+// A format the GPU cannot sample is refused.
 bool VulkanPLugin::gpu_render_target_depth_as_texture(vorc::RendererGpu*, vorc::TextureData* texture,
                                                       vorc::GpuRenderTarget* rt) {
   VulkanRenderTarget* rec = record_of(rt);
@@ -862,15 +875,10 @@ bool VulkanPLugin::gpu_render_target_depth_as_texture(vorc::RendererGpu*, vorc::
   VkFormatProperties props = {};
   rec->desc->vk.vkGetPhysicalDeviceFormatProperties(rec->desc->physical_device, rec->depth_format,
                                                     &props);
-  const char* reason = nullptr;
-  if (rec->depth_aspect != VK_IMAGE_ASPECT_DEPTH_BIT)
-    reason = "its view holds depth and stencil";
-  else if (!(props.optimalTilingFeatures & VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT))
-    reason = "the GPU cannot sample its format";
-  if (reason) {
+  if (!(props.optimalTilingFeatures & VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT)) {
     tracef_error("gpu_render_target_depth_as_texture - the depth attachment of render target %d "
-                 "(format %d) cannot be sampled: %s.",
-                 rt->get_id(), static_cast<int>(rec->depth_format), reason);
+                 "(format %d) cannot be sampled: the GPU cannot sample its format.",
+                 rt->get_id(), static_cast<int>(rec->depth_format));
     return false;
   }
   return wrap(*this, "gpu_render_target_depth_as_texture", texture, rt, -1);

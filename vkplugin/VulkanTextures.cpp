@@ -168,6 +168,8 @@ void VulkanPLugin::texture_release(VulkanGpuContext* ctx, vorc::TextureData* tex
       if (rec->memory) vk.vkFreeMemory(ctx->device, rec->memory, nullptr);
       if (rec->mappable_image) vk.vkDestroyImage(ctx->device, rec->mappable_image, nullptr);
       if (rec->mappable_memory) vk.vkFreeMemory(ctx->device, rec->mappable_memory, nullptr);
+    } else if (rec->own_view && rec->view) {
+      vk.vkDestroyImageView(ctx->device, rec->view, nullptr);
     }
     ctx->textures.erase(std::remove(ctx->textures.begin(), ctx->textures.end(), texture),
                         ctx->textures.end());
@@ -179,6 +181,7 @@ void VulkanPLugin::texture_release(VulkanGpuContext* ctx, vorc::TextureData* tex
         std::remove(lender->borrowers.begin(), lender->borrowers.end(), texture),
         lender->borrowers.end());
   rec->lender = nullptr;
+  rec->own_view = false;
   rec->mapped = nullptr;
   rec->view = VK_NULL_HANDLE;
   rec->image = rec->mappable_image = VK_NULL_HANDLE;

@@ -266,79 +266,84 @@ TEST_F(RenderTargetJoin, ColourAttachmentSampledAsATextureOntoTheSwapchain) {
   EXPECT_EQ(log.count(vorc::LOG_ERROR), 0);
 }
 
-// The depth of a D32 target, written by a depth-tested triangle at z = 0.5
-// over a clear of 1.0, sampled as a texture into a second target: red is the
-// depth. A depth view that also holds stencil cannot be sampled: refused.
+// The depth of a target, written by a depth-tested triangle at z = 0.5 over
+// a clear of 1.0, sampled as a texture into a second target: red is the
+// depth. Formats with stencil bits are sampled through a depth-only view the
+// texture makes (the target's own view holds both aspects). The texture is
+// wrapped before anything is drawn, and the target outlives its unload.
 TEST_F(RenderTargetJoin, DepthAttachmentSampledAsATexture) {
   LogCapture log;
   ASSERT_TRUE(open_without_window());
   ASSERT_TRUE(make_programs());
   VulkanGpuDesc* desc = VulkanPLugin::desc_of(gpu);
   const int W = 16, H = 16;
-
-  r.set_render_target_depth_format(VK_FORMAT_D32_SFLOAT);
-  vorc::GpuRenderTarget* depthRt = r.gpu_render_target_create_2d(gpu, W, H, 3, 1, true);
-  ASSERT_NE(depthRt, nullptr);
-  ASSERT_EQ(rec(depthRt)->depth_format, VK_FORMAT_D32_SFLOAT);
   vorc::GpuRenderTarget* out = r.gpu_render_target_create_2d(gpu, W, H, 3, 1, true);
   ASSERT_NE(out, nullptr);
-
-  // Wrapped before anything was drawn into it.
-  vorc::TextureData depth;
-  depth.set_texture_name("target depth");
-  ASSERT_TRUE(r.gpu_render_target_depth_as_texture(gpu, &depth, depthRt));
-  EXPECT_TRUE(rec(&depth)->borrowed);
-  EXPECT_EQ(rec(&depth)->view, rec(depthRt)->depth.view);
-  EXPECT_EQ(rec(&depth)->format, VK_FORMAT_D32_SFLOAT);
-
+  vorc::TextureSampler* nearest = r.texture_sampler_create(gpu, vorc::SAMPLER_FILTER_NEAREST,
+                                                           vorc::SAMPLER_ADDRESS_CLAMP, 1.0f, 0);
+  ASSERT_NE(nearest, nullptr);
   vorc::GpuPipelineStateData* tested = state_for(&triangle, "depth tested");
   tested->depth_test = true;
   tested->depth_func = vorc::DEPTH_LESS;
-  ASSERT_TRUE(r.gpu_pipeline_state_build_for_render_target(tested, 0, depthRt->get_id()));
-  r.set_clear_depth(1.0f);
-  ASSERT_TRUE(draw_into(depthRt, tested, 3));
-
-  vorc::TextureSampler* nearest = r.texture_sampler_create(gpu, vorc::SAMPLER_FILTER_NEAREST,
-                                                           vorc::SAMPLER_ADDRESS_CLAMP, 1.0f, 0);
-  const int set = r.descriptorset_create(gpu);
-  ASSERT_EQ(r.descriptorset_add_texture(set, &depth, nearest, 0, VK_SHADER_STAGE_FRAGMENT_BIT), 0);
-  ASSERT_TRUE(r.descriptorset_build(set));
-  ASSERT_TRUE(r.descriptorset_update(set));
   vorc::GpuPipelineStateData* show = state_for(&sample, "depth shown");
-  ASSERT_TRUE(r.gpu_pipeline_state_build_for_render_target(show, set, out->get_id()));
-  ASSERT_TRUE(draw_into(out, show, 6, set));
-  const std::vector<uint8_t> px = read_rgba(out);
-  auto red = [&](int x, int y) { return int(px[size_t((y * W + x) * 4)]); };
-  EXPECT_EQ(red(0, 0), 255) << "cleared depth 1.0";
-  EXPECT_EQ(red(W - 1, H - 1), 255);
-  EXPECT_LE(std::abs(red(W / 2, H / 2) - 128), 1) << "the triangle's depth 0.5";
 
-  EXPECT_TRUE(r.descriptorset_kill(set));
-  EXPECT_TRUE(r.texture_unload(&depth));
-  ASSERT_TRUE(draw_into(depthRt, tested, 3)) << "the target outlives the texture";
-  EXPECT_EQ(log.count(vorc::LOG_ERROR), 0);
-  EXPECT_TRUE(r.gpu_render_target_kill(depthRt));
-
-  // Depth with stencil: one view holds both aspects, which sampling cannot read.
-  for (VkFormat format : {VK_FORMAT_D24_UNORM_S8_UINT, VK_FORMAT_D32_SFLOAT_S8_UINT}) {
+  struct Case {
+    VkFormat format;
+    bool ownView;
+  };
+  const Case cases[] = {{VK_FORMAT_D32_SFLOAT, false},
+                        {VK_FORMAT_D16_UNORM, false},
+                        {VK_FORMAT_D24_UNORM_S8_UINT, true},
+                        {VK_FORMAT_D32_SFLOAT_S8_UINT, true}};
+  int sampled = 0, withStencil = 0;
+  for (const Case& c : cases) {
     VkFormatProperties props = {};
-    desc->vk.vkGetPhysicalDeviceFormatProperties(desc->physical_device, format, &props);
-    if (!(props.optimalTilingFeatures & VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT)) continue;
-    SCOPED_TRACE(testing::Message() << "format " << int(format));
-    r.set_render_target_depth_format(format);
-    vorc::GpuRenderTarget* stencil = r.gpu_render_target_create_2d(gpu, W, H, 3, 1, true);
-    ASSERT_NE(stencil, nullptr);
-    vorc::TextureData refused;
-    EXPECT_FALSE(r.gpu_render_target_depth_as_texture(gpu, &refused, stencil));
-    const std::string message =
-        "gpu_render_target_depth_as_texture - the depth attachment of render target " +
-        std::to_string(stencil->get_id()) + " (format " + std::to_string(int(format)) +
-        ") cannot be sampled: its view holds depth and stencil.";
-    EXPECT_TRUE(log.has(message, vorc::LOG_ERROR)) << message;
-    EXPECT_FALSE(refused.is_loaded_in_gpu_memory());
-    EXPECT_TRUE(r.gpu_render_target_kill(stencil));
+    desc->vk.vkGetPhysicalDeviceFormatProperties(desc->physical_device, c.format, &props);
+    const VkFormatFeatureFlags need =
+        VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT;
+    if ((props.optimalTilingFeatures & need) != need) continue;
+    SCOPED_TRACE(testing::Message() << "format " << int(c.format));
+    r.set_render_target_depth_format(c.format);
+    vorc::GpuRenderTarget* rt = r.gpu_render_target_create_2d(gpu, W, H, 3, 1, true);
+    ASSERT_NE(rt, nullptr);
+    ASSERT_EQ(rec(rt)->depth_format, c.format);
+
+    vorc::TextureData depth;
+    depth.set_texture_name("target depth");
+    ASSERT_TRUE(r.gpu_render_target_depth_as_texture(gpu, &depth, rt));
+    EXPECT_TRUE(rec(&depth)->borrowed);
+    EXPECT_EQ(rec(&depth)->format, c.format);
+    EXPECT_EQ(rec(&depth)->view == rec(rt)->depth.view, !c.ownView);
+    EXPECT_EQ(rec(&depth)->image, rec(rt)->depth.image);
+
+    ASSERT_TRUE(r.gpu_pipeline_state_build_for_render_target(tested, 0, rt->get_id()));
+    r.set_clear_depth(1.0f);
+    ASSERT_TRUE(draw_into(rt, tested, 3));
+    const int set = r.descriptorset_create(gpu);
+    ASSERT_EQ(r.descriptorset_add_texture(set, &depth, nearest, 0, VK_SHADER_STAGE_FRAGMENT_BIT), 0);
+    ASSERT_TRUE(r.descriptorset_build(set));
+    ASSERT_TRUE(r.descriptorset_update(set));
+    ASSERT_TRUE(r.gpu_pipeline_state_build_for_render_target(show, set, out->get_id()));
+    ASSERT_TRUE(draw_into(out, show, 6, set));
+    const std::vector<uint8_t> px = read_rgba(out);
+    auto red = [&](int x, int y) { return int(px[size_t((y * W + x) * 4)]); };
+    EXPECT_EQ(red(0, 0), 255) << "cleared depth 1.0";
+    EXPECT_EQ(red(W - 1, H - 1), 255);
+    EXPECT_LE(std::abs(red(W / 2, H / 2) - 128), 1) << "the triangle's depth 0.5";
+
+    EXPECT_TRUE(r.descriptorset_kill(set));
+    EXPECT_TRUE(r.texture_unload(&depth));
+    EXPECT_TRUE(draw_into(rt, tested, 3)) << "the target outlives the texture";
+    EXPECT_TRUE(r.gpu_render_target_kill(rt));
+    ++sampled;
+    withStencil += c.ownView ? 1 : 0;
   }
-  EXPECT_FALSE(r.gpu_render_target_depth_as_texture(gpu, &depth, nullptr));
+  EXPECT_GE(sampled, 2) << "D32 and D16 can be sampled";
+  EXPECT_GE(withStencil, 1) << "a format with stencil bits can be sampled";
+  EXPECT_EQ(log.count(vorc::LOG_ERROR), 0);
+  vorc::TextureData none;
+  EXPECT_FALSE(r.gpu_render_target_depth_as_texture(gpu, &none, nullptr));
+  EXPECT_FALSE(r.gpu_render_target_depth_as_texture(gpu, nullptr, out));
   EXPECT_TRUE(r.gpu_render_target_kill(out));
 }
 
