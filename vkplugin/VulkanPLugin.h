@@ -156,6 +156,12 @@ struct VulkanTexture {
   // Three-channel pixels the GPU cannot sample are kept with a fourth
   // channel at one, in the matching four-channel format.
   bool widened = false;
+  // A borrowed texture's target and attachment (-1: depth); the layout its
+  // image is sampled in (a depth attachment stays in its read-only layout).
+  vorc::GpuRenderTarget* lender = nullptr;
+  int lent_attachment = 0;
+  bool own_view = false; // a depth-only view of a borrowed depth-and-stencil image
+  VkImageLayout sampled_layout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
 };
 
 // One binding of a descriptor set, in the order it was added.
@@ -263,6 +269,8 @@ struct VulkanRenderTarget {
   vorc::GpuCommandList* previous_list = nullptr; // current before the outermost bind
   VkCommandBuffer open_buffer = VK_NULL_HANDLE;  // opened by the last bind
   VkClearValue clear_values[2] = {};
+  // Textures that sample an attachment of this target (see VulkanTexture::lender).
+  std::vector<vorc::TextureData*> borrowers;
 };
 
 // One logical device on a GPU, with everything made on it. gpu_init fills
@@ -738,6 +746,14 @@ public:
                                           int attachment, vorc::TextureSampler* sampler,
                                           int binding, unsigned int stages) override;
   static VkImageView render_target_attachment_view(vorc::GpuRenderTarget* rt, int attachment);
+  bool gpu_render_target_color_as_texture(vorc::RendererGpu* gpu, vorc::TextureData* texture,
+                                          vorc::GpuRenderTarget* rt, int attachment) override;
+  bool gpu_render_target_depth_as_texture(vorc::RendererGpu* gpu, vorc::TextureData* texture,
+                                          vorc::GpuRenderTarget* rt) override;
+  // Fills a texture's record from an attachment (-1: depth) of the target.
+  bool render_target_lend(vorc::TextureData* texture, vorc::GpuRenderTarget* rt, int attachment);
+  // Takes the target's images back from the textures that borrow them.
+  void render_target_reclaim(vorc::GpuRenderTarget* rt);
   // The depth format of new render targets; UNDEFINED (the default) takes
   // the device's first depth format.
   void set_render_target_depth_format(VkFormat format) { m_renderTargetDepthFormat = format; }

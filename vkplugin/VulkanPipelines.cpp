@@ -280,9 +280,14 @@ bool VulkanPLugin::gpu_pipeline_state_build_with_descriptorset(vorc::GpuPipeline
   return gpu_pipeline_state_build_for_render_target(state, set, 0);
 }
 
-// The render pass a render target draws with; none until render targets
-// have their own passes.
-static VkRenderPass render_target_pass(vorc::GpuRenderTarget*) { return VK_NULL_HANDLE; }
+// The render pass a render target draws with, and the number of colour
+// attachments of its subpass; no pass for a target never initialised.
+static VkRenderPass render_target_pass(vorc::GpuRenderTarget* rt, uint32_t* colorCount) {
+  const VulkanRenderTarget* rec = static_cast<const VulkanRenderTarget*>(rt->renderer_data);
+  if (!rec) return VK_NULL_HANDLE;
+  *colorCount = rec->color_count;
+  return rec->render_pass;
+}
 
 // The pipeline's shader stages from the program's modules. Tessellation
 // needs both of its stages and the GPU's feature; a compute module is never
@@ -361,8 +366,9 @@ bool VulkanPLugin::gpu_pipeline_state_build_for_render_target(vorc::GpuPipelineS
   const VkPhysicalDeviceFeatures& features = desc->features;
 
   VkRenderPass renderPass = VK_NULL_HANDLE;
+  uint32_t colorCount = 1;
   if (vorc::GpuRenderTarget* rt = renderTarget != 0 ? gpu_render_target_get(renderTarget) : nullptr)
-    renderPass = render_target_pass(rt);
+    renderPass = render_target_pass(rt, &colorCount);
   else if (ctx->rp1)
     renderPass = ctx->rp1->render_pass;
   if (!renderPass) {
@@ -464,7 +470,8 @@ bool VulkanPLugin::gpu_pipeline_state_build_for_render_target(vorc::GpuPipelineS
   VkPipelineColorBlendStateCreateInfo blend = {VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
   blend.logicOpEnable = VK_FALSE;
   blend.logicOp = VK_LOGIC_OP_NO_OP;
-  blend.attachmentCount = 1;
+  // A depth-only target's subpass writes no colour.
+  blend.attachmentCount = colorCount ? 1 : 0;
   blend.pAttachments = &blendAttachment;
   for (int i = 0; i < 4; ++i) blend.blendConstants[i] = 1.0f;
 

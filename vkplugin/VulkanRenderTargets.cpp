@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 static VulkanRenderTarget* record_of(vorc::GpuRenderTarget* rt) {
   return rt ? static_cast<VulkanRenderTarget*>(rt->renderer_data) : nullptr;
@@ -407,6 +408,7 @@ static void release_record(VulkanPLugin& p, vorc::GpuRenderTarget* rt) {
   VulkanGpuContext* ctx = rec->ctx;
   VulkanEntryPoints& vk = ctx->vk;
   vk.vkDeviceWaitIdle(ctx->device);
+  p.render_target_reclaim(rt);
   if (rec->previous_list) ctx->current_list = rec->previous_list;
   while (!rec->frames.empty()) drop_last_frame(p, rec);
   for (uint32_t i = 0; i < rec->color_count; ++i) release_attachment(ctx, rec->colors[i]);
@@ -436,11 +438,20 @@ bool VulkanPLugin::gpu_render_target_resize(vorc::GpuRenderTarget* rt, int width
   if (!rt) return false;
   VulkanRenderTarget* rec = record_of(rt);
   vorc::RendererGpu* gpu = rec ? rec->gpu : gpu_get_current();
+  // Textures that sample the old attachments are pointed at the new ones.
+  std::vector<std::pair<vorc::TextureData*, int>> lent;
+  if (rec)
+    for (vorc::TextureData* texture : rec->borrowers)
+      lent.emplace_back(texture, static_cast<VulkanTexture*>(texture->renderer_data)->lent_attachment);
   gpu_render_target_cleanup(gpu, rt);
-  return gpu_render_target_initialize_2d(gpu, rt, width, height, rt->pixel_format,
-                                         rt->num_color_attachments, rt->create_flags[0],
-                                         rt->create_flags[1], rt->create_flags[2],
-                                         rt->create_param, nullptr);
+  if (!gpu_render_target_initialize_2d(gpu, rt, width, height, rt->pixel_format,
+                                       rt->num_color_attachments, rt->create_flags[0],
+                                       rt->create_flags[1], rt->create_flags[2], rt->create_param,
+                                       nullptr))
+    return false;
+  bool ok = true;
+  for (const auto& texture : lent) ok = render_target_lend(texture.first, rt, texture.second) && ok;
+  return ok;
 }
 
 bool VulkanPLugin::vk_render_targets_fit_swapchain(VulkanGpuContext* ctx) {
@@ -728,4 +739,147 @@ bool VulkanPLugin::descriptorset_update_render_target(int id, int index, vorc::G
   old = b;
   set->dirty = true;
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// Attachments lent to textures. The texture borrows the attachment's image
+// and view (its unload frees neither); the target keeps the list of its
+// borrowers, takes its images back from them when it is cleaned up, and
+// lends the new ones again after a resize. The linear copy stays the
+// target's: its read-backs go through the target.
+
+static bool texture_wraps(const VulkanTexture* t, vorc::GpuRenderTarget* rt, int attachment) {
+  return t->borrowed && t->lender == rt && t->lent_attachment == attachment;
+}
+
+// The attachment's image moved to the layout it is sampled in, when no pass
+// has written it yet.
+static bool make_sampleable(VulkanGpuContext* ctx, VulkanRenderTargetAttachment& a,
+                            VkImageAspectFlags aspect, VkImageLayout layout) {
+  if (a.layout != VK_IMAGE_LAYOUT_UNDEFINED) return true;
+  VkCommandBuffer cmd = vk_single_use_command_buffer_begin(ctx, true);
+  if (!cmd) return false;
+  VkImageMemoryBarrier b = {VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
+  b.dstAccessMask = VK_ACCESS_SHADER_READ_BIT;
+  b.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+  b.newLayout = layout;
+  b.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+  b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+  b.image = a.image;
+  b.subresourceRange = {aspect, 0, 1, 0, 1};
+  ctx->vk.vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
+                               VK_PIPELINE_STAGE_VERTEX_SHADER_BIT |
+                                   VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+                               0, 0, nullptr, 0, nullptr, 1, &b);
+  if (!vk_single_use_command_buffer_end(ctx, cmd)) return false;
+  a.layout = layout;
+  return true;
+}
+
+bool VulkanPLugin::render_target_lend(vorc::TextureData* texture, vorc::GpuRenderTarget* rt,
+                                      int attachment) {
+  VulkanRenderTarget* rec = record_of(rt);
+  VulkanTexture* t = texture ? static_cast<VulkanTexture*>(texture->renderer_data) : nullptr;
+  if (!rec || !t) return false;
+  const bool depth = attachment < 0;
+  VulkanRenderTargetAttachment& a = depth ? rec->depth : rec->colors[attachment];
+  const VkImageLayout layout = depth ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL
+                                     : VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+  if (!a.view ||
+      !make_sampleable(rec->ctx, a,
+                       depth ? rec->depth_aspect : VkImageAspectFlags(VK_IMAGE_ASPECT_COLOR_BIT),
+                       layout))
+    return false;
+  // Sampling reads one aspect: a depth-and-stencil image is sampled
+  // through a depth-only view of the texture's own.
+  VkImageView view = a.view;
+  const bool ownView = depth && rec->depth_aspect != VK_IMAGE_ASPECT_DEPTH_BIT;
+  if (ownView) {
+    const VkResult res =
+        create_view(rec->ctx, a.image, rec->depth_format, VK_IMAGE_ASPECT_DEPTH_BIT, &view);
+    if (res != VK_SUCCESS) {
+      tracef_error("gpu_render_target_depth_as_texture - unable to create a depth view for texture "
+                   "%s (err: %s).", texture->get_texture_name(), vk_result_to_string(res));
+      return false;
+    }
+  }
+  t->format = depth ? rec->depth_format : rec->color_format;
+  t->image = a.image;
+  t->memory = a.memory;
+  t->view = view;
+  t->own_view = ownView;
+  t->memory_bound = true;
+  t->borrowed = true;
+  t->levels = 1;
+  t->lender = rt;
+  t->lent_attachment = attachment;
+  t->sampled_layout = layout;
+  t->width = rt->width;
+  t->height = rt->height;
+  t->pixel_format = rt->pixel_format;
+  texture->type = vorc::TEXTURE_TYPE_2D;
+  texture->set_size(rt->width, rt->height);
+  texture->set_pixel_format(rt->pixel_format);
+  register_gpu_resource_id(t->id, rec->ctx);
+  if (std::find(rec->ctx->textures.begin(), rec->ctx->textures.end(), texture) ==
+      rec->ctx->textures.end())
+    rec->ctx->textures.push_back(texture);
+  if (std::find(rec->borrowers.begin(), rec->borrowers.end(), texture) == rec->borrowers.end())
+    rec->borrowers.push_back(texture);
+  texture->set_loaded_in_gpu_memory_state(true);
+  return true;
+}
+
+void VulkanPLugin::render_target_reclaim(vorc::GpuRenderTarget* rt) {
+  VulkanRenderTarget* rec = record_of(rt);
+  if (!rec) return;
+  const std::vector<vorc::TextureData*> borrowers = rec->borrowers;
+  for (vorc::TextureData* texture : borrowers) {
+    texture_release(rec->ctx, texture);
+    texture->set_loaded_in_gpu_memory_state(false);
+  }
+  rec->borrowers.clear();
+}
+
+// A texture that already holds images is wrapped again only when it wraps
+// this very attachment; one left without images by an earlier target is
+// filled anew.
+static bool wrap(VulkanPLugin& p, const char* op, vorc::TextureData* texture,
+                 vorc::GpuRenderTarget* rt, int attachment) {
+  VulkanTexture* t = static_cast<VulkanTexture*>(texture->renderer_data);
+  if (t && t->view) {
+    if (texture_wraps(t, rt, attachment) && texture->is_loaded_in_gpu_memory()) return true;
+    p.tracef_error("%s - texture %s already holds other images.", op, texture->get_texture_name());
+    return false;
+  }
+  if (!t) {
+    t = new VulkanTexture;
+    t->id = vorc::utils::gen_id();
+    texture->renderer_data = t;
+  }
+  return p.render_target_lend(texture, rt, attachment);
+}
+
+bool VulkanPLugin::gpu_render_target_color_as_texture(vorc::RendererGpu*, vorc::TextureData* texture,
+                                                      vorc::GpuRenderTarget* rt, int attachment) {
+  if (!texture || texture->type != vorc::TEXTURE_TYPE_2D) return false;
+  if (!render_target_attachment_view(rt, attachment)) return false;
+  return wrap(*this, "gpu_render_target_color_as_texture", texture, rt, attachment);
+}
+
+// A format the GPU cannot sample is refused.
+bool VulkanPLugin::gpu_render_target_depth_as_texture(vorc::RendererGpu*, vorc::TextureData* texture,
+                                                      vorc::GpuRenderTarget* rt) {
+  VulkanRenderTarget* rec = record_of(rt);
+  if (!texture || texture->type != vorc::TEXTURE_TYPE_2D || !rec || !rec->depth.view) return false;
+  VkFormatProperties props = {};
+  rec->desc->vk.vkGetPhysicalDeviceFormatProperties(rec->desc->physical_device, rec->depth_format,
+                                                    &props);
+  if (!(props.optimalTilingFeatures & VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT)) {
+    tracef_error("gpu_render_target_depth_as_texture - the depth attachment of render target %d "
+                 "(format %d) cannot be sampled: the GPU cannot sample its format.",
+                 rt->get_id(), static_cast<int>(rec->depth_format));
+    return false;
+  }
+  return wrap(*this, "gpu_render_target_depth_as_texture", texture, rt, -1);
 }

@@ -168,10 +168,20 @@ void VulkanPLugin::texture_release(VulkanGpuContext* ctx, vorc::TextureData* tex
       if (rec->memory) vk.vkFreeMemory(ctx->device, rec->memory, nullptr);
       if (rec->mappable_image) vk.vkDestroyImage(ctx->device, rec->mappable_image, nullptr);
       if (rec->mappable_memory) vk.vkFreeMemory(ctx->device, rec->mappable_memory, nullptr);
+    } else if (rec->own_view && rec->view) {
+      vk.vkDestroyImageView(ctx->device, rec->view, nullptr);
     }
     ctx->textures.erase(std::remove(ctx->textures.begin(), ctx->textures.end(), texture),
                         ctx->textures.end());
   }
+  // A borrowed texture leaves its target's list of borrowers.
+  if (VulkanRenderTarget* lender =
+          rec->lender ? static_cast<VulkanRenderTarget*>(rec->lender->renderer_data) : nullptr)
+    lender->borrowers.erase(
+        std::remove(lender->borrowers.begin(), lender->borrowers.end(), texture),
+        lender->borrowers.end());
+  rec->lender = nullptr;
+  rec->own_view = false;
   rec->mapped = nullptr;
   rec->view = VK_NULL_HANDLE;
   rec->image = rec->mappable_image = VK_NULL_HANDLE;
@@ -741,6 +751,10 @@ static VkImageView loaded_view(vorc::TextureData* texture) {
   return rec && texture->is_loaded_in_gpu_memory() ? rec->view : VK_NULL_HANDLE;
 }
 
+static VkImageLayout sampled_layout(vorc::TextureData* texture) {
+  return record_of(texture)->sampled_layout;
+}
+
 static VkSampler sampler_handle(vorc::TextureSampler* sampler) {
   const VulkanSampler* rec =
       sampler ? static_cast<const VulkanSampler*>(sampler->renderer_data) : nullptr;
@@ -760,7 +774,7 @@ int VulkanPLugin::descriptorset_add_texture(int id, vorc::TextureData* texture,
   b.binding = static_cast<uint32_t>(binding);
   b.type = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
   b.stages = stages;
-  b.image_info = {vkSampler, view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+  b.image_info = {vkSampler, view, sampled_layout(texture)};
   set->bindings.push_back(b);
   set->dirty = true;
   return static_cast<int>(set->bindings.size()) - 1;
@@ -780,7 +794,7 @@ int VulkanPLugin::descriptorset_add_texture_array(int id, vorc::TextureData** te
   for (int i = 0; i < count; ++i) {
     const VkImageView view = loaded_view(textures[i]);
     if (!view) return -1;
-    b.image_infos.push_back({vkSampler, view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL});
+    b.image_infos.push_back({vkSampler, view, sampled_layout(textures[i])});
   }
   set->bindings.push_back(b);
   set->dirty = true;
@@ -804,7 +818,7 @@ bool VulkanPLugin::descriptorset_update_texture(int id, int index, vorc::Texture
     return false;
   old.binding = static_cast<uint32_t>(binding);
   old.stages = stages;
-  old.image_info = {vkSampler, view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+  old.image_info = {vkSampler, view, sampled_layout(texture)};
   set->dirty = true;
   return true;
 }
