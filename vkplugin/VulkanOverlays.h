@@ -136,3 +136,70 @@ const VulkanTextOverlay& vk_text_overlay();
 const VulkanTextVertexBuffer* vk_text_overlay_reserve(int listId, VkDeviceSize needed);
 // Takes the text overlay down when it lives on a context that goes away.
 void vk_text_overlay_release(VulkanGpuContext* ctx);
+
+// ---------------------------------------------------------------------------
+// Shared by both overlays (VulkanOverlayCommon.cpp)
+
+// The device an overlay makes its objects on, and the table it calls Vulkan
+// through: the context's entry points for the ImGui overlay, its own table
+// for the text overlay. Creators write their out handles only on success and
+// release what they made on failure; destroyers set the handles to null.
+template <class Vk>
+struct VulkanOverlayDevice {
+  const Vk* vk;
+  VkPhysicalDevice physical_device;
+  VkDevice device;
+
+  // First memory type with every flag among the allowed bits; false when
+  // there is none (no allocation is tried then).
+  bool memory_type(VkMemoryPropertyFlags flags, uint32_t typeBits, uint32_t* index) const;
+
+  // A host-visible buffer of `needed` bytes rounded up to `*alignment`,
+  // which is raised to what the buffer requires. The size made is written
+  // to `*size`.
+  bool buffer_create(VkDeviceSize needed, VkBufferUsageFlags usage, VkDeviceSize* alignment,
+                     VkBuffer* buffer, VkDeviceMemory* memory, VkDeviceSize* size) const;
+  // Grow-only: made anew only when the need exceeds the buffer's size.
+  bool buffer_reserve(VkDeviceSize needed, VkBufferUsageFlags usage, VkDeviceSize* alignment,
+                      VkBuffer* buffer, VkDeviceMemory* memory, VkDeviceSize* size) const;
+  void buffer_destroy(VkBuffer* buffer, VkDeviceMemory* memory, VkDeviceSize* size) const;
+  // Copies `size` bytes to the start of host-visible memory and flushes it.
+  bool memory_write(VkDeviceMemory memory, const void* data, VkDeviceSize size) const;
+
+  // The linear, repeating sampler both overlays read their font with.
+  bool sampler_create(VkSampler* sampler) const;
+  // One combined image sampler for the fragment stage, with the sampler
+  // built in.
+  bool set_layout_create(const VkSampler* sampler, VkDescriptorSetLayout* layout) const;
+  bool set_allocate(VkDescriptorPool pool, const VkDescriptorSetLayout* layout,
+                    VkDescriptorSet* set) const;
+  // 16 bytes of vertex-stage push constants (scale and translation), after
+  // the set layout when one is given.
+  bool pipeline_layout_create(const VkDescriptorSetLayout* setLayout,
+                              VkPipelineLayout* layout) const;
+  // A triangle-list pipeline for subpass 0 of `renderPass` with alpha
+  // blending, no culling, depth tests off, and dynamic viewport and scissor.
+  bool pipeline_create(const uint32_t* vertCode, size_t vertSize, const uint32_t* fragCode,
+                       size_t fragSize, const VkPipelineVertexInputStateCreateInfo& vertexInput,
+                       VkPipelineLayout layout, VkRenderPass renderPass,
+                       VkPipeline* pipeline) const;
+  // Destroys whichever of the pipeline objects exist.
+  void pipeline_destroy(VkSampler* sampler, VkDescriptorSetLayout* setLayout,
+                        VkPipelineLayout* layout, VkPipeline* pipeline) const;
+
+  // A device-local 2D font image that copies fill and shaders sample, with
+  // its memory and view.
+  bool font_image_create(VkFormat format, uint32_t width, uint32_t height, VkImage* image,
+                         VkDeviceMemory* memory, VkImageView* view) const;
+  void font_image_destroy(VkImage* image, VkDeviceMemory* memory, VkImageView* view) const;
+  // Points the set's combined image sampler at the font; nothing without a set.
+  void font_set_write(VkDescriptorSet set, VkSampler sampler, VkImageView view) const;
+  // Fills the whole font image from `upload` in a one-time command buffer
+  // (outside any render pass), waits for the queue, and leaves the image
+  // ready for fragment shaders.
+  bool font_image_fill(VkCommandPool pool, VkQueue queue, VkBuffer upload, VkImage image,
+                       uint32_t width, uint32_t height) const;
+};
+
+extern template struct VulkanOverlayDevice<VulkanEntryPoints>;
+extern template struct VulkanOverlayDevice<VulkanTextOverlayFunctions>;
