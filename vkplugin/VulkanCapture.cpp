@@ -46,17 +46,9 @@ void VulkanPLugin::framebuffer_capture_region(void* dst, int x, int y, int width
   const bool blit = (srcProps.optimalTilingFeatures & VK_FORMAT_FEATURE_BLIT_SRC_BIT) &&
                     (dstProps.linearTilingFeatures & VK_FORMAT_FEATURE_BLIT_DST_BIT);
 
-  VkImageCreateInfo info = {VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
-  info.imageType = VK_IMAGE_TYPE_2D;
-  info.format = VK_FORMAT_R8G8B8A8_UNORM;
-  info.extent = {cw, ch, 1};
-  info.mipLevels = 1;
-  info.arrayLayers = 1;
-  info.samples = VK_SAMPLE_COUNT_1_BIT;
-  info.tiling = VK_IMAGE_TILING_LINEAR;
-  info.usage = VK_IMAGE_USAGE_TRANSFER_DST_BIT;
-  info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-  info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+  const VkImageCreateInfo info = vk_image_2d_info(VK_FORMAT_R8G8B8A8_UNORM, cw, ch,
+                                                  VK_IMAGE_TILING_LINEAR,
+                                                  VK_IMAGE_USAGE_TRANSFER_DST_BIT);
   VkImage image = VK_NULL_HANDLE;
   VkDeviceMemory memory = VK_NULL_HANDLE;
   if (vk.vkCreateImage(ctx->device, &info, nullptr, &image) != VK_SUCCESS) return;

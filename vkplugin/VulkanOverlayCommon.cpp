@@ -267,17 +267,9 @@ template <class Vk>
 bool VulkanOverlayDevice<Vk>::font_image_create(VkFormat format, uint32_t width, uint32_t height,
                                                 VkImage* image, VkDeviceMemory* memory,
                                                 VkImageView* view) const {
-  VkImageCreateInfo info = {VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
-  info.imageType = VK_IMAGE_TYPE_2D;
-  info.format = format;
-  info.extent = {width, height, 1};
-  info.mipLevels = 1;
-  info.arrayLayers = 1;
-  info.samples = VK_SAMPLE_COUNT_1_BIT;
-  info.tiling = VK_IMAGE_TILING_OPTIMAL;
-  info.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
-  info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-  info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+  const VkImageCreateInfo info =
+      vk_image_2d_info(format, width, height, VK_IMAGE_TILING_OPTIMAL,
+                       VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
   VkImage i = VK_NULL_HANDLE;
   VkDeviceMemory m = VK_NULL_HANDLE;
   VkImageView v = VK_NULL_HANDLE;

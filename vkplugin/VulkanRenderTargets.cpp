@@ -31,22 +31,6 @@ static uint32_t texel_size(VkFormat format) {
 // ---------------------------------------------------------------------------
 // Initialisation
 
-static VkImageCreateInfo image_info(VkFormat format, int width, int height, VkImageTiling tiling,
-                                    VkImageUsageFlags usage) {
-  VkImageCreateInfo info = {VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
-  info.imageType = VK_IMAGE_TYPE_2D;
-  info.format = format;
-  info.extent = {static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1};
-  info.mipLevels = 1;
-  info.arrayLayers = 1;
-  info.samples = VK_SAMPLE_COUNT_1_BIT;
-  info.tiling = tiling;
-  info.usage = usage;
-  info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-  info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-  return info;
-}
-
 static VkResult create_view(VulkanGpuContext* ctx, VkImage image, VkFormat format,
                             VkImageAspectFlags aspect, VkImageView* out) {
   VkImageViewCreateInfo view = {VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
@@ -152,7 +136,7 @@ static bool init_color_attachment(VulkanPLugin& p, VulkanRenderTarget* rec, int 
       VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT | VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT;
   uint32_t memoryType = 0;
   if (!attachment_image_create(p, rec, {subject, false, attachment_memory_type},
-                               image_info(rec->color_format, width, height, VK_IMAGE_TILING_OPTIMAL,
+                               vk_image_2d_info(rec->color_format, uint32_t(width), uint32_t(height), VK_IMAGE_TILING_OPTIMAL,
                                           VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
                                               VK_IMAGE_USAGE_SAMPLED_BIT |
                                               VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT),
@@ -164,7 +148,7 @@ static bool init_color_attachment(VulkanPLugin& p, VulkanRenderTarget* rec, int 
   // The linear copy has its own size and row pitch: its memory is sized by
   // its own requirements, not by the optimal image's.
   if (!attachment_image_create(p, rec, {subject, true, mappable_memory_type},
-                               image_info(rec->color_format, width, height, VK_IMAGE_TILING_LINEAR,
+                               vk_image_2d_info(rec->color_format, uint32_t(width), uint32_t(height), VK_IMAGE_TILING_LINEAR,
                                           VK_IMAGE_USAGE_TRANSFER_DST_BIT),
                                true, &a.mappable_image, &a.mappable_memory, &a.mappable_size,
                                &memoryType))
@@ -180,7 +164,7 @@ static bool init_depth_attachment(VulkanPLugin& p, VulkanRenderTarget* rec, int 
   const char* subject = "depth attachment";
   uint32_t memoryType = 0;
   if (!attachment_image_create(p, rec, {subject, false, attachment_memory_type},
-                               image_info(rec->depth_format, width, height, VK_IMAGE_TILING_OPTIMAL,
+                               vk_image_2d_info(rec->depth_format, uint32_t(width), uint32_t(height), VK_IMAGE_TILING_OPTIMAL,
                                           VK_IMAGE_USAGE_SAMPLED_BIT |
                                               VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT),
                                true, &a.image, &a.memory, &a.memory_size, &memoryType))

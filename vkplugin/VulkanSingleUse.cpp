@@ -1,7 +1,7 @@
 // Work outside the frame's command lists: one-time command buffers from the
-// context's pool, image layout transitions and barriers, and the map from
-// the core library's pixel formats to Vulkan formats. Nothing here logs;
-// callers report.
+// context's pool, image descriptions, layout transitions and barriers, and
+// the map from the core library's pixel formats to Vulkan formats. Nothing
+// here logs; callers report.
 
 #include "VulkanPLugin.h"
 
@@ -50,6 +50,22 @@ bool vk_command_buffer_submit_wait(VulkanGpuContext* ctx, VkCommandBuffer cmd, V
   if (vk.vkQueueSubmit(ctx->graphics_queue, 1, &submit, fence) != VK_SUCCESS) return false;
   if (fence) return vk.vkWaitForFences(ctx->device, 1, &fence, VK_TRUE, UINT64_MAX) == VK_SUCCESS;
   return vk.vkQueueWaitIdle(ctx->graphics_queue) == VK_SUCCESS;
+}
+
+VkImageCreateInfo vk_image_2d_info(VkFormat format, uint32_t width, uint32_t height,
+                                   VkImageTiling tiling, VkImageUsageFlags usage) {
+  VkImageCreateInfo info = {VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
+  info.imageType = VK_IMAGE_TYPE_2D;
+  info.format = format;
+  info.extent = {width, height, 1};
+  info.mipLevels = 1;
+  info.arrayLayers = 1;
+  info.samples = VK_SAMPLE_COUNT_1_BIT;
+  info.tiling = tiling;
+  info.usage = usage;
+  info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+  info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+  return info;
 }
 
 static VkAccessFlags source_access(VkImageLayout layout) {
