@@ -81,16 +81,9 @@ static VkAccessFlags source_access(VkImageLayout layout) {
   }
 }
 
+// A host write cannot follow a transition: the same accesses, less that one.
 static VkAccessFlags destination_access(VkImageLayout layout) {
-  switch (layout) {
-    case VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL: return VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
-    case VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL:
-      return VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
-    case VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL: return VK_ACCESS_SHADER_READ_BIT;
-    case VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL: return VK_ACCESS_TRANSFER_READ_BIT;
-    case VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL: return VK_ACCESS_TRANSFER_WRITE_BIT;
-    default: return 0;
-  }
+  return layout == VK_IMAGE_LAYOUT_PREINITIALIZED ? 0 : source_access(layout);
 }
 
 void vk_transition_access_masks(VkImageLayout oldLayout, VkImageLayout newLayout,
