@@ -91,7 +91,7 @@ static bool imgui_font_upload() {
   if (!d.font_image_create(VK_FORMAT_R8G8B8A8_UNORM, uint32_t(width), uint32_t(height),
                            &gImGui.font_image, &gImGui.font_memory, &gImGui.font_view))
     return false;
-  d.font_set_write(gImGui.set, gImGui.sampler, gImGui.font_view);
+  d.font_set_write(gImGui);
 
   VkDeviceSize uploadBytes = 0;
   if (!d.buffer_create(uploadSize, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
@@ -109,14 +109,6 @@ static bool imgui_font_upload() {
 
 // ---------------------------------------------------------------------------
 // Drawing
-
-static VulkanImGuiBufferSlot* imgui_slot_for(int listId) {
-  for (VulkanImGuiBufferSlot& slot : gImGui.slots)
-    if (slot.list_id == listId) return &slot;
-  gImGui.slots.emplace_back();
-  gImGui.slots.back().list_id = listId;
-  return &gImGui.slots.back();
-}
 
 // Pipeline, set, buffers, viewport and the display's projection: recorded
 // before the first command and again where ImGui asks for a reset.
@@ -156,7 +148,7 @@ void __cdecl vk_imgui_render_draw_data(ImDrawData* dd) {
   VulkanEntryPoints& vk = ctx->vk;
   const VkDevice device = gImGui.device;
 
-  VulkanImGuiBufferSlot& slot = *imgui_slot_for(list->get_id());
+  VulkanImGuiBufferSlot& slot = *vk_overlay_slot_of(gImGui.slots, list->get_id());
   const VkDeviceSize vertexBytes = VkDeviceSize(dd->TotalVtxCount) * sizeof(ImDrawVert);
   const VkDeviceSize indexBytes = VkDeviceSize(dd->TotalIdxCount) * sizeof(ImDrawIdx);
   if (!imgui_buffer_reserve(vertexBytes, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, &slot.vertex_buffer,
@@ -267,8 +259,7 @@ void VulkanPLugin::imgui_shutdown() {
   imgui_font_release();
   if (gImGui.set && ctx->descriptor_pool)
     ctx->vk.vkFreeDescriptorSets(gImGui.device, ctx->descriptor_pool, 1, &gImGui.set);
-  d.pipeline_destroy(&gImGui.sampler, &gImGui.set_layout, &gImGui.pipeline_layout,
-                     &gImGui.pipeline);
+  d.pipeline_destroy(&gImGui);
   if (vorc::imgui_get_render_draw_lists_fn() == &vk_imgui_render_draw_data)
     vorc::imgui_set_render_draw_lists_fn(nullptr);
   if (ImGui::GetCurrentContext()) ImGui::GetIO().Fonts->SetTexID(nullptr);

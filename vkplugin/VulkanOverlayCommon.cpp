@@ -246,18 +246,15 @@ bool VulkanOverlayDevice<Vk>::pipeline_create(
 }
 
 template <class Vk>
-void VulkanOverlayDevice<Vk>::pipeline_destroy(VkSampler* sampler,
-                                               VkDescriptorSetLayout* setLayout,
-                                               VkPipelineLayout* layout,
-                                               VkPipeline* pipeline) const {
-  if (*sampler) vk->vkDestroySampler(device, *sampler, nullptr);
-  if (*setLayout) vk->vkDestroyDescriptorSetLayout(device, *setLayout, nullptr);
-  if (*layout) vk->vkDestroyPipelineLayout(device, *layout, nullptr);
-  if (*pipeline) vk->vkDestroyPipeline(device, *pipeline, nullptr);
-  *sampler = VK_NULL_HANDLE;
-  *setLayout = VK_NULL_HANDLE;
-  *layout = VK_NULL_HANDLE;
-  *pipeline = VK_NULL_HANDLE;
+void VulkanOverlayDevice<Vk>::pipeline_destroy(VulkanOverlayObjects* o) const {
+  if (o->sampler) vk->vkDestroySampler(device, o->sampler, nullptr);
+  if (o->set_layout) vk->vkDestroyDescriptorSetLayout(device, o->set_layout, nullptr);
+  if (o->pipeline_layout) vk->vkDestroyPipelineLayout(device, o->pipeline_layout, nullptr);
+  if (o->pipeline) vk->vkDestroyPipeline(device, o->pipeline, nullptr);
+  o->sampler = VK_NULL_HANDLE;
+  o->set_layout = VK_NULL_HANDLE;
+  o->pipeline_layout = VK_NULL_HANDLE;
+  o->pipeline = VK_NULL_HANDLE;
 }
 
 // ---------------------------------------------------------------------------
@@ -313,12 +310,12 @@ void VulkanOverlayDevice<Vk>::font_image_destroy(VkImage* image, VkDeviceMemory*
 }
 
 template <class Vk>
-void VulkanOverlayDevice<Vk>::font_set_write(VkDescriptorSet set, VkSampler sampler,
-                                             VkImageView view) const {
-  if (!set) return;
-  VkDescriptorImageInfo imageInfo = {sampler, view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+void VulkanOverlayDevice<Vk>::font_set_write(const VulkanOverlayObjects& o) const {
+  if (!o.set) return;
+  VkDescriptorImageInfo imageInfo = {o.sampler, o.font_view,
+                                     VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
   VkWriteDescriptorSet write = {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-  write.dstSet = set;
+  write.dstSet = o.set;
   write.dstBinding = 0;
   write.descriptorCount = 1;
   write.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;

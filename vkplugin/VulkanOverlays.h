@@ -23,15 +23,9 @@ struct VulkanImGuiBufferSlot {
   VkDeviceSize index_size = 0; // bytes
 };
 
-struct VulkanImGuiOverlay {
-  bool initialized = false;
-  VulkanPLugin* plugin = nullptr;
-  VulkanGpuContext* ctx = nullptr;
-  VkPhysicalDevice physical_device = VK_NULL_HANDLE;
-  VkDevice device = VK_NULL_HANDLE;
-  VkRenderPass render_pass = VK_NULL_HANDLE; // "rp1" when the overlay was made
-  VkCommandBuffer command_buffer = VK_NULL_HANDLE; // of the draw in progress
-
+// The objects both overlays draw with: a pipeline reading a font image
+// through one descriptor set.
+struct VulkanOverlayObjects {
   VkSampler sampler = VK_NULL_HANDLE;
   VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
   VkDescriptorSet set = VK_NULL_HANDLE;
@@ -41,6 +35,27 @@ struct VulkanImGuiOverlay {
   VkImage font_image = VK_NULL_HANDLE;
   VkDeviceMemory font_memory = VK_NULL_HANDLE;
   VkImageView font_view = VK_NULL_HANDLE;
+};
+
+// The buffer a list draws from, made on first use. `Slot` has a `list_id`.
+template <class Slot>
+Slot* vk_overlay_slot_of(std::vector<Slot>& slots, int listId) {
+  for (Slot& slot : slots)
+    if (slot.list_id == listId) return &slot;
+  slots.emplace_back();
+  slots.back().list_id = listId;
+  return &slots.back();
+}
+
+struct VulkanImGuiOverlay : VulkanOverlayObjects {
+  bool initialized = false;
+  VulkanPLugin* plugin = nullptr;
+  VulkanGpuContext* ctx = nullptr;
+  VkPhysicalDevice physical_device = VK_NULL_HANDLE;
+  VkDevice device = VK_NULL_HANDLE;
+  VkRenderPass render_pass = VK_NULL_HANDLE; // "rp1" when the overlay was made
+  VkCommandBuffer command_buffer = VK_NULL_HANDLE; // of the draw in progress
+
   VkBuffer upload_buffer = VK_NULL_HANDLE;
   VkDeviceMemory upload_memory = VK_NULL_HANDLE;
 
@@ -102,7 +117,7 @@ struct VulkanTextVertexBuffer {
   VkDeviceSize size = 0; // bytes
 };
 
-struct VulkanTextOverlay {
+struct VulkanTextOverlay : VulkanOverlayObjects {
   bool initialized = false; // set by an initialisation; cleanup keeps it
   HMODULE loader = nullptr; // "vulkan-1.dll", loaded once, kept
   VulkanTextOverlayFunctions vk;
@@ -115,15 +130,6 @@ struct VulkanTextOverlay {
   vorc::Mesh* mesh = nullptr; // triangle mode
 
   VkDescriptorPool pool = VK_NULL_HANDLE;
-  VkSampler sampler = VK_NULL_HANDLE;
-  VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
-  VkDescriptorSet set = VK_NULL_HANDLE;
-  VkPipelineLayout pipeline_layout = VK_NULL_HANDLE;
-  VkPipeline pipeline = VK_NULL_HANDLE;
-
-  VkImage font_image = VK_NULL_HANDLE;
-  VkDeviceMemory font_memory = VK_NULL_HANDLE;
-  VkImageView font_view = VK_NULL_HANDLE;
 
   std::vector<VulkanTextVertexBuffer> text_buffers;
   VulkanTextVertexBuffer triangle_buffer;
@@ -183,9 +189,8 @@ struct VulkanOverlayDevice {
                        size_t fragSize, const VkPipelineVertexInputStateCreateInfo& vertexInput,
                        VkPipelineLayout layout, VkRenderPass renderPass,
                        VkPipeline* pipeline) const;
-  // Destroys whichever of the pipeline objects exist.
-  void pipeline_destroy(VkSampler* sampler, VkDescriptorSetLayout* setLayout,
-                        VkPipelineLayout* layout, VkPipeline* pipeline) const;
+  // Destroys whichever of the sampler, layouts and pipeline exist.
+  void pipeline_destroy(VulkanOverlayObjects* o) const;
 
   // A device-local 2D font image that copies fill and shaders sample, with
   // its memory and view.
@@ -193,7 +198,7 @@ struct VulkanOverlayDevice {
                          VkDeviceMemory* memory, VkImageView* view) const;
   void font_image_destroy(VkImage* image, VkDeviceMemory* memory, VkImageView* view) const;
   // Points the set's combined image sampler at the font; nothing without a set.
-  void font_set_write(VkDescriptorSet set, VkSampler sampler, VkImageView view) const;
+  void font_set_write(const VulkanOverlayObjects& o) const;
   // Fills the whole font image from `upload` in a one-time command buffer
   // (outside any render pass), waits for the queue, and leaves the image
   // ready for fragment shaders.

@@ -60,17 +60,9 @@ static bool text_buffer_write(VulkanTextVertexBuffer* b, const void* data, VkDev
   return text_device().memory_write(b->memory, data, size);
 }
 
-static VulkanTextVertexBuffer* text_buffer_of(int listId) {
-  for (VulkanTextVertexBuffer& b : gText.text_buffers)
-    if (b.list_id == listId) return &b;
-  gText.text_buffers.emplace_back();
-  gText.text_buffers.back().list_id = listId;
-  return &gText.text_buffers.back();
-}
-
 const VulkanTextVertexBuffer* vk_text_overlay_reserve(int listId, VkDeviceSize needed) {
   if (!gText.device) return nullptr;
-  VulkanTextVertexBuffer* b = text_buffer_of(listId);
+  VulkanTextVertexBuffer* b = vk_overlay_slot_of(gText.text_buffers, listId);
   return text_buffer_reserve(b, needed, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT) ? b : nullptr;
 }
 
@@ -152,7 +144,7 @@ static bool text_font_texture_create(VulkanGpuContext* ctx) {
   if (!d.font_image_create(VK_FORMAT_R8_UNORM, width, height, &gText.font_image,
                            &gText.font_memory, &gText.font_view))
     return false;
-  d.font_set_write(gText.set, gText.sampler, gText.font_view);
+  d.font_set_write(gText);
 
   VulkanTextVertexBuffer upload;
   bool ok = text_buffer_reserve(&upload, uploadSize, VK_BUFFER_USAGE_TRANSFER_SRC_BIT) &&
@@ -185,7 +177,7 @@ static bool text_overlay_destroy(bool forgetDevice) {
   for (VulkanTextVertexBuffer& b : gText.text_buffers) text_buffer_destroy(&b);
   gText.text_buffers.clear();
   text_buffer_destroy(&gText.triangle_buffer);
-  d.pipeline_destroy(&gText.sampler, &gText.set_layout, &gText.pipeline_layout, &gText.pipeline);
+  d.pipeline_destroy(&gText);
   if (gText.pool) {
     if (gText.set) vk.vkFreeDescriptorSets(device, gText.pool, 1, &gText.set);
     vk.vkDestroyDescriptorPool(device, gText.pool, nullptr);
@@ -257,7 +249,7 @@ static bool text_overlay_draw_text(int listId, VkCommandBuffer cmd, int width, i
   vorc::GeometryCore* g = gText.font->get_mesh()->get_mesh_data();
   if (!g->get_interleaved_vertex_array()) return false;
   const VkDeviceSize bytes = g->get_interleaved_vertex_array_size();
-  VulkanTextVertexBuffer* b = text_buffer_of(listId);
+  VulkanTextVertexBuffer* b = vk_overlay_slot_of(gText.text_buffers, listId);
   if (!text_buffer_reserve(b, bytes, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT) ||
       !text_buffer_write(b, g->get_interleaved_vertex_array(), bytes))
     return false;
