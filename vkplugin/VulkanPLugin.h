@@ -404,6 +404,12 @@ bool vk_image_layout_transition(VulkanGpuContext* ctx, VkCommandBuffer cmd, VkIm
 bool vk_image_layout_transition(VulkanGpuContext* ctx, VkCommandBuffer cmd, VkImage image,
                                 VkImageLayout oldLayout, VkImageLayout newLayout,
                                 uint32_t mipLevels);
+// A barrier on one image within the queue family, to record as the caller's
+// stages require.
+VkImageMemoryBarrier vk_image_memory_barrier(VkImage image, VkAccessFlags srcAccess,
+                                             VkAccessFlags dstAccess, VkImageLayout oldLayout,
+                                             VkImageLayout newLayout,
+                                             const VkImageSubresourceRange& range);
 void vk_image_barrier(VulkanGpuContext* ctx, VkCommandBuffer cmd, VkImage image,
                       VkAccessFlags srcAccess, VkAccessFlags dstAccess, VkImageLayout oldLayout,
                       VkImageLayout newLayout, const VkImageSubresourceRange& range);

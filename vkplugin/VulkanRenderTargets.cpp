@@ -555,15 +555,10 @@ static uint8_t* map_color_copy(VulkanGpuContext* ctx, vorc::GpuRenderTarget* rt)
   vk.vkCmdCopyImage(cmd, a.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, a.mappable_image,
                     VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
   // The copy's writes are made visible to host reads.
-  VkImageMemoryBarrier toHost = {VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
-  toHost.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-  toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-  toHost.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
-  toHost.newLayout = VK_IMAGE_LAYOUT_GENERAL;
-  toHost.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  toHost.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  toHost.image = a.mappable_image;
-  toHost.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+  const VkImageMemoryBarrier toHost = vk_image_memory_barrier(
+      a.mappable_image, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_HOST_READ_BIT,
+      VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_GENERAL,
+      {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1});
   vk.vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0,
                           nullptr, 0, nullptr, 1, &toHost);
   vk_image_layout_transition(ctx, cmd, a.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,

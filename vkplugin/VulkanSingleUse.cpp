@@ -101,14 +101,11 @@ bool vk_image_layout_transition(VulkanGpuContext* ctx, VkCommandBuffer cmd, VkIm
                                 VkImageLayout oldLayout, VkImageLayout newLayout,
                                 uint32_t firstLayer, uint32_t mipLevels) {
   if (!ctx || !cmd) return false;
-  VkImageMemoryBarrier b = {VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
-  vk_transition_access_masks(oldLayout, newLayout, &b.srcAccessMask, &b.dstAccessMask);
-  b.oldLayout = oldLayout;
-  b.newLayout = newLayout;
-  b.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  b.image = image;
-  b.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, mipLevels, firstLayer, 1};
+  VkAccessFlags srcAccess = 0, dstAccess = 0;
+  vk_transition_access_masks(oldLayout, newLayout, &srcAccess, &dstAccess);
+  const VkImageMemoryBarrier b =
+      vk_image_memory_barrier(image, srcAccess, dstAccess, oldLayout, newLayout,
+                              {VK_IMAGE_ASPECT_COLOR_BIT, 0, mipLevels, firstLayer, 1});
   ctx->vk.vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
                                VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0, nullptr, 1,
                                &b);
@@ -121,10 +118,10 @@ bool vk_image_layout_transition(VulkanGpuContext* ctx, VkCommandBuffer cmd, VkIm
   return vk_image_layout_transition(ctx, cmd, image, oldLayout, newLayout, 0, mipLevels);
 }
 
-void vk_image_barrier(VulkanGpuContext* ctx, VkCommandBuffer cmd, VkImage image,
-                      VkAccessFlags srcAccess, VkAccessFlags dstAccess, VkImageLayout oldLayout,
-                      VkImageLayout newLayout, const VkImageSubresourceRange& range) {
-  if (!ctx || !cmd) return;
+VkImageMemoryBarrier vk_image_memory_barrier(VkImage image, VkAccessFlags srcAccess,
+                                             VkAccessFlags dstAccess, VkImageLayout oldLayout,
+                                             VkImageLayout newLayout,
+                                             const VkImageSubresourceRange& range) {
   VkImageMemoryBarrier b = {VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
   b.srcAccessMask = srcAccess;
   b.dstAccessMask = dstAccess;
@@ -134,6 +131,15 @@ void vk_image_barrier(VulkanGpuContext* ctx, VkCommandBuffer cmd, VkImage image,
   b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
   b.image = image;
   b.subresourceRange = range;
+  return b;
+}
+
+void vk_image_barrier(VulkanGpuContext* ctx, VkCommandBuffer cmd, VkImage image,
+                      VkAccessFlags srcAccess, VkAccessFlags dstAccess, VkImageLayout oldLayout,
+                      VkImageLayout newLayout, const VkImageSubresourceRange& range) {
+  if (!ctx || !cmd) return;
+  const VkImageMemoryBarrier b =
+      vk_image_memory_barrier(image, srcAccess, dstAccess, oldLayout, newLayout, range);
   ctx->vk.vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
                                0, 0, nullptr, 0, nullptr, 1, &b);
 }
