@@ -405,15 +405,11 @@ bool VulkanPLugin::command_list_present_barrier(vorc::GpuCommandList* list) {
   if (!rec || !rec->command_buffer) return false;
   VulkanGpuContext* ctx = gpu_context_by_id_get(list->get_id());
   if (!ctx || !ctx->swapchain) return false;
-  VkImageMemoryBarrier b = {VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
-  b.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
-  b.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT;
-  b.oldLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
-  b.newLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
-  b.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  b.image = ctx->swapchain->images[ctx->swapchain->current_image].image;
-  b.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+  const VkImageMemoryBarrier b = vk_image_memory_barrier(
+      ctx->swapchain->images[ctx->swapchain->current_image].image,
+      VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_ACCESS_MEMORY_READ_BIT,
+      VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
+      {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1});
   ctx->vk.vkCmdPipelineBarrier(rec->command_buffer, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
                                VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, 0, 0, nullptr, 0, nullptr, 1,
                                &b);

@@ -17,87 +17,21 @@ static VulkanImGuiOverlay gImGui;
 
 const VulkanImGuiOverlay& vk_imgui_overlay() { return gImGui; }
 
-VkDeviceSize vk_overlay_grown_size(VkDeviceSize current, VkDeviceSize needed,
-                                   VkDeviceSize alignment) {
-  if (current >= needed) return current;
-  if (alignment == 0) return needed;
-  return (needed + alignment - 1) / alignment * alignment;
+// The overlay's device, called through its context's entry points.
+static VulkanOverlayDevice<VulkanEntryPoints> imgui_device() {
+  return {&gImGui.ctx->vk, gImGui.physical_device, gImGui.device};
 }
 
-// First memory type of the overlay's physical device with every flag among
-// the allowed bits; false when there is none (no allocation is tried then).
-static bool imgui_memory_type(VkMemoryPropertyFlags flags, uint32_t typeBits, uint32_t* index) {
-  VulkanGpuContext* ctx = gImGui.ctx;
-  if (!ctx || !ctx->vk.vkGetPhysicalDeviceMemoryProperties) return false;
-  VkPhysicalDeviceMemoryProperties props = {};
-  ctx->vk.vkGetPhysicalDeviceMemoryProperties(gImGui.physical_device, &props);
-  for (uint32_t i = 0; i < props.memoryTypeCount; ++i)
-    if ((typeBits & (1u << i)) && (props.memoryTypes[i].propertyFlags & flags) == flags) {
-      *index = i;
-      return true;
-    }
-  return false;
-}
-
-// A buffer of at least `needed` bytes in host-visible memory; the size made
-// is written back. Both handles stay null when it cannot be made.
-static bool imgui_buffer_create(VkDeviceSize needed, VkBufferUsageFlags usage, VkBuffer* buffer,
-                                VkDeviceMemory* memory, VkDeviceSize* size) {
-  VulkanEntryPoints& vk = gImGui.ctx->vk;
-  const VkDevice device = gImGui.device;
-  const VkDeviceSize rounded = vk_overlay_grown_size(0, needed, gImGui.buffer_memory_alignment);
-  VkBufferCreateInfo info = {VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
-  info.size = rounded;
-  info.usage = usage;
-  info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-  VkBuffer b = VK_NULL_HANDLE;
-  if (vk.vkCreateBuffer(device, &info, nullptr, &b) != VK_SUCCESS) return false;
-  VkMemoryRequirements req = {};
-  vk.vkGetBufferMemoryRequirements(device, b, &req);
-  gImGui.buffer_memory_alignment = std::max(gImGui.buffer_memory_alignment, req.alignment);
-  VkMemoryAllocateInfo alloc = {VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-  alloc.allocationSize = req.size;
-  VkDeviceMemory m = VK_NULL_HANDLE;
-  if (!imgui_memory_type(VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, req.memoryTypeBits,
-                         &alloc.memoryTypeIndex) ||
-      vk.vkAllocateMemory(device, &alloc, nullptr, &m) != VK_SUCCESS) {
-    vk.vkDestroyBuffer(device, b, nullptr);
-    return false;
-  }
-  vk.vkBindBufferMemory(device, b, m, 0);
-  *buffer = b;
-  *memory = m;
-  *size = rounded;
-  return true;
-}
-
-static void imgui_buffer_destroy(VkBuffer* buffer, VkDeviceMemory* memory, VkDeviceSize* size) {
-  VulkanEntryPoints& vk = gImGui.ctx->vk;
-  if (*buffer) vk.vkDestroyBuffer(gImGui.device, *buffer, nullptr);
-  if (*memory) vk.vkFreeMemory(gImGui.device, *memory, nullptr);
-  *buffer = VK_NULL_HANDLE;
-  *memory = VK_NULL_HANDLE;
-  if (size) *size = 0;
-}
-
-// Grow-only: the buffer is made anew only when the need exceeds its size.
 static bool imgui_buffer_reserve(VkDeviceSize needed, VkBufferUsageFlags usage, VkBuffer* buffer,
                                  VkDeviceMemory* memory, VkDeviceSize* size) {
-  if (*buffer && *size >= needed) return true;
-  imgui_buffer_destroy(buffer, memory, size);
-  return imgui_buffer_create(needed, usage, buffer, memory, size);
+  return imgui_device().buffer_reserve(needed, usage, &gImGui.buffer_memory_alignment, buffer,
+                                       memory, size);
 }
 
 static void imgui_font_release() {
-  VulkanEntryPoints& vk = gImGui.ctx->vk;
-  const VkDevice device = gImGui.device;
-  if (gImGui.font_view) vk.vkDestroyImageView(device, gImGui.font_view, nullptr);
-  if (gImGui.font_image) vk.vkDestroyImage(device, gImGui.font_image, nullptr);
-  if (gImGui.font_memory) vk.vkFreeMemory(device, gImGui.font_memory, nullptr);
-  gImGui.font_view = VK_NULL_HANDLE;
-  gImGui.font_image = VK_NULL_HANDLE;
-  gImGui.font_memory = VK_NULL_HANDLE;
-  imgui_buffer_destroy(&gImGui.upload_buffer, &gImGui.upload_memory, nullptr);
+  const VulkanOverlayDevice<VulkanEntryPoints> d = imgui_device();
+  d.font_image_destroy(&gImGui.font_image, &gImGui.font_memory, &gImGui.font_view);
+  d.buffer_destroy(&gImGui.upload_buffer, &gImGui.upload_memory, nullptr);
 }
 
 // ImGui's texture ids are pointers; the font's is the image handle, cut to
@@ -111,74 +45,15 @@ static ImTextureID texture_id_of(VkImage image) {
 // ---------------------------------------------------------------------------
 // Pipeline
 
-static VkShaderModule shader_module(const uint32_t* code, size_t size) {
-  VkShaderModuleCreateInfo info = {VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
-  info.codeSize = size;
-  info.pCode = code;
-  VkShaderModule module = VK_NULL_HANDLE;
-  if (gImGui.ctx->vk.vkCreateShaderModule(gImGui.device, &info, nullptr, &module) != VK_SUCCESS)
-    return VK_NULL_HANDLE;
-  return module;
-}
-
 static bool imgui_pipeline_create() {
-  VulkanEntryPoints& vk = gImGui.ctx->vk;
-  const VkDevice device = gImGui.device;
-
-  if (!gImGui.sampler) {
-    VkSamplerCreateInfo s = {VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
-    s.magFilter = s.minFilter = VK_FILTER_LINEAR;
-    s.mipmapMode = VK_SAMPLER_MIPMAP_MODE_LINEAR;
-    s.addressModeU = s.addressModeV = s.addressModeW = VK_SAMPLER_ADDRESS_MODE_REPEAT;
-    s.minLod = -1000.0f;
-    s.maxLod = 1000.0f;
-    s.maxAnisotropy = 1.0f;
-    if (vk.vkCreateSampler(device, &s, nullptr, &gImGui.sampler) != VK_SUCCESS)
-      gImGui.sampler = VK_NULL_HANDLE;
-  }
-  if (!gImGui.set_layout) {
-    VkDescriptorSetLayoutBinding binding = {};
-    binding.binding = 0;
-    binding.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-    binding.descriptorCount = 1;
-    binding.stageFlags = VK_SHADER_STAGE_FRAGMENT_BIT;
-    binding.pImmutableSamplers = &gImGui.sampler;
-    VkDescriptorSetLayoutCreateInfo info = {VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
-    info.bindingCount = 1;
-    info.pBindings = &binding;
-    if (vk.vkCreateDescriptorSetLayout(device, &info, nullptr, &gImGui.set_layout) != VK_SUCCESS)
-      gImGui.set_layout = VK_NULL_HANDLE;
-  }
-  if (!gImGui.set && gImGui.set_layout && gImGui.ctx->descriptor_pool) {
-    VkDescriptorSetAllocateInfo alloc = {VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
-    alloc.descriptorPool = gImGui.ctx->descriptor_pool;
-    alloc.descriptorSetCount = 1;
-    alloc.pSetLayouts = &gImGui.set_layout;
-    if (vk.vkAllocateDescriptorSets(device, &alloc, &gImGui.set) != VK_SUCCESS)
-      gImGui.set = VK_NULL_HANDLE;
-  }
-  if (!gImGui.pipeline_layout && gImGui.set_layout) {
-    VkPushConstantRange range = {VK_SHADER_STAGE_VERTEX_BIT, 0, 16};
-    VkPipelineLayoutCreateInfo info = {VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
-    info.setLayoutCount = 1;
-    info.pSetLayouts = &gImGui.set_layout;
-    info.pushConstantRangeCount = 1;
-    info.pPushConstantRanges = &range;
-    if (vk.vkCreatePipelineLayout(device, &info, nullptr, &gImGui.pipeline_layout) != VK_SUCCESS)
-      gImGui.pipeline_layout = VK_NULL_HANDLE;
-  }
+  const VulkanOverlayDevice<VulkanEntryPoints> d = imgui_device();
+  if (!gImGui.sampler) d.sampler_create(&gImGui.sampler);
+  if (!gImGui.set_layout) d.set_layout_create(&gImGui.sampler, &gImGui.set_layout);
+  if (!gImGui.set && gImGui.set_layout && gImGui.ctx->descriptor_pool)
+    d.set_allocate(gImGui.ctx->descriptor_pool, &gImGui.set_layout, &gImGui.set);
+  if (!gImGui.pipeline_layout && gImGui.set_layout)
+    d.pipeline_layout_create(&gImGui.set_layout, &gImGui.pipeline_layout);
   if (!gImGui.sampler || !gImGui.set || !gImGui.pipeline_layout) return false;
-
-  const VkShaderModule vert = shader_module(kImgui_vert, sizeof(kImgui_vert));
-  const VkShaderModule frag = shader_module(kImgui_frag, sizeof(kImgui_frag));
-  VkPipelineShaderStageCreateInfo stages[2] = {{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO},
-                                               {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO}};
-  stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
-  stages[0].module = vert;
-  stages[0].pName = "main";
-  stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-  stages[1].module = frag;
-  stages[1].pName = "main";
 
   VkVertexInputBindingDescription binding = {0, sizeof(ImDrawVert), VK_VERTEX_INPUT_RATE_VERTEX};
   VkVertexInputAttributeDescription attributes[3] = {
@@ -190,59 +65,8 @@ static bool imgui_pipeline_create() {
   vi.pVertexBindingDescriptions = &binding;
   vi.vertexAttributeDescriptionCount = 3;
   vi.pVertexAttributeDescriptions = attributes;
-  VkPipelineInputAssemblyStateCreateInfo ia = {VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
-  ia.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-  VkPipelineViewportStateCreateInfo vp = {VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
-  vp.viewportCount = 1;
-  vp.scissorCount = 1;
-  VkPipelineRasterizationStateCreateInfo rs = {VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
-  rs.polygonMode = VK_POLYGON_MODE_FILL;
-  rs.cullMode = VK_CULL_MODE_NONE;
-  rs.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
-  rs.lineWidth = 1.0f;
-  VkPipelineMultisampleStateCreateInfo ms = {VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
-  ms.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
-  // "rp1" has a depth attachment: its state must be given, with tests off.
-  VkPipelineDepthStencilStateCreateInfo ds = {VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
-  VkPipelineColorBlendAttachmentState att = {};
-  att.blendEnable = VK_TRUE;
-  att.srcColorBlendFactor = VK_BLEND_FACTOR_SRC_ALPHA;
-  att.dstColorBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
-  att.colorBlendOp = VK_BLEND_OP_ADD;
-  att.srcAlphaBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
-  att.dstAlphaBlendFactor = VK_BLEND_FACTOR_ZERO;
-  att.alphaBlendOp = VK_BLEND_OP_ADD;
-  att.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT |
-                       VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
-  VkPipelineColorBlendStateCreateInfo cb = {VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
-  cb.attachmentCount = 1;
-  cb.pAttachments = &att;
-  const VkDynamicState dynamic[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
-  VkPipelineDynamicStateCreateInfo dy = {VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
-  dy.dynamicStateCount = 2;
-  dy.pDynamicStates = dynamic;
-
-  VkGraphicsPipelineCreateInfo info = {VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
-  info.stageCount = 2;
-  info.pStages = stages;
-  info.pVertexInputState = &vi;
-  info.pInputAssemblyState = &ia;
-  info.pViewportState = &vp;
-  info.pRasterizationState = &rs;
-  info.pMultisampleState = &ms;
-  info.pDepthStencilState = &ds;
-  info.pColorBlendState = &cb;
-  info.pDynamicState = &dy;
-  info.layout = gImGui.pipeline_layout;
-  info.renderPass = gImGui.render_pass;
-  info.subpass = 0;
-  bool ok = vert && frag &&
-            vk.vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &info, nullptr,
-                                         &gImGui.pipeline) == VK_SUCCESS;
-  if (!ok) gImGui.pipeline = VK_NULL_HANDLE;
-  if (vert) vk.vkDestroyShaderModule(device, vert, nullptr);
-  if (frag) vk.vkDestroyShaderModule(device, frag, nullptr);
-  return ok;
+  return d.pipeline_create(kImgui_vert, sizeof(kImgui_vert), kImgui_frag, sizeof(kImgui_frag), vi,
+                           gImGui.pipeline_layout, gImGui.render_pass, &gImGui.pipeline);
 }
 
 // ---------------------------------------------------------------------------
@@ -251,8 +75,6 @@ static bool imgui_pipeline_create() {
 static bool imgui_font_upload() {
   VulkanGpuContext* ctx = gImGui.ctx;
   if (!ctx || !gImGui.device || !ImGui::GetCurrentContext()) return false;
-  VulkanEntryPoints& vk = ctx->vk;
-  const VkDevice device = gImGui.device;
   ImGuiIO& io = ImGui::GetIO();
   unsigned char* pixels = nullptr;
   int width = 0, height = 0;
@@ -265,116 +87,28 @@ static bool imgui_font_upload() {
   if (gImGui.font_image && gImGui.plugin) gImGui.plugin->wait_for_frames(ctx);
   imgui_font_release();
 
-  VkImageCreateInfo image = {VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
-  image.imageType = VK_IMAGE_TYPE_2D;
-  image.format = VK_FORMAT_R8G8B8A8_UNORM;
-  image.extent = {uint32_t(width), uint32_t(height), 1};
-  image.mipLevels = 1;
-  image.arrayLayers = 1;
-  image.samples = VK_SAMPLE_COUNT_1_BIT;
-  image.tiling = VK_IMAGE_TILING_OPTIMAL;
-  image.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
-  image.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-  image.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-  if (vk.vkCreateImage(device, &image, nullptr, &gImGui.font_image) != VK_SUCCESS) {
-    gImGui.font_image = VK_NULL_HANDLE;
+  const VulkanOverlayDevice<VulkanEntryPoints> d = imgui_device();
+  if (!d.font_image_create(VK_FORMAT_R8G8B8A8_UNORM, uint32_t(width), uint32_t(height),
+                           &gImGui.font_image, &gImGui.font_memory, &gImGui.font_view))
     return false;
-  }
-  VkMemoryRequirements req = {};
-  vk.vkGetImageMemoryRequirements(device, gImGui.font_image, &req);
-  VkMemoryAllocateInfo alloc = {VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-  alloc.allocationSize = req.size;
-  if (!imgui_memory_type(VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, req.memoryTypeBits,
-                         &alloc.memoryTypeIndex) ||
-      vk.vkAllocateMemory(device, &alloc, nullptr, &gImGui.font_memory) != VK_SUCCESS) {
-    gImGui.font_memory = VK_NULL_HANDLE;
-    imgui_font_release();
-    return false;
-  }
-  vk.vkBindImageMemory(device, gImGui.font_image, gImGui.font_memory, 0);
-  VkImageViewCreateInfo view = {VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
-  view.image = gImGui.font_image;
-  view.viewType = VK_IMAGE_VIEW_TYPE_2D;
-  view.format = VK_FORMAT_R8G8B8A8_UNORM;
-  view.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-  if (vk.vkCreateImageView(device, &view, nullptr, &gImGui.font_view) != VK_SUCCESS) {
-    gImGui.font_view = VK_NULL_HANDLE;
-    imgui_font_release();
-    return false;
-  }
-
-  VkDescriptorImageInfo imageInfo = {gImGui.sampler, gImGui.font_view,
-                                     VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-  VkWriteDescriptorSet write = {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-  write.dstSet = gImGui.set;
-  write.dstBinding = 0;
-  write.descriptorCount = 1;
-  write.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-  write.pImageInfo = &imageInfo;
-  if (gImGui.set) vk.vkUpdateDescriptorSets(device, 1, &write, 0, nullptr);
+  d.font_set_write(gImGui);
 
   VkDeviceSize uploadBytes = 0;
-  if (!imgui_buffer_create(uploadSize, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, &gImGui.upload_buffer,
-                           &gImGui.upload_memory, &uploadBytes)) {
+  if (!d.buffer_create(uploadSize, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+                       &gImGui.buffer_memory_alignment, &gImGui.upload_buffer,
+                       &gImGui.upload_memory, &uploadBytes) ||
+      !d.memory_write(gImGui.upload_memory, pixels, uploadSize)) {
     imgui_font_release();
     return false;
   }
-  void* mapped = nullptr;
-  if (vk.vkMapMemory(device, gImGui.upload_memory, 0, VK_WHOLE_SIZE, 0, &mapped) != VK_SUCCESS) {
-    imgui_font_release();
-    return false;
-  }
-  std::memcpy(mapped, pixels, size_t(uploadSize));
-  VkMappedMemoryRange range = {VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE};
-  range.memory = gImGui.upload_memory;
-  range.size = VK_WHOLE_SIZE;
-  vk.vkFlushMappedMemoryRanges(device, 1, &range);
-  vk.vkUnmapMemory(device, gImGui.upload_memory);
-
-  VkCommandBuffer cmd = vk_single_use_command_buffer_begin(ctx, true);
-  if (!cmd) {
-    imgui_font_release();
-    return false;
-  }
-  const VkImageSubresourceRange whole = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-  VkImageMemoryBarrier toCopy = {VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
-  toCopy.srcAccessMask = 0;
-  toCopy.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-  toCopy.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-  toCopy.newLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
-  toCopy.srcQueueFamilyIndex = toCopy.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  toCopy.image = gImGui.font_image;
-  toCopy.subresourceRange = whole;
-  vk.vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_HOST_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0,
-                          nullptr, 0, nullptr, 1, &toCopy);
-  VkBufferImageCopy region = {};
-  region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-  region.imageExtent = {uint32_t(width), uint32_t(height), 1};
-  vk.vkCmdCopyBufferToImage(cmd, gImGui.upload_buffer, gImGui.font_image,
-                            VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
-  VkImageMemoryBarrier toRead = toCopy;
-  toRead.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-  toRead.dstAccessMask = VK_ACCESS_SHADER_READ_BIT;
-  toRead.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
-  toRead.newLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
-  vk.vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                          VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0, 0, nullptr, 0, nullptr, 1,
-                          &toRead);
-  const bool ok = vk_single_use_command_buffer_end(ctx, cmd);
+  const bool ok = d.font_image_fill(ctx->command_pool, ctx->graphics_queue, gImGui.upload_buffer,
+                                    gImGui.font_image, uint32_t(width), uint32_t(height));
   io.Fonts->SetTexID(texture_id_of(gImGui.font_image));
   return ok;
 }
 
 // ---------------------------------------------------------------------------
 // Drawing
-
-static VulkanImGuiBufferSlot* imgui_slot_for(int listId) {
-  for (VulkanImGuiBufferSlot& slot : gImGui.slots)
-    if (slot.list_id == listId) return &slot;
-  gImGui.slots.emplace_back();
-  gImGui.slots.back().list_id = listId;
-  return &gImGui.slots.back();
-}
 
 // Pipeline, set, buffers, viewport and the display's projection: recorded
 // before the first command and again where ImGui asks for a reset.
@@ -414,7 +148,7 @@ void __cdecl vk_imgui_render_draw_data(ImDrawData* dd) {
   VulkanEntryPoints& vk = ctx->vk;
   const VkDevice device = gImGui.device;
 
-  VulkanImGuiBufferSlot& slot = *imgui_slot_for(list->get_id());
+  VulkanImGuiBufferSlot& slot = *vk_overlay_slot_of(gImGui.slots, list->get_id());
   const VkDeviceSize vertexBytes = VkDeviceSize(dd->TotalVtxCount) * sizeof(ImDrawVert);
   const VkDeviceSize indexBytes = VkDeviceSize(dd->TotalIdxCount) * sizeof(ImDrawIdx);
   if (!imgui_buffer_reserve(vertexBytes, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, &slot.vertex_buffer,
@@ -514,22 +248,18 @@ void VulkanPLugin::imgui_fonts_upload() {
 void VulkanPLugin::imgui_shutdown() {
   if (!gImGui.initialized) return;
   VulkanGpuContext* ctx = gImGui.ctx;
-  VulkanEntryPoints& vk = ctx->vk;
-  const VkDevice device = gImGui.device;
   // Submitted frames may still read the buffers, the font and the set.
   wait_for_frames(ctx);
+  const VulkanOverlayDevice<VulkanEntryPoints> d = imgui_device();
   for (VulkanImGuiBufferSlot& slot : gImGui.slots) {
-    imgui_buffer_destroy(&slot.vertex_buffer, &slot.vertex_memory, &slot.vertex_size);
-    imgui_buffer_destroy(&slot.index_buffer, &slot.index_memory, &slot.index_size);
+    d.buffer_destroy(&slot.vertex_buffer, &slot.vertex_memory, &slot.vertex_size);
+    d.buffer_destroy(&slot.index_buffer, &slot.index_memory, &slot.index_size);
   }
   gImGui.slots.clear();
   imgui_font_release();
-  if (gImGui.sampler) vk.vkDestroySampler(device, gImGui.sampler, nullptr);
-  if (gImGui.set_layout) vk.vkDestroyDescriptorSetLayout(device, gImGui.set_layout, nullptr);
   if (gImGui.set && ctx->descriptor_pool)
-    vk.vkFreeDescriptorSets(device, ctx->descriptor_pool, 1, &gImGui.set);
-  if (gImGui.pipeline_layout) vk.vkDestroyPipelineLayout(device, gImGui.pipeline_layout, nullptr);
-  if (gImGui.pipeline) vk.vkDestroyPipeline(device, gImGui.pipeline, nullptr);
+    ctx->vk.vkFreeDescriptorSets(gImGui.device, ctx->descriptor_pool, 1, &gImGui.set);
+  d.pipeline_destroy(&gImGui);
   if (vorc::imgui_get_render_draw_lists_fn() == &vk_imgui_render_draw_data)
     vorc::imgui_set_render_draw_lists_fn(nullptr);
   if (ImGui::GetCurrentContext()) ImGui::GetIO().Fonts->SetTexID(nullptr);

@@ -401,8 +401,8 @@ bool vk_find_memory_type(const VulkanGpuDesc* desc, uint32_t typeBits, VkMemoryP
                          uint32_t* index);
 bool vk_find_depth_format(const VulkanGpuDesc* desc, VkFormat* format);
 
-// One-time command buffers, layout transitions and the pixel-format map
-// (VulkanSingleUse.cpp). They report by their result only.
+// One-time command buffers, image descriptions, layout transitions and the
+// pixel-format map (VulkanSingleUse.cpp). They report by their result only.
 VkCommandBuffer vk_single_use_command_buffer_begin(VulkanGpuContext* ctx, bool begin);
 bool vk_single_use_command_buffer_end(VulkanGpuContext* ctx, VkCommandBuffer cmd);
 bool vk_command_buffer_submit_wait(VulkanGpuContext* ctx, VkCommandBuffer cmd, VkFence fence);
@@ -412,6 +412,12 @@ bool vk_image_layout_transition(VulkanGpuContext* ctx, VkCommandBuffer cmd, VkIm
 bool vk_image_layout_transition(VulkanGpuContext* ctx, VkCommandBuffer cmd, VkImage image,
                                 VkImageLayout oldLayout, VkImageLayout newLayout,
                                 uint32_t mipLevels);
+// A barrier on one image within the queue family, to record as the caller's
+// stages require.
+VkImageMemoryBarrier vk_image_memory_barrier(VkImage image, VkAccessFlags srcAccess,
+                                             VkAccessFlags dstAccess, VkImageLayout oldLayout,
+                                             VkImageLayout newLayout,
+                                             const VkImageSubresourceRange& range);
 void vk_image_barrier(VulkanGpuContext* ctx, VkCommandBuffer cmd, VkImage image,
                       VkAccessFlags srcAccess, VkAccessFlags dstAccess, VkImageLayout oldLayout,
                       VkImageLayout newLayout, const VkImageSubresourceRange& range);
@@ -419,6 +425,10 @@ void vk_image_barrier(VulkanGpuContext* ctx, VkCommandBuffer cmd, VkImage image,
 void vk_transition_access_masks(VkImageLayout oldLayout, VkImageLayout newLayout,
                                 VkAccessFlags* srcAccess, VkAccessFlags* dstAccess);
 VkFormat vk_format_from_pixel_format(int pixelFormat);
+// A 2D image of one level, one layer and one sample, used by one queue,
+// starting undefined.
+VkImageCreateInfo vk_image_2d_info(VkFormat format, uint32_t width, uint32_t height,
+                                   VkImageTiling tiling, VkImageUsageFlags usage);
 
 VulkanCommandList* vk_command_list_record(vorc::GpuCommandList* list);
 

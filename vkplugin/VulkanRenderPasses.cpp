@@ -21,17 +21,9 @@ bool VulkanPLugin::vk_depth_buffer_init(VulkanGpuDesc* desc, VulkanGpuContext* c
   db->format = format;
   ctx->depth_buffer = db;
 
-  VkImageCreateInfo image = {VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
-  image.imageType = VK_IMAGE_TYPE_2D;
-  image.format = format;
-  image.extent = {static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1};
-  image.mipLevels = 1;
-  image.arrayLayers = 1;
-  image.samples = VK_SAMPLE_COUNT_1_BIT;
-  image.tiling = VK_IMAGE_TILING_OPTIMAL;
-  image.usage = VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT;
-  image.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-  image.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+  const VkImageCreateInfo image = vk_image_2d_info(
+      format, static_cast<uint32_t>(width), static_cast<uint32_t>(height), VK_IMAGE_TILING_OPTIMAL,
+      VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT);
   VkResult r = vk.vkCreateImage(ctx->device, &image, nullptr, &db->image);
   if (r == VK_SUCCESS) {
     VkMemoryRequirements req = {};

@@ -8,6 +8,7 @@
 #include "VulkanPLugin.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -31,22 +32,6 @@ static uint32_t texel_size(VkFormat format) {
 // ---------------------------------------------------------------------------
 // Initialisation
 
-static VkImageCreateInfo image_info(VkFormat format, int width, int height, VkImageTiling tiling,
-                                    VkImageUsageFlags usage) {
-  VkImageCreateInfo info = {VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
-  info.imageType = VK_IMAGE_TYPE_2D;
-  info.format = format;
-  info.extent = {static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1};
-  info.mipLevels = 1;
-  info.arrayLayers = 1;
-  info.samples = VK_SAMPLE_COUNT_1_BIT;
-  info.tiling = tiling;
-  info.usage = usage;
-  info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-  info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-  return info;
-}
-
 static VkResult create_view(VulkanGpuContext* ctx, VkImage image, VkFormat format,
                             VkImageAspectFlags aspect, VkImageView* out) {
   VkImageViewCreateInfo view = {VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
@@ -66,14 +51,83 @@ static bool attachment_memory_type(const VulkanGpuDesc* desc, uint32_t typeBits,
          vk_find_memory_type(desc, typeBits, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, index);
 }
 
-static bool init_color_attachment(VulkanPLugin& p, VulkanRenderTarget* rec, int i, int width,
-                                  int height) {
+static bool mappable_memory_type(const VulkanGpuDesc* desc, uint32_t typeBits, uint32_t* index) {
+  return vk_find_memory_type(desc, typeBits,
+                             VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_CACHED_BIT,
+                             index);
+}
+
+// What one attachment image is made of, and the words its failures are
+// logged with ("color attachment 0", "depth attachment").
+struct AttachmentImage {
+  const char* subject;
+  bool mappable; // the linear read-back copy of a colour attachment
+  bool (*memory_type)(const VulkanGpuDesc* desc, uint32_t typeBits, uint32_t* index);
+};
+
+// An image with memory of its own, bound; what was made stays in the
+// attachment for its release when a later step fails. `supported` false
+// fails it as a format the GPU cannot use.
+static bool attachment_image_create(VulkanPLugin& p, VulkanRenderTarget* rec,
+                                    const AttachmentImage& what, const VkImageCreateInfo& info,
+                                    bool supported, VkImage* image, VkDeviceMemory* memory,
+                                    VkDeviceSize* memorySize, uint32_t* memoryType) {
   VulkanGpuContext* ctx = rec->ctx;
   VulkanEntryPoints& vk = ctx->vk;
+  const char* kind = what.mappable ? "mappable " : "";
+  VkResult r = supported ? vk.vkCreateImage(ctx->device, &info, nullptr, image)
+                         : VK_ERROR_FORMAT_NOT_SUPPORTED;
+  if (r != VK_SUCCESS) {
+    *image = VK_NULL_HANDLE;
+    p.tracef_error("gpu_render_target_initialize_2d - unable to create %s image object for %s "
+                   "(err: %s).", what.mappable ? "a mappable" : "an", what.subject,
+                   vk_result_to_string(r));
+    return false;
+  }
+  VkMemoryRequirements req = {};
+  vk.vkGetImageMemoryRequirements(ctx->device, *image, &req);
+  *memorySize = req.size;
+  VkMemoryAllocateInfo alloc = {VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+  alloc.allocationSize = req.size;
+  if (!what.memory_type(rec->desc, req.memoryTypeBits, &alloc.memoryTypeIndex)) {
+    p.tracef_error("gpu_render_target_initialize_2d - unable to find a %smemory type for %s", kind,
+                   what.subject);
+    return false;
+  }
+  *memoryType = alloc.memoryTypeIndex;
+  r = vk.vkAllocateMemory(ctx->device, &alloc, nullptr, memory);
+  if (r != VK_SUCCESS) {
+    *memory = VK_NULL_HANDLE;
+    p.tracef_error("gpu_render_target_initialize_2d - unable to allocate %smemory for %s "
+                   "(required size: %u bytes) - err: %s", kind, what.subject,
+                   static_cast<unsigned>(req.size), vk_result_to_string(r));
+    return false;
+  }
+  r = vk.vkBindImageMemory(ctx->device, *image, *memory, 0);
+  if (r != VK_SUCCESS) {
+    p.tracef_error("gpu_render_target_initialize_2d - unable to bind %simage memory for %s "
+                   "(err: %s).", kind, what.subject, vk_result_to_string(r));
+    return false;
+  }
+  return true;
+}
+
+static bool attachment_view_create(VulkanPLugin& p, VulkanRenderTarget* rec, const char* subject,
+                                   VkFormat format, VkImageAspectFlags aspect,
+                                   VulkanRenderTargetAttachment& a) {
+  const VkResult r = create_view(rec->ctx, a.image, format, aspect, &a.view);
+  if (r == VK_SUCCESS) return true;
+  a.view = VK_NULL_HANDLE;
+  p.tracef_error("gpu_render_target_initialize_2d - unable to create a view for %s (err: %s).",
+                 subject, vk_result_to_string(r));
+  return false;
+}
+
+static bool init_color_attachment(VulkanPLugin& p, VulkanRenderTarget* rec, int i, int width,
+                                  int height) {
   VulkanRenderTargetAttachment& a = rec->colors[i];
-  VkImageCreateInfo info = image_info(rec->color_format, width, height, VK_IMAGE_TILING_OPTIMAL,
-                                      VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_SAMPLED_BIT |
-                                          VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT);
+  char subject[32];
+  std::snprintf(subject, sizeof(subject), "color attachment %d", i);
   // Many GPUs cannot draw into three-channel formats: such a request fails
   // here rather than as an invalid image.
   VkFormatProperties props = {};
@@ -81,137 +135,45 @@ static bool init_color_attachment(VulkanPLugin& p, VulkanRenderTarget* rec, int 
                                                     &props);
   const VkFormatFeatureFlags need =
       VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT | VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT;
-  VkResult r = (props.optimalTilingFeatures & need) == need
-                   ? vk.vkCreateImage(ctx->device, &info, nullptr, &a.image)
-                   : VK_ERROR_FORMAT_NOT_SUPPORTED;
-  if (r != VK_SUCCESS) {
-    a.image = VK_NULL_HANDLE;
-    p.tracef_error("gpu_render_target_initialize_2d - unable to create an image object for color "
-                   "attachment %d (err: %s).", i, vk_result_to_string(r));
+  uint32_t memoryType = 0;
+  if (!attachment_image_create(p, rec, {subject, false, attachment_memory_type},
+                               vk_image_2d_info(rec->color_format, uint32_t(width), uint32_t(height), VK_IMAGE_TILING_OPTIMAL,
+                                          VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
+                                              VK_IMAGE_USAGE_SAMPLED_BIT |
+                                              VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT),
+                               (props.optimalTilingFeatures & need) == need, &a.image, &a.memory,
+                               &a.memory_size, &memoryType) ||
+      !attachment_view_create(p, rec, subject, rec->color_format, VK_IMAGE_ASPECT_COLOR_BIT, a))
     return false;
-  }
-  VkMemoryRequirements req = {};
-  vk.vkGetImageMemoryRequirements(ctx->device, a.image, &req);
-  a.memory_size = req.size;
-  VkMemoryAllocateInfo alloc = {VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-  alloc.allocationSize = req.size;
-  if (!attachment_memory_type(rec->desc, req.memoryTypeBits, &alloc.memoryTypeIndex)) {
-    p.tracef_error("gpu_render_target_initialize_2d - unable to find a memory type for color "
-                   "attachment %d", i);
-    return false;
-  }
-  r = vk.vkAllocateMemory(ctx->device, &alloc, nullptr, &a.memory);
-  if (r != VK_SUCCESS) {
-    a.memory = VK_NULL_HANDLE;
-    p.tracef_error("gpu_render_target_initialize_2d - unable to allocate memory for color "
-                   "attachment %d (required size: %u bytes) - err: %s", i,
-                   static_cast<unsigned>(req.size), vk_result_to_string(r));
-    return false;
-  }
-  r = vk.vkBindImageMemory(ctx->device, a.image, a.memory, 0);
-  if (r != VK_SUCCESS) {
-    p.tracef_error("gpu_render_target_initialize_2d - unable to bind image memory for color "
-                   "attachment %d (err: %s).", i, vk_result_to_string(r));
-    return false;
-  }
-  r = create_view(ctx, a.image, rec->color_format, VK_IMAGE_ASPECT_COLOR_BIT, &a.view);
-  if (r != VK_SUCCESS) {
-    a.view = VK_NULL_HANDLE;
-    p.tracef_error("gpu_render_target_initialize_2d - unable to create a view for color "
-                   "attachment %d (err: %s).", i, vk_result_to_string(r));
-    return false;
-  }
 
   // The linear copy has its own size and row pitch: its memory is sized by
   // its own requirements, not by the optimal image's.
-  info = image_info(rec->color_format, width, height, VK_IMAGE_TILING_LINEAR,
-                    VK_IMAGE_USAGE_TRANSFER_DST_BIT);
-  r = vk.vkCreateImage(ctx->device, &info, nullptr, &a.mappable_image);
-  if (r != VK_SUCCESS) {
-    a.mappable_image = VK_NULL_HANDLE;
-    p.tracef_error("gpu_render_target_initialize_2d - unable to create a mappable image object "
-                   "for color attachment %d (err: %s).", i, vk_result_to_string(r));
+  if (!attachment_image_create(p, rec, {subject, true, mappable_memory_type},
+                               vk_image_2d_info(rec->color_format, uint32_t(width), uint32_t(height), VK_IMAGE_TILING_LINEAR,
+                                          VK_IMAGE_USAGE_TRANSFER_DST_BIT),
+                               true, &a.mappable_image, &a.mappable_memory, &a.mappable_size,
+                               &memoryType))
     return false;
-  }
-  vk.vkGetImageMemoryRequirements(ctx->device, a.mappable_image, &req);
-  a.mappable_size = req.size;
-  alloc.allocationSize = req.size;
-  if (!vk_find_memory_type(rec->desc, req.memoryTypeBits,
-                           VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_CACHED_BIT,
-                           &alloc.memoryTypeIndex)) {
-    p.tracef_error("gpu_render_target_initialize_2d - unable to find a mappable memory type for "
-                   "color attachment %d", i);
-    return false;
-  }
-  a.mappable_coherent = (rec->desc->memory_properties.memoryTypes[alloc.memoryTypeIndex].propertyFlags &
+  a.mappable_coherent = (rec->desc->memory_properties.memoryTypes[memoryType].propertyFlags &
                          VK_MEMORY_PROPERTY_HOST_COHERENT_BIT) != 0;
-  r = vk.vkAllocateMemory(ctx->device, &alloc, nullptr, &a.mappable_memory);
-  if (r != VK_SUCCESS) {
-    a.mappable_memory = VK_NULL_HANDLE;
-    p.tracef_error("gpu_render_target_initialize_2d - unable to allocate mappable memory for "
-                   "color attachment %d (required size: %u bytes) - err: %s", i,
-                   static_cast<unsigned>(req.size), vk_result_to_string(r));
-    return false;
-  }
-  r = vk.vkBindImageMemory(ctx->device, a.mappable_image, a.mappable_memory, 0);
-  if (r != VK_SUCCESS) {
-    p.tracef_error("gpu_render_target_initialize_2d - unable to bind mappable image memory for "
-                   "color attachment %d (err: %s).", i, vk_result_to_string(r));
-    return false;
-  }
   return true;
 }
 
 static bool init_depth_attachment(VulkanPLugin& p, VulkanRenderTarget* rec, int width,
                                   int height) {
-  VulkanGpuContext* ctx = rec->ctx;
-  VulkanEntryPoints& vk = ctx->vk;
   VulkanRenderTargetAttachment& a = rec->depth;
-  VkImageCreateInfo info =
-      image_info(rec->depth_format, width, height, VK_IMAGE_TILING_OPTIMAL,
-                 VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
-  VkResult r = vk.vkCreateImage(ctx->device, &info, nullptr, &a.image);
-  if (r != VK_SUCCESS) {
-    a.image = VK_NULL_HANDLE;
-    p.tracef_error("gpu_render_target_initialize_2d - unable to create an image object for depth "
-                   "attachment (err: %s).", vk_result_to_string(r));
+  const char* subject = "depth attachment";
+  uint32_t memoryType = 0;
+  if (!attachment_image_create(p, rec, {subject, false, attachment_memory_type},
+                               vk_image_2d_info(rec->depth_format, uint32_t(width), uint32_t(height), VK_IMAGE_TILING_OPTIMAL,
+                                          VK_IMAGE_USAGE_SAMPLED_BIT |
+                                              VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT),
+                               true, &a.image, &a.memory, &a.memory_size, &memoryType))
     return false;
-  }
-  VkMemoryRequirements req = {};
-  vk.vkGetImageMemoryRequirements(ctx->device, a.image, &req);
-  a.memory_size = req.size;
-  VkMemoryAllocateInfo alloc = {VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-  alloc.allocationSize = req.size;
-  if (!attachment_memory_type(rec->desc, req.memoryTypeBits, &alloc.memoryTypeIndex)) {
-    p.tracef_error("gpu_render_target_initialize_2d - unable to find a memory type for depth "
-                   "attachment");
-    return false;
-  }
-  r = vk.vkAllocateMemory(ctx->device, &alloc, nullptr, &a.memory);
-  if (r != VK_SUCCESS) {
-    a.memory = VK_NULL_HANDLE;
-    p.tracef_error("gpu_render_target_initialize_2d - unable to allocate memory for depth "
-                   "attachment (required size: %u bytes) - err: %s",
-                   static_cast<unsigned>(req.size), vk_result_to_string(r));
-    return false;
-  }
-  r = vk.vkBindImageMemory(ctx->device, a.image, a.memory, 0);
-  if (r != VK_SUCCESS) {
-    p.tracef_error("gpu_render_target_initialize_2d - unable to bind image memory for depth "
-                   "attachment (err: %s).", vk_result_to_string(r));
-    return false;
-  }
   // A stencil aspect only where the format has stencil bits: D32 and D16
   // views are depth alone.
   rec->depth_aspect = vk_depth_aspect(rec->depth_format);
-  r = create_view(ctx, a.image, rec->depth_format, rec->depth_aspect, &a.view);
-  if (r != VK_SUCCESS) {
-    a.view = VK_NULL_HANDLE;
-    p.tracef_error("gpu_render_target_initialize_2d - unable to create a view for depth "
-                   "attachment (err: %s).", vk_result_to_string(r));
-    return false;
-  }
-  return true;
+  return attachment_view_create(p, rec, subject, rec->depth_format, rec->depth_aspect, a);
 }
 
 // Colour attachments first, the depth attachment after them. Both end ready
@@ -604,15 +566,10 @@ static uint8_t* map_color_copy(VulkanGpuContext* ctx, vorc::GpuRenderTarget* rt)
   vk.vkCmdCopyImage(cmd, a.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, a.mappable_image,
                     VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
   // The copy's writes are made visible to host reads.
-  VkImageMemoryBarrier toHost = {VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
-  toHost.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-  toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-  toHost.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
-  toHost.newLayout = VK_IMAGE_LAYOUT_GENERAL;
-  toHost.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  toHost.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  toHost.image = a.mappable_image;
-  toHost.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+  const VkImageMemoryBarrier toHost = vk_image_memory_barrier(
+      a.mappable_image, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_HOST_READ_BIT,
+      VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_GENERAL,
+      {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1});
   vk.vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0,
                           nullptr, 0, nullptr, 1, &toHost);
   vk_image_layout_transition(ctx, cmd, a.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,

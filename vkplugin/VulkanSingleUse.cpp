@@ -1,7 +1,7 @@
 // Work outside the frame's command lists: one-time command buffers from the
-// context's pool, image layout transitions and barriers, and the map from
-// the core library's pixel formats to Vulkan formats. Nothing here logs;
-// callers report.
+// context's pool, image descriptions, layout transitions and barriers, and
+// the map from the core library's pixel formats to Vulkan formats. Nothing
+// here logs; callers report.
 
 #include "VulkanPLugin.h"
 
@@ -52,6 +52,22 @@ bool vk_command_buffer_submit_wait(VulkanGpuContext* ctx, VkCommandBuffer cmd, V
   return vk.vkQueueWaitIdle(ctx->graphics_queue) == VK_SUCCESS;
 }
 
+VkImageCreateInfo vk_image_2d_info(VkFormat format, uint32_t width, uint32_t height,
+                                   VkImageTiling tiling, VkImageUsageFlags usage) {
+  VkImageCreateInfo info = {VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
+  info.imageType = VK_IMAGE_TYPE_2D;
+  info.format = format;
+  info.extent = {width, height, 1};
+  info.mipLevels = 1;
+  info.arrayLayers = 1;
+  info.samples = VK_SAMPLE_COUNT_1_BIT;
+  info.tiling = tiling;
+  info.usage = usage;
+  info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+  info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+  return info;
+}
+
 static VkAccessFlags source_access(VkImageLayout layout) {
   switch (layout) {
     case VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL: return VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
@@ -65,16 +81,9 @@ static VkAccessFlags source_access(VkImageLayout layout) {
   }
 }
 
+// A host write cannot follow a transition: the same accesses, less that one.
 static VkAccessFlags destination_access(VkImageLayout layout) {
-  switch (layout) {
-    case VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL: return VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
-    case VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL:
-      return VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
-    case VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL: return VK_ACCESS_SHADER_READ_BIT;
-    case VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL: return VK_ACCESS_TRANSFER_READ_BIT;
-    case VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL: return VK_ACCESS_TRANSFER_WRITE_BIT;
-    default: return 0;
-  }
+  return layout == VK_IMAGE_LAYOUT_PREINITIALIZED ? 0 : source_access(layout);
 }
 
 void vk_transition_access_masks(VkImageLayout oldLayout, VkImageLayout newLayout,
@@ -92,14 +101,11 @@ bool vk_image_layout_transition(VulkanGpuContext* ctx, VkCommandBuffer cmd, VkIm
                                 VkImageLayout oldLayout, VkImageLayout newLayout,
                                 uint32_t firstLayer, uint32_t mipLevels) {
   if (!ctx || !cmd) return false;
-  VkImageMemoryBarrier b = {VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
-  vk_transition_access_masks(oldLayout, newLayout, &b.srcAccessMask, &b.dstAccessMask);
-  b.oldLayout = oldLayout;
-  b.newLayout = newLayout;
-  b.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  b.image = image;
-  b.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, mipLevels, firstLayer, 1};
+  VkAccessFlags srcAccess = 0, dstAccess = 0;
+  vk_transition_access_masks(oldLayout, newLayout, &srcAccess, &dstAccess);
+  const VkImageMemoryBarrier b =
+      vk_image_memory_barrier(image, srcAccess, dstAccess, oldLayout, newLayout,
+                              {VK_IMAGE_ASPECT_COLOR_BIT, 0, mipLevels, firstLayer, 1});
   ctx->vk.vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
                                VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0, nullptr, 1,
                                &b);
@@ -112,10 +118,10 @@ bool vk_image_layout_transition(VulkanGpuContext* ctx, VkCommandBuffer cmd, VkIm
   return vk_image_layout_transition(ctx, cmd, image, oldLayout, newLayout, 0, mipLevels);
 }
 
-void vk_image_barrier(VulkanGpuContext* ctx, VkCommandBuffer cmd, VkImage image,
-                      VkAccessFlags srcAccess, VkAccessFlags dstAccess, VkImageLayout oldLayout,
-                      VkImageLayout newLayout, const VkImageSubresourceRange& range) {
-  if (!ctx || !cmd) return;
+VkImageMemoryBarrier vk_image_memory_barrier(VkImage image, VkAccessFlags srcAccess,
+                                             VkAccessFlags dstAccess, VkImageLayout oldLayout,
+                                             VkImageLayout newLayout,
+                                             const VkImageSubresourceRange& range) {
   VkImageMemoryBarrier b = {VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
   b.srcAccessMask = srcAccess;
   b.dstAccessMask = dstAccess;
@@ -125,6 +131,15 @@ void vk_image_barrier(VulkanGpuContext* ctx, VkCommandBuffer cmd, VkImage image,
   b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
   b.image = image;
   b.subresourceRange = range;
+  return b;
+}
+
+void vk_image_barrier(VulkanGpuContext* ctx, VkCommandBuffer cmd, VkImage image,
+                      VkAccessFlags srcAccess, VkAccessFlags dstAccess, VkImageLayout oldLayout,
+                      VkImageLayout newLayout, const VkImageSubresourceRange& range) {
+  if (!ctx || !cmd) return;
+  const VkImageMemoryBarrier b =
+      vk_image_memory_barrier(image, srcAccess, dstAccess, oldLayout, newLayout, range);
   ctx->vk.vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
                                0, 0, nullptr, 0, nullptr, 1, &b);
 }

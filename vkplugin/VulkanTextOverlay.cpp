@@ -41,114 +41,35 @@ static bool text_functions_load() {
   return all;
 }
 
-// First memory type of the overlay's physical device with every flag among
-// the allowed bits; false when none has them (nothing is allocated then).
-static bool text_memory_type(VkMemoryPropertyFlags flags, uint32_t typeBits, uint32_t* index) {
-  if (!gText.physical_device) return false;
-  VkPhysicalDeviceMemoryProperties props = {};
-  gText.vk.vkGetPhysicalDeviceMemoryProperties(gText.physical_device, &props);
-  for (uint32_t i = 0; i < props.memoryTypeCount; ++i)
-    if ((typeBits & (1u << i)) && (props.memoryTypes[i].propertyFlags & flags) == flags) {
-      *index = i;
-      return true;
-    }
-  return false;
+// The overlay's device, called through its own table.
+static VulkanOverlayDevice<VulkanTextOverlayFunctions> text_device() {
+  return {&gText.vk, gText.physical_device, gText.device};
 }
 
 static void text_buffer_destroy(VulkanTextVertexBuffer* b) {
-  if (b->buffer) gText.vk.vkDestroyBuffer(gText.device, b->buffer, nullptr);
-  if (b->memory) gText.vk.vkFreeMemory(gText.device, b->memory, nullptr);
-  b->buffer = VK_NULL_HANDLE;
-  b->memory = VK_NULL_HANDLE;
-  b->size = 0;
+  text_device().buffer_destroy(&b->buffer, &b->memory, &b->size);
 }
 
-// Grow-only: made anew, of the need rounded up to the alignment, only when
-// the need exceeds the buffer's size.
 static bool text_buffer_reserve(VulkanTextVertexBuffer* b, VkDeviceSize needed,
                                 VkBufferUsageFlags usage) {
-  if (b->buffer && b->size >= needed) return true;
-  text_buffer_destroy(b);
-  const VkDeviceSize rounded = vk_overlay_grown_size(0, needed, gText.buffer_memory_alignment);
-  VkBufferCreateInfo info = {VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
-  info.size = rounded;
-  info.usage = usage;
-  info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-  if (gText.vk.vkCreateBuffer(gText.device, &info, nullptr, &b->buffer) != VK_SUCCESS) {
-    b->buffer = VK_NULL_HANDLE;
-    return false;
-  }
-  VkMemoryRequirements req = {};
-  gText.vk.vkGetBufferMemoryRequirements(gText.device, b->buffer, &req);
-  gText.buffer_memory_alignment = std::max(gText.buffer_memory_alignment, req.alignment);
-  VkMemoryAllocateInfo alloc = {VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-  alloc.allocationSize = req.size;
-  if (!text_memory_type(VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, req.memoryTypeBits,
-                        &alloc.memoryTypeIndex) ||
-      gText.vk.vkAllocateMemory(gText.device, &alloc, nullptr, &b->memory) != VK_SUCCESS) {
-    b->memory = VK_NULL_HANDLE;
-    text_buffer_destroy(b);
-    return false;
-  }
-  gText.vk.vkBindBufferMemory(gText.device, b->buffer, b->memory, 0);
-  b->size = rounded;
-  return true;
+  return text_device().buffer_reserve(needed, usage, &gText.buffer_memory_alignment, &b->buffer,
+                                      &b->memory, &b->size);
 }
 
 static bool text_buffer_write(VulkanTextVertexBuffer* b, const void* data, VkDeviceSize size) {
-  void* mapped = nullptr;
-  if (gText.vk.vkMapMemory(gText.device, b->memory, 0, VK_WHOLE_SIZE, 0, &mapped) != VK_SUCCESS)
-    return false;
-  std::memcpy(mapped, data, size_t(size));
-  VkMappedMemoryRange range = {VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE};
-  range.memory = b->memory;
-  range.size = VK_WHOLE_SIZE;
-  gText.vk.vkFlushMappedMemoryRanges(gText.device, 1, &range);
-  gText.vk.vkUnmapMemory(gText.device, b->memory);
-  return true;
-}
-
-static VulkanTextVertexBuffer* text_buffer_of(int listId) {
-  for (VulkanTextVertexBuffer& b : gText.text_buffers)
-    if (b.list_id == listId) return &b;
-  gText.text_buffers.emplace_back();
-  gText.text_buffers.back().list_id = listId;
-  return &gText.text_buffers.back();
+  return text_device().memory_write(b->memory, data, size);
 }
 
 const VulkanTextVertexBuffer* vk_text_overlay_reserve(int listId, VkDeviceSize needed) {
   if (!gText.device) return nullptr;
-  VulkanTextVertexBuffer* b = text_buffer_of(listId);
+  VulkanTextVertexBuffer* b = vk_overlay_slot_of(gText.text_buffers, listId);
   return text_buffer_reserve(b, needed, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT) ? b : nullptr;
 }
 
 // ---------------------------------------------------------------------------
 // Creation
 
-static VkShaderModule text_shader_module(const uint32_t* code, size_t size) {
-  VkShaderModuleCreateInfo info = {VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
-  info.codeSize = size;
-  info.pCode = code;
-  VkShaderModule module = VK_NULL_HANDLE;
-  if (gText.vk.vkCreateShaderModule(gText.device, &info, nullptr, &module) != VK_SUCCESS)
-    return VK_NULL_HANDLE;
-  return module;
-}
-
 static bool text_pipeline_create(bool textMode) {
-  const VkShaderModule vert = textMode ? text_shader_module(kText_vert, sizeof(kText_vert))
-                                       : text_shader_module(kTriangle_vert, sizeof(kTriangle_vert));
-  const VkShaderModule frag = textMode ? text_shader_module(kText_frag, sizeof(kText_frag))
-                                       : text_shader_module(kTriangle_frag, sizeof(kTriangle_frag));
-  VkPipelineShaderStageCreateInfo stages[2] = {{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO},
-                                               {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO}};
-  stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
-  stages[0].module = vert;
-  stages[0].pName = "main";
-  stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-  stages[1].module = frag;
-  stages[1].pName = "main";
-
   const VkVertexInputBindingDescription binding = {0, sizeof(vorc::FontVertex),
                                                    VK_VERTEX_INPUT_RATE_VERTEX};
   VkVertexInputAttributeDescription attributes[4];
@@ -158,59 +79,13 @@ static bool text_pipeline_create(bool textMode) {
   vi.pVertexBindingDescriptions = &binding;
   vi.vertexAttributeDescriptionCount = 4;
   vi.pVertexAttributeDescriptions = attributes;
-  VkPipelineInputAssemblyStateCreateInfo ia = {VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
-  ia.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-  VkPipelineViewportStateCreateInfo vp = {VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
-  vp.viewportCount = 1;
-  vp.scissorCount = 1;
-  VkPipelineRasterizationStateCreateInfo rs = {VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
-  rs.polygonMode = VK_POLYGON_MODE_FILL;
-  rs.cullMode = VK_CULL_MODE_NONE;
-  rs.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
-  rs.lineWidth = 1.0f;
-  VkPipelineMultisampleStateCreateInfo ms = {VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
-  ms.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
-  // The pass drawn in has a depth attachment: tests off, but the state given.
-  VkPipelineDepthStencilStateCreateInfo ds = {VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
-  VkPipelineColorBlendAttachmentState att = {};
-  att.blendEnable = VK_TRUE;
-  att.srcColorBlendFactor = VK_BLEND_FACTOR_SRC_ALPHA;
-  att.dstColorBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
-  att.colorBlendOp = VK_BLEND_OP_ADD;
-  att.srcAlphaBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
-  att.dstAlphaBlendFactor = VK_BLEND_FACTOR_ZERO;
-  att.alphaBlendOp = VK_BLEND_OP_ADD;
-  att.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT |
-                       VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
-  VkPipelineColorBlendStateCreateInfo cb = {VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
-  cb.attachmentCount = 1;
-  cb.pAttachments = &att;
-  const VkDynamicState dynamic[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
-  VkPipelineDynamicStateCreateInfo dy = {VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
-  dy.dynamicStateCount = 2;
-  dy.pDynamicStates = dynamic;
-
-  VkGraphicsPipelineCreateInfo info = {VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
-  info.stageCount = 2;
-  info.pStages = stages;
-  info.pVertexInputState = &vi;
-  info.pInputAssemblyState = &ia;
-  info.pViewportState = &vp;
-  info.pRasterizationState = &rs;
-  info.pMultisampleState = &ms;
-  info.pDepthStencilState = &ds;
-  info.pColorBlendState = &cb;
-  info.pDynamicState = &dy;
-  info.layout = gText.pipeline_layout;
-  info.renderPass = gText.render_pass;
-  info.subpass = 0;
-  const bool ok = vert && frag &&
-                  gText.vk.vkCreateGraphicsPipelines(gText.device, VK_NULL_HANDLE, 1, &info,
-                                                     nullptr, &gText.pipeline) == VK_SUCCESS;
-  if (!ok) gText.pipeline = VK_NULL_HANDLE;
-  if (vert) gText.vk.vkDestroyShaderModule(gText.device, vert, nullptr);
-  if (frag) gText.vk.vkDestroyShaderModule(gText.device, frag, nullptr);
-  return ok;
+  const VulkanOverlayDevice<VulkanTextOverlayFunctions> d = text_device();
+  if (textMode)
+    return d.pipeline_create(kText_vert, sizeof(kText_vert), kText_frag, sizeof(kText_frag), vi,
+                             gText.pipeline_layout, gText.render_pass, &gText.pipeline);
+  return d.pipeline_create(kTriangle_vert, sizeof(kTriangle_vert), kTriangle_frag,
+                           sizeof(kTriangle_frag), vi, gText.pipeline_layout, gText.render_pass,
+                           &gText.pipeline);
 }
 
 static bool text_sampler_and_layouts_create(bool textMode) {
@@ -226,54 +101,13 @@ static bool text_sampler_and_layouts_create(bool textMode) {
     gText.pool = VK_NULL_HANDLE;
     return false;
   }
-  VkSamplerCreateInfo s = {VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
-  s.magFilter = s.minFilter = VK_FILTER_LINEAR;
-  s.mipmapMode = VK_SAMPLER_MIPMAP_MODE_LINEAR;
-  s.addressModeU = s.addressModeV = s.addressModeW = VK_SAMPLER_ADDRESS_MODE_REPEAT;
-  s.maxAnisotropy = 1.0f;
-  s.compareOp = VK_COMPARE_OP_NEVER;
-  s.minLod = -1000.0f;
-  s.maxLod = 1000.0f;
-  if (vk.vkCreateSampler(gText.device, &s, nullptr, &gText.sampler) != VK_SUCCESS) {
-    gText.sampler = VK_NULL_HANDLE;
+  const VulkanOverlayDevice<VulkanTextOverlayFunctions> d = text_device();
+  if (!d.sampler_create(&gText.sampler)) return false;
+  if (textMode && (!d.set_layout_create(&gText.sampler, &gText.set_layout) ||
+                   !d.set_allocate(gText.pool, &gText.set_layout, &gText.set)))
     return false;
-  }
-  if (textMode) {
-    VkDescriptorSetLayoutBinding binding = {};
-    binding.binding = 0;
-    binding.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-    binding.descriptorCount = 1;
-    binding.stageFlags = VK_SHADER_STAGE_FRAGMENT_BIT;
-    binding.pImmutableSamplers = &gText.sampler;
-    VkDescriptorSetLayoutCreateInfo info = {VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
-    info.bindingCount = 1;
-    info.pBindings = &binding;
-    if (vk.vkCreateDescriptorSetLayout(gText.device, &info, nullptr, &gText.set_layout) !=
-        VK_SUCCESS) {
-      gText.set_layout = VK_NULL_HANDLE;
-      return false;
-    }
-    VkDescriptorSetAllocateInfo alloc = {VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
-    alloc.descriptorPool = gText.pool;
-    alloc.descriptorSetCount = 1;
-    alloc.pSetLayouts = &gText.set_layout;
-    if (vk.vkAllocateDescriptorSets(gText.device, &alloc, &gText.set) != VK_SUCCESS) {
-      gText.set = VK_NULL_HANDLE;
-      return false;
-    }
-  }
-  VkPushConstantRange range = {VK_SHADER_STAGE_VERTEX_BIT, 0, 16};
-  VkPipelineLayoutCreateInfo layout = {VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
-  layout.setLayoutCount = gText.set_layout ? 1 : 0;
-  layout.pSetLayouts = gText.set_layout ? &gText.set_layout : nullptr;
-  layout.pushConstantRangeCount = 1;
-  layout.pPushConstantRanges = &range;
-  if (vk.vkCreatePipelineLayout(gText.device, &layout, nullptr, &gText.pipeline_layout) !=
-      VK_SUCCESS) {
-    gText.pipeline_layout = VK_NULL_HANDLE;
-    return false;
-  }
-  return true;
+  return d.pipeline_layout_create(gText.set_layout ? &gText.set_layout : nullptr,
+                                  &gText.pipeline_layout);
 }
 
 // The test mesh: OpenGL-style clip-space corners, red, green and blue.
@@ -302,108 +136,21 @@ static bool text_triangle_create() {
 // command buffer (outside any render pass), and left for the fragment
 // shader to read.
 static bool text_font_texture_create(VulkanGpuContext* ctx) {
-  VulkanTextOverlayFunctions& vk = gText.vk;
-  const VkDevice device = gText.device;
   const vorc::Font* font = gText.font;
   const uint32_t width = uint32_t(font->texture_width), height = uint32_t(font->texture_height);
   const VkDeviceSize uploadSize = VkDeviceSize(width) * height;
 
-  VkImageCreateInfo image = {VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
-  image.imageType = VK_IMAGE_TYPE_2D;
-  image.format = VK_FORMAT_R8_UNORM;
-  image.extent = {width, height, 1};
-  image.mipLevels = 1;
-  image.arrayLayers = 1;
-  image.samples = VK_SAMPLE_COUNT_1_BIT;
-  image.tiling = VK_IMAGE_TILING_OPTIMAL;
-  image.usage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
-  image.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-  image.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-  if (vk.vkCreateImage(device, &image, nullptr, &gText.font_image) != VK_SUCCESS) {
-    gText.font_image = VK_NULL_HANDLE;
+  const VulkanOverlayDevice<VulkanTextOverlayFunctions> d = text_device();
+  if (!d.font_image_create(VK_FORMAT_R8_UNORM, width, height, &gText.font_image,
+                           &gText.font_memory, &gText.font_view))
     return false;
-  }
-  VkMemoryRequirements req = {};
-  vk.vkGetImageMemoryRequirements(device, gText.font_image, &req);
-  VkMemoryAllocateInfo alloc = {VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-  alloc.allocationSize = req.size;
-  if (!text_memory_type(VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, req.memoryTypeBits,
-                        &alloc.memoryTypeIndex) ||
-      vk.vkAllocateMemory(device, &alloc, nullptr, &gText.font_memory) != VK_SUCCESS) {
-    gText.font_memory = VK_NULL_HANDLE;
-    return false;
-  }
-  vk.vkBindImageMemory(device, gText.font_image, gText.font_memory, 0);
-  VkImageViewCreateInfo view = {VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
-  view.image = gText.font_image;
-  view.viewType = VK_IMAGE_VIEW_TYPE_2D;
-  view.format = VK_FORMAT_R8_UNORM;
-  view.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-  if (vk.vkCreateImageView(device, &view, nullptr, &gText.font_view) != VK_SUCCESS) {
-    gText.font_view = VK_NULL_HANDLE;
-    return false;
-  }
-  VkDescriptorImageInfo imageInfo = {gText.sampler, gText.font_view,
-                                     VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-  VkWriteDescriptorSet write = {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-  write.dstSet = gText.set;
-  write.dstBinding = 0;
-  write.descriptorCount = 1;
-  write.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-  write.pImageInfo = &imageInfo;
-  vk.vkUpdateDescriptorSets(device, 1, &write, 0, nullptr);
+  d.font_set_write(gText);
 
   VulkanTextVertexBuffer upload;
-  if (!text_buffer_reserve(&upload, uploadSize, VK_BUFFER_USAGE_TRANSFER_SRC_BIT) ||
-      !text_buffer_write(&upload, font->texture_pixels.data(), uploadSize)) {
-    text_buffer_destroy(&upload);
-    return false;
-  }
-
-  VkCommandBufferAllocateInfo cbAlloc = {VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
-  cbAlloc.commandPool = ctx->command_pool;
-  cbAlloc.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-  cbAlloc.commandBufferCount = 1;
-  VkCommandBuffer cmd = VK_NULL_HANDLE;
-  bool ok = ctx->command_pool && ctx->graphics_queue &&
-            vk.vkAllocateCommandBuffers(device, &cbAlloc, &cmd) == VK_SUCCESS;
-  if (ok) {
-    VkCommandBufferBeginInfo begin = {VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
-    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    ok = vk.vkBeginCommandBuffer(cmd, &begin) == VK_SUCCESS;
-  }
-  if (ok) {
-    VkImageMemoryBarrier toCopy = {VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
-    toCopy.srcAccessMask = 0;
-    toCopy.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-    toCopy.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    toCopy.newLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
-    toCopy.srcQueueFamilyIndex = toCopy.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    toCopy.image = gText.font_image;
-    toCopy.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    vk.vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_HOST_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0,
-                            0, nullptr, 0, nullptr, 1, &toCopy);
-    VkBufferImageCopy region = {};
-    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    region.imageExtent = {width, height, 1};
-    vk.vkCmdCopyBufferToImage(cmd, upload.buffer, gText.font_image,
-                              VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
-    VkImageMemoryBarrier toRead = toCopy;
-    toRead.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-    toRead.dstAccessMask = VK_ACCESS_SHADER_READ_BIT;
-    toRead.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
-    toRead.newLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
-    vk.vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                            VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0, 0, nullptr, 0, nullptr, 1,
-                            &toRead);
-    VkSubmitInfo submit = {VK_STRUCTURE_TYPE_SUBMIT_INFO};
-    submit.commandBufferCount = 1;
-    submit.pCommandBuffers = &cmd;
-    ok = vk.vkEndCommandBuffer(cmd) == VK_SUCCESS &&
-         vk.vkQueueSubmit(ctx->graphics_queue, 1, &submit, VK_NULL_HANDLE) == VK_SUCCESS &&
-         vk.vkQueueWaitIdle(ctx->graphics_queue) == VK_SUCCESS;
-  }
-  if (cmd) vk.vkFreeCommandBuffers(device, ctx->command_pool, 1, &cmd);
+  bool ok = text_buffer_reserve(&upload, uploadSize, VK_BUFFER_USAGE_TRANSFER_SRC_BIT) &&
+            text_buffer_write(&upload, font->texture_pixels.data(), uploadSize) &&
+            d.font_image_fill(ctx->command_pool, ctx->graphics_queue, upload.buffer,
+                              gText.font_image, width, height);
   // The staging copy is needed no longer once the queue has run it.
   text_buffer_destroy(&upload);
   return ok;
@@ -425,23 +172,12 @@ static bool text_overlay_destroy(bool forgetDevice) {
     gText.font->release(nullptr, nullptr);
   }
   gText.font = nullptr;
-  if (gText.font_view) vk.vkDestroyImageView(device, gText.font_view, nullptr);
-  if (gText.font_memory) vk.vkFreeMemory(device, gText.font_memory, nullptr);
-  if (gText.font_image) vk.vkDestroyImage(device, gText.font_image, nullptr);
-  gText.font_view = VK_NULL_HANDLE;
-  gText.font_memory = VK_NULL_HANDLE;
-  gText.font_image = VK_NULL_HANDLE;
-  if (gText.sampler) vk.vkDestroySampler(device, gText.sampler, nullptr);
-  gText.sampler = VK_NULL_HANDLE;
+  const VulkanOverlayDevice<VulkanTextOverlayFunctions> d = text_device();
+  d.font_image_destroy(&gText.font_image, &gText.font_memory, &gText.font_view);
   for (VulkanTextVertexBuffer& b : gText.text_buffers) text_buffer_destroy(&b);
   gText.text_buffers.clear();
   text_buffer_destroy(&gText.triangle_buffer);
-  if (gText.set_layout) vk.vkDestroyDescriptorSetLayout(device, gText.set_layout, nullptr);
-  if (gText.pipeline_layout) vk.vkDestroyPipelineLayout(device, gText.pipeline_layout, nullptr);
-  if (gText.pipeline) vk.vkDestroyPipeline(device, gText.pipeline, nullptr);
-  gText.set_layout = VK_NULL_HANDLE;
-  gText.pipeline_layout = VK_NULL_HANDLE;
-  gText.pipeline = VK_NULL_HANDLE;
+  d.pipeline_destroy(&gText);
   if (gText.pool) {
     if (gText.set) vk.vkFreeDescriptorSets(device, gText.pool, 1, &gText.set);
     vk.vkDestroyDescriptorPool(device, gText.pool, nullptr);
@@ -513,7 +249,7 @@ static bool text_overlay_draw_text(int listId, VkCommandBuffer cmd, int width, i
   vorc::GeometryCore* g = gText.font->get_mesh()->get_mesh_data();
   if (!g->get_interleaved_vertex_array()) return false;
   const VkDeviceSize bytes = g->get_interleaved_vertex_array_size();
-  VulkanTextVertexBuffer* b = text_buffer_of(listId);
+  VulkanTextVertexBuffer* b = vk_overlay_slot_of(gText.text_buffers, listId);
   if (!text_buffer_reserve(b, bytes, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT) ||
       !text_buffer_write(b, g->get_interleaved_vertex_array(), bytes))
     return false;
