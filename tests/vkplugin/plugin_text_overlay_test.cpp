@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "LogCapture.h"
+#include "RendererTest.h"
 #include "VulkanOverlays.h"
 #include "WindowHost.h"
 
@@ -87,16 +88,8 @@ TEST(CoreFont, BakesGlyphsAndLaysOutQueuedTexts) {
 // ---------------------------------------------------------------------------
 // The overlay
 
-class TextOverlay : public ::testing::Test {
+class TextOverlay : public RendererTest {
 protected:
-  void TearDown() override {
-    r.terminate();
-    r.render_window_killall();
-    r.gpu_killall();
-  }
-
-  VulkanGpuContext* context() { return VulkanPLugin::desc_of(r.gpu_get_current())->current_context; }
-
   // One frame into "rp1" with `draw` recording on the list; the image stays
   // acquired for a capture.
   bool frame(Session& s, const std::function<bool(vorc::GpuCommandList*)>& draw) {
@@ -110,8 +103,6 @@ protected:
     return r.command_list_render_pass_end(list) && r.command_list_close(list) &&
            r.command_list_submit(list) && drawn;
   }
-
-  VulkanPLugin r;
 };
 
 TEST_F(TextOverlay, TriangleModeDrawsTheTestTriangle) {
