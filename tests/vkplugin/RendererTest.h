@@ -1,6 +1,6 @@
 #pragma once
-// Test plumbing shared by the programs that link the renderer directly: a
-// fixture that tears the renderer down after each test, and a small raw
+// Test plumbing shared by the programs that link the renderer directly:
+// fixtures that tear the renderer down after each test, and a small raw
 // graphics pipeline of the test's own, for drawing with the plug-in's
 // passes, lists and resources without going through its pipeline states.
 
@@ -8,8 +8,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "VulkanPLugin.h"
+#include "WindowHost.h"
 
 // A renderer torn down after each test, windows and GPUs included.
 class RendererTest : public ::testing::Test {
@@ -20,7 +22,45 @@ protected:
     r.gpu_killall();
   }
   VulkanGpuContext* context() { return VulkanPLugin::desc_of(r.gpu_get_current())->current_context; }
+
+  // One frame in "rp1" of the session's window: the image acquired, its list
+  // opened, the pass begun, `pipeline` bound (when given) and `record` run on
+  // the list, then the pass ended and the list closed and submitted. The
+  // image stays acquired for a capture. False when a step or `record` fails.
+  bool record_frame(Session& s, VkPipeline pipeline,
+                    const std::function<bool(vorc::GpuCommandList*)>& record) {
+    if (!r.swapchain_acquire_image(s.gpu, s.window)) return false;
+    const int image = r.swapchain_get_image_index(s.gpu);
+    vorc::GpuCommandList* list = s.list_for(image);
+    if (!r.command_list_open(list)) return false;
+    r.command_list_set_frame_index(list, image);
+    if (!r.command_list_render_pass_begin(list, 0)) return false;
+    if (pipeline)
+      context()->vk.vkCmdBindPipeline(vk_command_list_record(list)->command_buffer,
+                                      VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+    const bool recorded = record(list);
+    return r.command_list_render_pass_end(list) && r.command_list_close(list) &&
+           r.command_list_submit(list) && recorded;
+  }
+
   VulkanPLugin r;
+};
+
+// A renderer whose current GPU is initialised without a window, torn down
+// after each test.
+class WindowlessGpuTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(r.initialize());
+    gpu = r.gpu_get_current();
+    ASSERT_TRUE(r.gpu_init(gpu, nullptr));
+  }
+  void TearDown() override {
+    r.terminate();
+    r.gpu_killall();
+  }
+  VulkanPLugin r;
+  vorc::RendererGpu* gpu = nullptr;
 };
 
 // What the tests' pipelines differ in; the rest is fixed: a triangle list,

@@ -67,19 +67,12 @@ protected:
   template <class Draw, class After>
   std::vector<uint8_t> frame(Session& s, const MeshPipeline& pipe, Draw draw, After afterSubmit) {
     r.set_clear_color(0, 0, 0, 1);
-    if (!r.swapchain_acquire_image(s.gpu, s.window)) return {};
-    const int image = r.swapchain_get_image_index(s.gpu);
-    vorc::GpuCommandList* list = s.list_for(image);
-    if (!r.command_list_open(list)) return {};
-    r.command_list_set_frame_index(list, image);
-    if (!r.command_list_render_pass_begin(list, 0)) return {};
-    pipe.ctx->vk.vkCmdBindPipeline(vk_command_list_record(list)->command_buffer,
-                                   VK_PIPELINE_BIND_POINT_GRAPHICS, pipe.pipeline);
-    r.set_viewport_scissor(s.gpu, 0, 0, W, H);
-    draw();
-    if (!r.command_list_render_pass_end(list) || !r.command_list_close(list) ||
-        !r.command_list_submit(list))
-      return {};
+    const bool drawn = record_frame(s, pipe.pipeline, [&](vorc::GpuCommandList*) {
+      r.set_viewport_scissor(s.gpu, 0, 0, W, H);
+      draw();
+      return true;
+    });
+    if (!drawn) return {};
     afterSubmit();
     std::vector<uint8_t> px = s.capture();
     s.present();

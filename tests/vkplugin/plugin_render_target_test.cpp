@@ -103,20 +103,13 @@ TEST_F(RenderTargets, DrawnReadBackAndSampledOntoTheSwapchainThenResized) {
                       TestPipelineOptions().with_layout(setRec->pipeline_layout));
     ASSERT_NE(pipe.pipeline, VK_NULL_HANDLE);
     auto frame = [&]() -> bool {
-      if (!r.swapchain_acquire_image(s.gpu, s.window)) return false;
-      const int image = r.swapchain_get_image_index(s.gpu);
-      vorc::GpuCommandList* list = s.list_for(image);
-      if (!r.command_list_open(list)) return false;
-      r.command_list_set_frame_index(list, image);
       r.set_clear_color(0, 0, 0, 1);
-      if (!r.command_list_render_pass_begin(list, 0)) return false;
-      ctx->vk.vkCmdBindPipeline(vk_command_list_record(list)->command_buffer,
-                                VK_PIPELINE_BIND_POINT_GRAPHICS, pipe.pipeline);
-      if (!r.descriptorset_bind(set)) return false;
-      r.set_viewport_scissor(s.gpu, 0, 0, W, H);
-      r.draw_arrays_triangles(6, 0);
-      return r.command_list_render_pass_end(list) && r.command_list_close(list) &&
-             r.command_list_submit(list);
+      return record_frame(s, pipe.pipeline, [&](vorc::GpuCommandList*) {
+        if (!r.descriptorset_bind(set)) return false;
+        r.set_viewport_scissor(s.gpu, 0, 0, W, H);
+        r.draw_arrays_triangles(6, 0);
+        return true;
+      });
     };
     ASSERT_TRUE(frame());
     std::vector<uint8_t> shown = s.capture();

@@ -53,25 +53,17 @@ protected:
   // presented. Empty when a step fails.
   std::vector<uint8_t> draw(Session& s, VkPipeline pipeline, int set,
                             const std::vector<QuadDraw>& quads) {
-    VulkanGpuContext* ctx = context();
-    if (!r.swapchain_acquire_image(s.gpu, s.window)) return {};
-    const int image = r.swapchain_get_image_index(s.gpu);
-    vorc::GpuCommandList* list = s.list_for(image);
     r.set_clear_color(0, 0, 0, 1);
-    if (!r.command_list_open(list)) return {};
-    r.command_list_set_frame_index(list, image);
-    if (!r.command_list_render_pass_begin(list, 0)) return {};
-    ctx->vk.vkCmdBindPipeline(vk_command_list_record(list)->command_buffer,
-                              VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
-    if (!r.descriptorset_bind(set)) return {};
-    for (const QuadDraw& q : quads) {
-      r.descriptorset_push_constants(set, &q.push, sizeof(QuadPush), 0, kBothStages);
-      r.set_viewport_scissor(s.gpu, q.x, q.y, q.w, q.h);
-      r.draw_arrays_triangles(6, 0);
-    }
-    if (!r.command_list_render_pass_end(list) || !r.command_list_close(list) ||
-        !r.command_list_submit(list))
-      return {};
+    const bool drawn = record_frame(s, pipeline, [&](vorc::GpuCommandList*) {
+      if (!r.descriptorset_bind(set)) return false;
+      for (const QuadDraw& q : quads) {
+        r.descriptorset_push_constants(set, &q.push, sizeof(QuadPush), 0, kBothStages);
+        r.set_viewport_scissor(s.gpu, q.x, q.y, q.w, q.h);
+        r.draw_arrays_triangles(6, 0);
+      }
+      return true;
+    });
+    if (!drawn) return {};
     std::vector<uint8_t> px = s.capture();
     if (!s.present()) return {};
     return px;
