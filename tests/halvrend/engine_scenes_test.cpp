@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoWindow.h"
 #include "TestDriver.h"
 #include "demos/DemoContext.h"
 #include "demos/engine/EngineDemoCommon.h"
@@ -32,39 +33,9 @@ namespace {
 
 constexpr int kSize = 160;
 
-struct HostWindow {
-  HWND hwnd = nullptr;
-  HostWindow() {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "engine_scenes_host";
-    RegisterClassA(&wc);
-    hwnd = CreateWindowExA(0, wc.lpszClassName, "scene", WS_POPUP | WS_VISIBLE, 20, 20, kSize, kSize, nullptr,
-                           nullptr, wc.hInstance, nullptr);
-  }
-  ~HostWindow() {
-    if (hwnd) DestroyWindow(hwnd);
-  }
-};
-
-// A demo context with its own render window, as the frame makes it.
-struct Demo {
-  HostWindow host;
-  std::unique_ptr<DemoContext> ctx = std::make_unique<DemoContext>();
-  hvRenderWindow* window = nullptr;
-  Demo() {
-    Halvio::getInstance()->startup(4, 5, nullptr);
-    ctx->engineId = hvKma::genId();
-    ctx->width = kSize;
-    ctx->height = kSize;
-    ctx->scenePrepare = 1;
-    window = Halvio::getInstance()->createRenderWindow(host.hwnd, kSize, kSize, 32, 24, 8, 0, 2, 0, 1);
-    ctx->renderWindow = window;
-  }
-  ~Demo() {
-    if (window) Halvio::getInstance()->destroyRenderWindow(window);
-  }
+// The demo window, with the scene to be prepared on the first frame.
+struct Demo : DemoWindow {
+  Demo() : DemoWindow("engine_scenes_host", "scene", kSize) { ctx->scenePrepare = 1; }
 };
 
 struct Rgb {

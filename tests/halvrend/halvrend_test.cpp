@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "HostWindow.h"
 #include "TestDriver.h"
 #include "halvrend/Halvio.h"
 #include "halvrend/hvCubeMap.h"
@@ -32,20 +33,8 @@ namespace {
 constexpr int kSize = 128;
 
 // A top-level window shown on the display, as a demo's host window is.
-struct HostWindow {
-  HWND hwnd = nullptr;
-  HostWindow() {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "halvrend_test_host";
-    RegisterClassA(&wc);
-    hwnd = CreateWindowExA(0, wc.lpszClassName, "halvrend test", WS_POPUP | WS_VISIBLE, 10, 10, kSize, kSize,
-                           nullptr, nullptr, wc.hInstance, nullptr);
-  }
-  ~HostWindow() {
-    if (hwnd) DestroyWindow(hwnd);
-  }
+struct HostWindow : TestHostWindow {
+  HostWindow() : TestHostWindow("halvrend_test_host", "halvrend test", 10, 10, kSize) {}
 };
 
 class Engine : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoWindow.h"
 #include "TestDriver.h"
 #include "demos/DemoContext.h"
 #include "demos/engine/HdrDofScene.h"
@@ -27,41 +28,13 @@ namespace {
 
 constexpr int kSize = 200;
 
-struct HostWindow {
-  HWND hwnd = nullptr;
-  HostWindow() {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "hdrdof_scene_host";
-    RegisterClassA(&wc);
-    hwnd = CreateWindowExA(0, wc.lpszClassName, "hdr", WS_POPUP | WS_VISIBLE, 20, 20, kSize, kSize, nullptr, nullptr,
-                           wc.hInstance, nullptr);
-  }
-  ~HostWindow() {
-    if (hwnd) DestroyWindow(hwnd);
-  }
-};
-
-// A demo context with its own render window, as the frame makes it; the
-// scene's own record is released with it.
-struct Demo {
-  HostWindow host;
-  std::unique_ptr<DemoContext> ctx = std::make_unique<DemoContext>();
-  hvRenderWindow* window = nullptr;
-  Demo() {
-    Halvio::getInstance()->startup(4, 5, nullptr);
-    ctx->engineId = hvKma::genId();
-    ctx->width = kSize;
-    ctx->height = kSize;
-    window = Halvio::getInstance()->createRenderWindow(host.hwnd, kSize, kSize, 32, 24, 8, 0, 2, 0, 1);
-    ctx->renderWindow = window;
-  }
+// The demo window; the scene's own record is released with it.
+struct Demo : DemoWindow {
+  Demo() : DemoWindow("hdrdof_scene_host", "hdr", kSize) {}
   ~Demo() {
     if (!window) return;
     Halvio::getInstance()->setCurrentRenderWindow(window);
     hdrDofSceneRelease(*ctx);
-    Halvio::getInstance()->destroyRenderWindow(window);
   }
 };
 

@@ -8,19 +8,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "RendererTest.h"
 #include "VulkanPLugin.h"
 
-class Buffers : public ::testing::Test {
+class Buffers : public WindowlessGpuTest {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(r.initialize());
-    gpu = r.gpu_get_current();
-    ASSERT_TRUE(r.gpu_init(gpu, nullptr));
-  }
-  void TearDown() override {
-    r.terminate();
-    r.gpu_killall();
-  }
   // A uniform buffer whose memory is exactly kSize bytes.
   void make(vorc::GpuBuffer* b) {
     ASSERT_TRUE(r.gpu_buffer_create(gpu, b, vorc::GPU_BUFFER_UNIFORM, 7, kSize, 0));
@@ -35,8 +27,6 @@ protected:
     return v;
   }
   static constexpr unsigned kSize = 256;
-  VulkanPLugin r;
-  vorc::RendererGpu* gpu = nullptr;
 };
 
 TEST_F(Buffers, CreationFillsTheCoreObjectAndRefusesOtherKinds) {

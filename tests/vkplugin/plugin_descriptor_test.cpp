@@ -10,89 +10,13 @@
 #include <cstring>
 
 #include "LogCapture.h"
+#include "RendererTest.h"
 #include "VulkanPLugin.h"
 #include "WindowHost.h"
 #include "pushcolour_frag.h"
 #include "pushcolour_vert.h"
 
-// A pipeline for "rp1" drawing pushcolour.vert/.frag with a descriptor set's
-// pipeline layout; no vertex input, viewport and scissor dynamic.
-struct PushColourPipeline {
-  PushColourPipeline(VulkanGpuContext* c, VkPipelineLayout layout) : ctx(c) {
-    VulkanEntryPoints& vk = ctx->vk;
-    VkShaderModuleCreateInfo sm = {VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
-    sm.codeSize = sizeof(kPushcolour_vert);
-    sm.pCode = kPushcolour_vert;
-    vk.vkCreateShaderModule(ctx->device, &sm, nullptr, &vert);
-    sm.codeSize = sizeof(kPushcolour_frag);
-    sm.pCode = kPushcolour_frag;
-    vk.vkCreateShaderModule(ctx->device, &sm, nullptr, &frag);
-    VkPipelineShaderStageCreateInfo stages[2] = {{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO},
-                                                 {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO}};
-    stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
-    stages[0].module = vert;
-    stages[0].pName = "main";
-    stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-    stages[1].module = frag;
-    stages[1].pName = "main";
-    VkPipelineVertexInputStateCreateInfo vi = {VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
-    VkPipelineInputAssemblyStateCreateInfo ia = {VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
-    ia.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-    VkPipelineViewportStateCreateInfo vp = {VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
-    vp.viewportCount = 1;
-    vp.scissorCount = 1;
-    VkPipelineRasterizationStateCreateInfo rs = {VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
-    rs.polygonMode = VK_POLYGON_MODE_FILL;
-    rs.cullMode = VK_CULL_MODE_NONE;
-    rs.lineWidth = 1.0f;
-    VkPipelineMultisampleStateCreateInfo ms = {VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
-    ms.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
-    VkPipelineDepthStencilStateCreateInfo ds = {VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
-    VkPipelineColorBlendAttachmentState att = {};
-    att.colorWriteMask = 0xF;
-    VkPipelineColorBlendStateCreateInfo cb = {VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
-    cb.attachmentCount = 1;
-    cb.pAttachments = &att;
-    const VkDynamicState dyn[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
-    VkPipelineDynamicStateCreateInfo dy = {VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
-    dy.dynamicStateCount = 2;
-    dy.pDynamicStates = dyn;
-    VkGraphicsPipelineCreateInfo info = {VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
-    info.stageCount = 2;
-    info.pStages = stages;
-    info.pVertexInputState = &vi;
-    info.pInputAssemblyState = &ia;
-    info.pViewportState = &vp;
-    info.pRasterizationState = &rs;
-    info.pMultisampleState = &ms;
-    info.pDepthStencilState = &ds;
-    info.pColorBlendState = &cb;
-    info.pDynamicState = &dy;
-    info.layout = layout;
-    info.renderPass = ctx->rp1->render_pass;
-    vk.vkCreateGraphicsPipelines(ctx->device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline);
-  }
-  ~PushColourPipeline() {
-    VulkanEntryPoints& vk = ctx->vk;
-    vk.vkDestroyPipeline(ctx->device, pipeline, nullptr);
-    vk.vkDestroyShaderModule(ctx->device, vert, nullptr);
-    vk.vkDestroyShaderModule(ctx->device, frag, nullptr);
-  }
-  VulkanGpuContext* ctx;
-  VkShaderModule vert = VK_NULL_HANDLE, frag = VK_NULL_HANDLE;
-  VkPipeline pipeline = VK_NULL_HANDLE;
-};
-
-class DescriptorSets : public ::testing::Test {
-protected:
-  void TearDown() override {
-    r.terminate();
-    r.render_window_killall();
-    r.gpu_killall();
-  }
-  VulkanGpuContext* context() { return VulkanPLugin::desc_of(r.gpu_get_current())->current_context; }
-  VulkanPLugin r;
-};
+class DescriptorSets : public RendererTest {};
 
 static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 // x scaled by one half: the middle half of the columns.
@@ -126,26 +50,20 @@ TEST_F(DescriptorSets, ColourFromAUniformBufferThenFromAPushConstant) {
   EXPECT_EQ(rec->push_ranges[1].size, 16u);
 
   {
-    PushColourPipeline pipe(ctx, rec->pipeline_layout);
+    TestPipeline pipe(ctx, kPushcolour_vert, kPushcolour_frag,
+                      TestPipelineOptions().with_layout(rec->pipeline_layout));
     ASSERT_NE(pipe.pipeline, VK_NULL_HANDLE);
     r.set_clear_color(0, 0, 0, 1);
     // One frame: the matrix and the tint pushed, the set bound, a draw.
     auto frame = [&](const float* matrix, const float* tint) -> bool {
-      if (!r.swapchain_acquire_image(s.gpu, s.window)) return false;
-      const int image = r.swapchain_get_image_index(s.gpu);
-      vorc::GpuCommandList* list = s.list_for(image);
-      if (!r.command_list_open(list)) return false;
-      r.command_list_set_frame_index(list, image);
-      if (!r.command_list_render_pass_begin(list, 0)) return false;
-      ctx->vk.vkCmdBindPipeline(vk_command_list_record(list)->command_buffer,
-                                VK_PIPELINE_BIND_POINT_GRAPHICS, pipe.pipeline);
-      if (!r.descriptorset_bind(set)) return false;
-      r.descriptorset_push_constants(set, matrix, 64, 0, VK_SHADER_STAGE_VERTEX_BIT);
-      r.descriptorset_push_constants(set, tint, 16, 64, VK_SHADER_STAGE_FRAGMENT_BIT);
-      r.set_viewport_scissor(s.gpu, 0, 0, W, H);
-      r.draw_arrays_triangles(6, 0);
-      return r.command_list_render_pass_end(list) && r.command_list_close(list) &&
-             r.command_list_submit(list);
+      return record_frame(s, pipe.pipeline, [&](vorc::GpuCommandList*) {
+        if (!r.descriptorset_bind(set)) return false;
+        r.descriptorset_push_constants(set, matrix, 64, 0, VK_SHADER_STAGE_VERTEX_BIT);
+        r.descriptorset_push_constants(set, tint, 16, 64, VK_SHADER_STAGE_FRAGMENT_BIT);
+        r.set_viewport_scissor(s.gpu, 0, 0, W, H);
+        r.draw_arrays_triangles(6, 0);
+        return true;
+      });
     };
 
     const float none[4] = {0, 0, 0, 0};

@@ -9,97 +9,13 @@
 #include <cstdint>
 
 #include "LogCapture.h"
+#include "RendererTest.h"
 #include "VulkanPLugin.h"
 #include "WindowHost.h"
 #include "quadrant_frag.h"
 #include "quadrant_vert.h"
 
-// A pipeline for "rp1" drawing quadrant.vert/.frag, viewport and scissor
-// dynamic, no vertex input and no descriptors.
-struct QuadrantPipeline {
-  QuadrantPipeline(VulkanGpuContext* c) : ctx(c) {
-    VulkanEntryPoints& vk = ctx->vk;
-    VkShaderModuleCreateInfo sm = {VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
-    sm.codeSize = sizeof(kQuadrant_vert);
-    sm.pCode = kQuadrant_vert;
-    vk.vkCreateShaderModule(ctx->device, &sm, nullptr, &vert);
-    sm.codeSize = sizeof(kQuadrant_frag);
-    sm.pCode = kQuadrant_frag;
-    vk.vkCreateShaderModule(ctx->device, &sm, nullptr, &frag);
-    VkPipelineLayoutCreateInfo pl = {VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
-    vk.vkCreatePipelineLayout(ctx->device, &pl, nullptr, &layout);
-
-    VkPipelineShaderStageCreateInfo stages[2] = {{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO},
-                                                 {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO}};
-    stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
-    stages[0].module = vert;
-    stages[0].pName = "main";
-    stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-    stages[1].module = frag;
-    stages[1].pName = "main";
-    VkPipelineVertexInputStateCreateInfo vi = {VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
-    VkPipelineInputAssemblyStateCreateInfo ia = {VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
-    ia.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-    VkPipelineViewportStateCreateInfo vp = {VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
-    vp.viewportCount = 1;
-    vp.scissorCount = 1;
-    VkPipelineRasterizationStateCreateInfo rs = {VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
-    rs.polygonMode = VK_POLYGON_MODE_FILL;
-    rs.cullMode = VK_CULL_MODE_NONE;
-    rs.lineWidth = 1.0f;
-    VkPipelineMultisampleStateCreateInfo ms = {VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
-    ms.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
-    VkPipelineDepthStencilStateCreateInfo ds = {VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
-    ds.depthTestEnable = VK_TRUE;
-    ds.depthWriteEnable = VK_TRUE;
-    ds.depthCompareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
-    VkPipelineColorBlendAttachmentState att = {};
-    att.colorWriteMask = 0xF;
-    VkPipelineColorBlendStateCreateInfo cb = {VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
-    cb.attachmentCount = 1;
-    cb.pAttachments = &att;
-    const VkDynamicState dyn[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
-    VkPipelineDynamicStateCreateInfo dy = {VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
-    dy.dynamicStateCount = 2;
-    dy.pDynamicStates = dyn;
-    VkGraphicsPipelineCreateInfo info = {VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
-    info.stageCount = 2;
-    info.pStages = stages;
-    info.pVertexInputState = &vi;
-    info.pInputAssemblyState = &ia;
-    info.pViewportState = &vp;
-    info.pRasterizationState = &rs;
-    info.pMultisampleState = &ms;
-    info.pDepthStencilState = &ds;
-    info.pColorBlendState = &cb;
-    info.pDynamicState = &dy;
-    info.layout = layout;
-    info.renderPass = ctx->rp1->render_pass;
-    vk.vkCreateGraphicsPipelines(ctx->device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline);
-  }
-  ~QuadrantPipeline() {
-    VulkanEntryPoints& vk = ctx->vk;
-    vk.vkDestroyPipeline(ctx->device, pipeline, nullptr);
-    vk.vkDestroyPipelineLayout(ctx->device, layout, nullptr);
-    vk.vkDestroyShaderModule(ctx->device, vert, nullptr);
-    vk.vkDestroyShaderModule(ctx->device, frag, nullptr);
-  }
-  VulkanGpuContext* ctx;
-  VkShaderModule vert = VK_NULL_HANDLE, frag = VK_NULL_HANDLE;
-  VkPipelineLayout layout = VK_NULL_HANDLE;
-  VkPipeline pipeline = VK_NULL_HANDLE;
-};
-
-class Frames : public ::testing::Test {
-protected:
-  void TearDown() override {
-    r.terminate();
-    r.render_window_killall();
-    r.gpu_killall();
-  }
-  VulkanGpuContext* context() { return VulkanPLugin::desc_of(r.gpu_get_current())->current_context; }
-  VulkanPLugin r;
-};
+class Frames : public RendererTest {};
 
 TEST_F(Frames, SecondaryListDrawsAndRegionsCaptureAtTheirOffsets) {
   const int W = 64, H = 48;
@@ -109,7 +25,7 @@ TEST_F(Frames, SecondaryListDrawsAndRegionsCaptureAtTheirOffsets) {
   VulkanGpuContext* ctx = context();
   ASSERT_NE(ctx, nullptr);
   {
-    QuadrantPipeline quad(ctx);
+    TestPipeline quad(ctx, kQuadrant_vert, kQuadrant_frag, TestPipelineOptions().depth_tested());
     ASSERT_NE(quad.pipeline, VK_NULL_HANDLE);
     r.set_clear_color(0.2f, 0.4f, 0.6f, 1.0f);
     ASSERT_TRUE(r.swapchain_acquire_image(s.gpu, s.window));

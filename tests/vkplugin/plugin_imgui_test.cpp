@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "LogCapture.h"
+#include "RendererTest.h"
 #include "VulkanOverlays.h"
 #include "WindowHost.h"
 #include "imgui.h"
@@ -48,7 +50,7 @@ const uint8_t kGreen[4] = {0, 255, 0, 255};
 
 } // namespace
 
-class ImGuiOverlay : public ::testing::Test {
+class ImGuiOverlay : public RendererTest {
 protected:
   void SetUp() override {
     ImGui::CreateContext();
@@ -58,14 +60,12 @@ protected:
     io.DeltaTime = 1.0f / 60.0f;
   }
   void TearDown() override {
+    session.reset();
+    window.reset();
     r.imgui_shutdown();
-    r.terminate();
-    r.render_window_killall();
-    r.gpu_killall();
+    RendererTest::TearDown();
     ImGui::DestroyContext();
   }
-
-  VulkanGpuContext* context() { return VulkanPLugin::desc_of(r.gpu_get_current())->current_context; }
 
   // One frame: the list opened and "rp1" begun, an ImGui frame built by
   // `draw` on the background list and rendered through the core library's
@@ -92,15 +92,22 @@ protected:
            s.r->command_list_submit(list);
   }
 
-  VulkanPLugin r;
+  // A W x H window on a GPU, cleared to kClear, with the overlay made for its
+  // "rp1".
+  void open() {
+    window.reset(new TestWindow(W, H));
+    session.reset(new Session(&r, window->hwnd));
+    ASSERT_TRUE(session->open());
+    r.set_clear_color(0.2f, 0.4f, 0.6f, 1.0f);
+    ASSERT_TRUE(r.imgui_init(nullptr));
+  }
+  std::unique_ptr<TestWindow> window;
+  std::unique_ptr<Session> session;
 };
 
 TEST_F(ImGuiOverlay, FilledRectangleAppearsAtItsPixels) {
-  TestWindow win(W, H);
-  Session s(&r, win.hwnd);
-  ASSERT_TRUE(s.open());
-  r.set_clear_color(0.2f, 0.4f, 0.6f, 1.0f);
-  ASSERT_TRUE(r.imgui_init(nullptr));
+  ASSERT_NO_FATAL_FAILURE(open());
+  Session& s = *session;
   EXPECT_TRUE(r.imgui_init(nullptr)) << "a second initialisation answers true";
   EXPECT_EQ(vorc::imgui_get_render_draw_lists_fn(), &vk_imgui_render_draw_data);
   const VulkanImGuiOverlay& o = vk_imgui_overlay();
@@ -118,11 +125,8 @@ TEST_F(ImGuiOverlay, FilledRectangleAppearsAtItsPixels) {
 }
 
 TEST_F(ImGuiOverlay, DrawDataThatRecordsNothing) {
-  TestWindow win(W, H);
-  Session s(&r, win.hwnd);
-  ASSERT_TRUE(s.open());
-  r.set_clear_color(0.2f, 0.4f, 0.6f, 1.0f);
-  ASSERT_TRUE(r.imgui_init(nullptr));
+  ASSERT_NO_FATAL_FAILURE(open());
+  Session& s = *session;
   auto rect = [](ImDrawList* dl) { dl->AddRectFilled(ImVec2(0, 0), ImVec2(W, H), IM_COL32(255, 0, 0, 255)); };
   struct Case {
     const char* what;
@@ -148,11 +152,8 @@ TEST_F(ImGuiOverlay, DrawDataThatRecordsNothing) {
 }
 
 TEST_F(ImGuiOverlay, ClipRectangleOffTheScreenSkipsItsDrawButAdvancesTheIndexOffset) {
-  TestWindow win(W, H);
-  Session s(&r, win.hwnd);
-  ASSERT_TRUE(s.open());
-  r.set_clear_color(0.2f, 0.4f, 0.6f, 1.0f);
-  ASSERT_TRUE(r.imgui_init(nullptr));
+  ASSERT_NO_FATAL_FAILURE(open());
+  Session& s = *session;
   // The red rectangle (left half) is clipped away; the green one (right
   // half) follows it in the same list. Were its indices not skipped, the
   // green draw would read the red rectangle's.
@@ -181,11 +182,8 @@ TEST_F(ImGuiOverlay, ClipRectangleOffTheScreenSkipsItsDrawButAdvancesTheIndexOff
 }
 
 TEST_F(ImGuiOverlay, DisplayPositionAndFramebufferScaleMapToPixels) {
-  TestWindow win(W, H);
-  Session s(&r, win.hwnd);
-  ASSERT_TRUE(s.open());
-  r.set_clear_color(0.2f, 0.4f, 0.6f, 1.0f);
-  ASSERT_TRUE(r.imgui_init(nullptr));
+  ASSERT_NO_FATAL_FAILURE(open());
+  Session& s = *session;
   // Draw data made by hand, as a host with a moved display or a scaled
   // framebuffer gives it; each case lands on pixels (10, 8) to (30, 20).
   struct Case {
@@ -236,11 +234,8 @@ void __cdecl count_callback(const ImDrawList* list, const ImDrawCmd* cmd) {
 } // namespace
 
 TEST_F(ImGuiOverlay, UserCallbacksRunAndTheResetMarkerRestoresTheState) {
-  TestWindow win(W, H);
-  Session s(&r, win.hwnd);
-  ASSERT_TRUE(s.open());
-  r.set_clear_color(0.2f, 0.4f, 0.6f, 1.0f);
-  ASSERT_TRUE(r.imgui_init(nullptr));
+  ASSERT_NO_FATAL_FAILURE(open());
+  Session& s = *session;
   CallbackLog log;
   const ImDrawList* background = nullptr;
   // A callback that records state of its own: the overlay must set its
@@ -264,11 +259,8 @@ TEST_F(ImGuiOverlay, UserCallbacksRunAndTheResetMarkerRestoresTheState) {
 }
 
 TEST_F(ImGuiOverlay, FontReuploadWaitsForFramesInFlightAndShutdownReleasesAll) {
-  TestWindow win(W, H);
-  Session s(&r, win.hwnd);
-  ASSERT_TRUE(s.open());
-  r.set_clear_color(0.2f, 0.4f, 0.6f, 1.0f);
-  ASSERT_TRUE(r.imgui_init(nullptr));
+  ASSERT_NO_FATAL_FAILURE(open());
+  Session& s = *session;
   auto rect = [](ImDrawList* dl) { dl->AddRectFilled(ImVec2(10, 8), ImVec2(30, 20), IM_COL32(0, 255, 0, 255)); };
   // The frame still runs on the GPU while the font is replaced: its image
   // and descriptor must not change under it (the validation layer reports

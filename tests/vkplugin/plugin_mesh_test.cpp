@@ -11,93 +11,13 @@
 #include <cstring>
 
 #include "LogCapture.h"
+#include "RendererTest.h"
 #include "VulkanPLugin.h"
 #include "WindowHost.h"
 #include "meshcolour_frag.h"
 #include "meshcolour_vert.h"
 
 namespace {
-
-// A pipeline for "rp1" drawing meshcolour.vert/.frag from the interleaved
-// layout (binding 0, stride 64, four vec4 at 0, 16, 32, 48).
-struct MeshPipeline {
-  explicit MeshPipeline(VulkanGpuContext* c) : ctx(c) {
-    VulkanEntryPoints& vk = ctx->vk;
-    VkShaderModuleCreateInfo sm = {VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
-    sm.codeSize = sizeof(kMeshcolour_vert);
-    sm.pCode = kMeshcolour_vert;
-    vk.vkCreateShaderModule(ctx->device, &sm, nullptr, &vert);
-    sm.codeSize = sizeof(kMeshcolour_frag);
-    sm.pCode = kMeshcolour_frag;
-    vk.vkCreateShaderModule(ctx->device, &sm, nullptr, &frag);
-    VkPipelineLayoutCreateInfo pl = {VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
-    vk.vkCreatePipelineLayout(ctx->device, &pl, nullptr, &layout);
-
-    VkPipelineShaderStageCreateInfo stages[2] = {{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO},
-                                                 {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO}};
-    stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
-    stages[0].module = vert;
-    stages[0].pName = "main";
-    stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-    stages[1].module = frag;
-    stages[1].pName = "main";
-    const VkVertexInputBindingDescription binding = {0, 64, VK_VERTEX_INPUT_RATE_VERTEX};
-    VkVertexInputAttributeDescription attribs[4];
-    for (uint32_t i = 0; i < 4; ++i)
-      attribs[i] = {i, 0, VK_FORMAT_R32G32B32A32_SFLOAT, i * 16};
-    VkPipelineVertexInputStateCreateInfo vi = {VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
-    vi.vertexBindingDescriptionCount = 1;
-    vi.pVertexBindingDescriptions = &binding;
-    vi.vertexAttributeDescriptionCount = 4;
-    vi.pVertexAttributeDescriptions = attribs;
-    VkPipelineInputAssemblyStateCreateInfo ia = {VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
-    ia.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-    VkPipelineViewportStateCreateInfo vp = {VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
-    vp.viewportCount = 1;
-    vp.scissorCount = 1;
-    VkPipelineRasterizationStateCreateInfo rs = {VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
-    rs.polygonMode = VK_POLYGON_MODE_FILL;
-    rs.cullMode = VK_CULL_MODE_NONE;
-    rs.lineWidth = 1.0f;
-    VkPipelineMultisampleStateCreateInfo ms = {VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
-    ms.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
-    VkPipelineDepthStencilStateCreateInfo ds = {VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
-    VkPipelineColorBlendAttachmentState att = {};
-    att.colorWriteMask = 0xF;
-    VkPipelineColorBlendStateCreateInfo cb = {VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
-    cb.attachmentCount = 1;
-    cb.pAttachments = &att;
-    const VkDynamicState dyn[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
-    VkPipelineDynamicStateCreateInfo dy = {VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
-    dy.dynamicStateCount = 2;
-    dy.pDynamicStates = dyn;
-    VkGraphicsPipelineCreateInfo info = {VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
-    info.stageCount = 2;
-    info.pStages = stages;
-    info.pVertexInputState = &vi;
-    info.pInputAssemblyState = &ia;
-    info.pViewportState = &vp;
-    info.pRasterizationState = &rs;
-    info.pMultisampleState = &ms;
-    info.pDepthStencilState = &ds;
-    info.pColorBlendState = &cb;
-    info.pDynamicState = &dy;
-    info.layout = layout;
-    info.renderPass = ctx->rp1->render_pass;
-    vk.vkCreateGraphicsPipelines(ctx->device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline);
-  }
-  ~MeshPipeline() {
-    VulkanEntryPoints& vk = ctx->vk;
-    vk.vkDestroyPipeline(ctx->device, pipeline, nullptr);
-    vk.vkDestroyPipelineLayout(ctx->device, layout, nullptr);
-    vk.vkDestroyShaderModule(ctx->device, vert, nullptr);
-    vk.vkDestroyShaderModule(ctx->device, frag, nullptr);
-  }
-  VulkanGpuContext* ctx;
-  VkShaderModule vert = VK_NULL_HANDLE, frag = VK_NULL_HANDLE;
-  VkPipelineLayout layout = VK_NULL_HANDLE;
-  VkPipeline pipeline = VK_NULL_HANDLE;
-};
 
 // A mesh released at the end of a test (meshes are deleted by release only).
 struct MeshHolder {
@@ -134,33 +54,25 @@ const float kBlue[4] = {0, 0, 1, 1};
 
 const int W = 32, H = 32;
 
-class Meshes : public ::testing::Test {
-protected:
-  void TearDown() override {
-    r.terminate();
-    r.render_window_killall();
-    r.gpu_killall();
-  }
-  VulkanGpuContext* context() { return VulkanPLugin::desc_of(r.gpu_get_current())->current_context; }
+// meshcolour.vert/.frag drawn from the interleaved layout.
+struct MeshPipeline : TestPipeline {
+  explicit MeshPipeline(VulkanGpuContext* c)
+      : TestPipeline(c, kMeshcolour_vert, kMeshcolour_frag, TestPipelineOptions().with_mesh_vertices()) {}
+};
 
+class Meshes : public RendererTest {
+protected:
   // Acquire, begin rp1 on a black clear, bind the pipeline, run draw, end,
   // submit, run afterSubmit and capture; the image is presented afterwards.
   template <class Draw, class After>
   std::vector<uint8_t> frame(Session& s, const MeshPipeline& pipe, Draw draw, After afterSubmit) {
     r.set_clear_color(0, 0, 0, 1);
-    if (!r.swapchain_acquire_image(s.gpu, s.window)) return {};
-    const int image = r.swapchain_get_image_index(s.gpu);
-    vorc::GpuCommandList* list = s.list_for(image);
-    if (!r.command_list_open(list)) return {};
-    r.command_list_set_frame_index(list, image);
-    if (!r.command_list_render_pass_begin(list, 0)) return {};
-    pipe.ctx->vk.vkCmdBindPipeline(vk_command_list_record(list)->command_buffer,
-                                   VK_PIPELINE_BIND_POINT_GRAPHICS, pipe.pipeline);
-    r.set_viewport_scissor(s.gpu, 0, 0, W, H);
-    draw();
-    if (!r.command_list_render_pass_end(list) || !r.command_list_close(list) ||
-        !r.command_list_submit(list))
-      return {};
+    const bool drawn = record_frame(s, pipe.pipeline, [&](vorc::GpuCommandList*) {
+      r.set_viewport_scissor(s.gpu, 0, 0, W, H);
+      draw();
+      return true;
+    });
+    if (!drawn) return {};
     afterSubmit();
     std::vector<uint8_t> px = s.capture();
     s.present();
@@ -170,8 +82,6 @@ protected:
   std::vector<uint8_t> frame(Session& s, const MeshPipeline& pipe, Draw draw) {
     return frame(s, pipe, draw, [] {});
   }
-
-  VulkanPLugin r;
 };
 
 // The captured pixel at (x, y), top row first, as 0xRRGGBBAA.

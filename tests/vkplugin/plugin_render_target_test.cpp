@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "LogCapture.h"
+#include "RendererTest.h"
 #include "VulkanPLugin.h"
 #include "WindowHost.h"
 #include "quadrant_frag.h"
@@ -19,98 +20,11 @@
 #include "rtsample_vert.h"
 #include "rttriangle_vert.h"
 
-// A pipeline without vertex input for one pass and layout; viewport and
-// scissor dynamic, no depth test, no culling.
-struct RawPipeline {
-  RawPipeline(VulkanGpuContext* c, VkRenderPass pass, VkPipelineLayout layout, const uint32_t* vs,
-              size_t vsSize, const uint32_t* fs, size_t fsSize)
-      : ctx(c) {
-    VulkanEntryPoints& vk = ctx->vk;
-    VkShaderModuleCreateInfo sm = {VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
-    sm.codeSize = vsSize;
-    sm.pCode = vs;
-    vk.vkCreateShaderModule(ctx->device, &sm, nullptr, &vert);
-    sm.codeSize = fsSize;
-    sm.pCode = fs;
-    vk.vkCreateShaderModule(ctx->device, &sm, nullptr, &frag);
-    VkPipelineShaderStageCreateInfo stages[2] = {{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO},
-                                                 {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO}};
-    stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
-    stages[0].module = vert;
-    stages[0].pName = "main";
-    stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-    stages[1].module = frag;
-    stages[1].pName = "main";
-    VkPipelineVertexInputStateCreateInfo vi = {VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
-    VkPipelineInputAssemblyStateCreateInfo ia = {VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
-    ia.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-    VkPipelineViewportStateCreateInfo vp = {VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
-    vp.viewportCount = 1;
-    vp.scissorCount = 1;
-    VkPipelineRasterizationStateCreateInfo rs = {VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
-    rs.polygonMode = VK_POLYGON_MODE_FILL;
-    rs.cullMode = VK_CULL_MODE_NONE;
-    rs.lineWidth = 1.0f;
-    VkPipelineMultisampleStateCreateInfo ms = {VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
-    ms.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
-    VkPipelineDepthStencilStateCreateInfo ds = {VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
-    VkPipelineColorBlendAttachmentState att = {};
-    att.colorWriteMask = 0xF;
-    VkPipelineColorBlendStateCreateInfo cb = {VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
-    cb.attachmentCount = 1;
-    cb.pAttachments = &att;
-    const VkDynamicState dyn[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
-    VkPipelineDynamicStateCreateInfo dy = {VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
-    dy.dynamicStateCount = 2;
-    dy.pDynamicStates = dyn;
-    VkGraphicsPipelineCreateInfo info = {VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
-    info.stageCount = 2;
-    info.pStages = stages;
-    info.pVertexInputState = &vi;
-    info.pInputAssemblyState = &ia;
-    info.pViewportState = &vp;
-    info.pRasterizationState = &rs;
-    info.pMultisampleState = &ms;
-    info.pDepthStencilState = &ds;
-    info.pColorBlendState = &cb;
-    info.pDynamicState = &dy;
-    info.layout = layout;
-    info.renderPass = pass;
-    vk.vkCreateGraphicsPipelines(ctx->device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline);
-  }
-  ~RawPipeline() {
-    VulkanEntryPoints& vk = ctx->vk;
-    vk.vkDestroyPipeline(ctx->device, pipeline, nullptr);
-    vk.vkDestroyShaderModule(ctx->device, vert, nullptr);
-    vk.vkDestroyShaderModule(ctx->device, frag, nullptr);
-  }
-  VulkanGpuContext* ctx;
-  VkShaderModule vert = VK_NULL_HANDLE, frag = VK_NULL_HANDLE;
-  VkPipeline pipeline = VK_NULL_HANDLE;
-};
-
-// An empty pipeline layout, for the triangle drawn into render targets.
-struct EmptyLayout {
-  explicit EmptyLayout(VulkanGpuContext* c) : ctx(c) {
-    VkPipelineLayoutCreateInfo info = {VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
-    ctx->vk.vkCreatePipelineLayout(ctx->device, &info, nullptr, &layout);
-  }
-  ~EmptyLayout() { ctx->vk.vkDestroyPipelineLayout(ctx->device, layout, nullptr); }
-  VulkanGpuContext* ctx;
-  VkPipelineLayout layout = VK_NULL_HANDLE;
-};
-
 static const uint8_t kOrange[4] = {255, 128, 0, 255}; // quadrant.frag
 static const uint8_t kBlue[4] = {0, 0, 255, 255};     // the clear colour used here
 
-class RenderTargets : public ::testing::Test {
+class RenderTargets : public RendererTest {
 protected:
-  void TearDown() override {
-    r.terminate();
-    r.render_window_killall();
-    r.gpu_killall();
-  }
-  VulkanGpuContext* context() { return VulkanPLugin::desc_of(r.gpu_get_current())->current_context; }
   static VulkanRenderTarget* rec(vorc::GpuRenderTarget* rt) {
     return static_cast<VulkanRenderTarget*>(rt->renderer_data);
   }
@@ -119,9 +33,8 @@ protected:
   // bind, unbind and submit of the current image's list.
   bool draw_triangle(vorc::GpuRenderTarget* rt) {
     VulkanGpuContext* ctx = context();
-    EmptyLayout layout(ctx);
-    RawPipeline pipe(ctx, rec(rt)->render_pass, layout.layout, kRttriangle_vert,
-                     sizeof(kRttriangle_vert), kQuadrant_frag, sizeof(kQuadrant_frag));
+    TestPipeline pipe(ctx, kRttriangle_vert, kQuadrant_frag,
+                      TestPipelineOptions().in_pass(rec(rt)->render_pass));
     if (!pipe.pipeline) return false;
     r.set_clear_color(0, 0, 1, 1);
     vorc::GpuCommandList* before = r.command_list_get_current(nullptr);
@@ -142,8 +55,6 @@ protected:
     EXPECT_TRUE(r.gpu_render_target_read_pixels_rgba(rt, px.data()));
     return px;
   }
-
-  VulkanPLugin r;
 };
 
 static bool pixel_is(const std::vector<uint8_t>& px, int width, int x, int y, const uint8_t* want) {
@@ -188,24 +99,17 @@ TEST_F(RenderTargets, DrawnReadBackAndSampledOntoTheSwapchainThenResized) {
   ASSERT_TRUE(r.descriptorset_update(set));
   VulkanDescriptorSet* setRec = r.descriptorset_get(set);
   {
-    RawPipeline pipe(ctx, ctx->rp1->render_pass, setRec->pipeline_layout, kRtsample_vert,
-                     sizeof(kRtsample_vert), kRtsample_frag, sizeof(kRtsample_frag));
+    TestPipeline pipe(ctx, kRtsample_vert, kRtsample_frag,
+                      TestPipelineOptions().with_layout(setRec->pipeline_layout));
     ASSERT_NE(pipe.pipeline, VK_NULL_HANDLE);
     auto frame = [&]() -> bool {
-      if (!r.swapchain_acquire_image(s.gpu, s.window)) return false;
-      const int image = r.swapchain_get_image_index(s.gpu);
-      vorc::GpuCommandList* list = s.list_for(image);
-      if (!r.command_list_open(list)) return false;
-      r.command_list_set_frame_index(list, image);
       r.set_clear_color(0, 0, 0, 1);
-      if (!r.command_list_render_pass_begin(list, 0)) return false;
-      ctx->vk.vkCmdBindPipeline(vk_command_list_record(list)->command_buffer,
-                                VK_PIPELINE_BIND_POINT_GRAPHICS, pipe.pipeline);
-      if (!r.descriptorset_bind(set)) return false;
-      r.set_viewport_scissor(s.gpu, 0, 0, W, H);
-      r.draw_arrays_triangles(6, 0);
-      return r.command_list_render_pass_end(list) && r.command_list_close(list) &&
-             r.command_list_submit(list);
+      return record_frame(s, pipe.pipeline, [&](vorc::GpuCommandList*) {
+        if (!r.descriptorset_bind(set)) return false;
+        r.set_viewport_scissor(s.gpu, 0, 0, W, H);
+        r.draw_arrays_triangles(6, 0);
+        return true;
+      });
     };
     ASSERT_TRUE(frame());
     std::vector<uint8_t> shown = s.capture();

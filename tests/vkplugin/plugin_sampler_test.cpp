@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "LogCapture.h"
+#include "RendererTest.h"
 #include "VulkanPLugin.h"
 
 TEST(SamplerInfo, FiltersAddressingAndAnisotropyByTable) {
@@ -59,20 +60,7 @@ TEST(SamplerInfo, FiltersAddressingAndAnisotropyByTable) {
   }
 }
 
-class Samplers : public ::testing::Test {
-protected:
-  void SetUp() override {
-    ASSERT_TRUE(r.initialize());
-    gpu = r.gpu_get_current();
-    ASSERT_TRUE(r.gpu_init(gpu, nullptr));
-  }
-  void TearDown() override {
-    r.terminate();
-    r.gpu_killall();
-  }
-  VulkanPLugin r;
-  vorc::RendererGpu* gpu = nullptr;
-};
+class Samplers : public WindowlessGpuTest {};
 
 TEST_F(Samplers, MadeLookedUpAndKilled) {
   LogCapture log;

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "LogCapture.h"
+#include "RendererTest.h"
 #include "VulkanOverlays.h"
 #include "WindowHost.h"
 
@@ -87,32 +88,7 @@ TEST(CoreFont, BakesGlyphsAndLaysOutQueuedTexts) {
 // ---------------------------------------------------------------------------
 // The overlay
 
-class TextOverlay : public ::testing::Test {
-protected:
-  void TearDown() override {
-    r.terminate();
-    r.render_window_killall();
-    r.gpu_killall();
-  }
-
-  VulkanGpuContext* context() { return VulkanPLugin::desc_of(r.gpu_get_current())->current_context; }
-
-  // One frame into "rp1" with `draw` recording on the list; the image stays
-  // acquired for a capture.
-  bool frame(Session& s, const std::function<bool(vorc::GpuCommandList*)>& draw) {
-    if (!r.swapchain_acquire_image(s.gpu, s.window)) return false;
-    const int image = r.swapchain_get_image_index(s.gpu);
-    vorc::GpuCommandList* list = s.list_for(image);
-    if (!r.command_list_open(list)) return false;
-    r.command_list_set_frame_index(list, image);
-    if (!r.command_list_render_pass_begin(list, 0)) return false;
-    const bool drawn = draw(list);
-    return r.command_list_render_pass_end(list) && r.command_list_close(list) &&
-           r.command_list_submit(list) && drawn;
-  }
-
-  VulkanPLugin r;
-};
+class TextOverlay : public RendererTest {};
 
 TEST_F(TextOverlay, TriangleModeDrawsTheTestTriangle) {
   const int W = 64, H = 48;
@@ -128,7 +104,7 @@ TEST_F(TextOverlay, TriangleModeDrawsTheTestTriangle) {
   r.text_overlay_draw_text_2d(0, 0, 1, 1, 1, 1, "ignored"); // no font: nothing
   r.text_overlay_reset();
 
-  ASSERT_TRUE(frame(s, [&](vorc::GpuCommandList* list) {
+  ASSERT_TRUE(record_frame(s, VK_NULL_HANDLE, [&](vorc::GpuCommandList* list) {
     EXPECT_FALSE(r.text_overlay_render(list, W, H)) << "no font in triangle mode";
     r.set_viewport_scissor(s.gpu, 0, 0, W, H);
     return r.text_overlay_draw_test_triangle(list);
@@ -173,7 +149,7 @@ TEST_F(TextOverlay, TextModeChangesPixelsOnlyInsideTheTextBox) {
   // draw the same pixels (the queue stays until reset).
   std::vector<uint8_t> frames[2];
   for (std::vector<uint8_t>& px : frames) {
-    ASSERT_TRUE(frame(s, [&](vorc::GpuCommandList* list) {
+    ASSERT_TRUE(record_frame(s, VK_NULL_HANDLE, [&](vorc::GpuCommandList* list) {
       EXPECT_FALSE(r.text_overlay_draw_test_triangle(list)) << "no test mesh in text mode";
       return r.text_overlay_render(list, W, H);
     }));
@@ -199,7 +175,7 @@ TEST_F(TextOverlay, TextModeChangesPixelsOnlyInsideTheTextBox) {
 
   // Reset empties the queue: the next frame is clear.
   r.text_overlay_reset();
-  ASSERT_TRUE(frame(s, [&](vorc::GpuCommandList* list) {
+  ASSERT_TRUE(record_frame(s, VK_NULL_HANDLE, [&](vorc::GpuCommandList* list) {
     EXPECT_FALSE(r.text_overlay_render(list, W, H)) << "an empty text has nothing to draw";
     return true;
   }));
@@ -270,7 +246,7 @@ TEST_F(TextOverlay, InitialisationAndCleanupResults) {
   EXPECT_TRUE(o.initialized) << "cleanup keeps the flag";
   EXPECT_EQ(o.device, context()->device) << "and the device";
   EXPECT_TRUE(r.text_overlay_cleanup()) << "a second cleanup releases nothing more";
-  ASSERT_TRUE(frame(s, [&](vorc::GpuCommandList* l) {
+  ASSERT_TRUE(record_frame(s, VK_NULL_HANDLE, [&](vorc::GpuCommandList* l) {
     r.set_viewport_scissor(s.gpu, 0, 0, 32, 32);
     EXPECT_FALSE(r.text_overlay_render(l, 32, 32));
     EXPECT_FALSE(r.text_overlay_draw_test_triangle(l));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "LogCapture.h"
+#include "RendererTest.h"
 #include "VulkanPLugin.h"
 #include "WindowHost.h"
 #include "texarray_frag.h"
@@ -32,77 +33,12 @@ struct QuadPush {
 };
 static const unsigned int kBothStages = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
 
-template <size_t N>
-static VkShaderModule make_module(VulkanGpuContext* ctx, const uint32_t (&code)[N]) {
-  VkShaderModuleCreateInfo sm = {VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
-  sm.codeSize = sizeof(code);
-  sm.pCode = code;
-  VkShaderModule module = VK_NULL_HANDLE;
-  ctx->vk.vkCreateShaderModule(ctx->device, &sm, nullptr, &module);
-  return module;
-}
-
-// A pipeline for "rp1" drawing texquad.vert with the given fragment shader
-// and a descriptor set's pipeline layout; viewport and scissor dynamic.
-struct QuadPipeline {
-  QuadPipeline(VulkanGpuContext* c, VkPipelineLayout layout, VkShaderModule fragment)
-      : ctx(c), frag(fragment) {
-    VulkanEntryPoints& vk = ctx->vk;
-    vert = make_module(ctx, kTexquad_vert);
-    VkPipelineShaderStageCreateInfo stages[2] = {{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO},
-                                                 {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO}};
-    stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
-    stages[0].module = vert;
-    stages[0].pName = "main";
-    stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-    stages[1].module = frag;
-    stages[1].pName = "main";
-    VkPipelineVertexInputStateCreateInfo vi = {VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
-    VkPipelineInputAssemblyStateCreateInfo ia = {VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
-    ia.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-    VkPipelineViewportStateCreateInfo vp = {VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
-    vp.viewportCount = 1;
-    vp.scissorCount = 1;
-    VkPipelineRasterizationStateCreateInfo rs = {VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
-    rs.polygonMode = VK_POLYGON_MODE_FILL;
-    rs.cullMode = VK_CULL_MODE_NONE;
-    rs.lineWidth = 1.0f;
-    VkPipelineMultisampleStateCreateInfo ms = {VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
-    ms.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
-    VkPipelineDepthStencilStateCreateInfo ds = {VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
-    VkPipelineColorBlendAttachmentState att = {};
-    att.colorWriteMask = 0xF;
-    VkPipelineColorBlendStateCreateInfo cb = {VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
-    cb.attachmentCount = 1;
-    cb.pAttachments = &att;
-    const VkDynamicState dyn[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
-    VkPipelineDynamicStateCreateInfo dy = {VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
-    dy.dynamicStateCount = 2;
-    dy.pDynamicStates = dyn;
-    VkGraphicsPipelineCreateInfo info = {VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
-    info.stageCount = 2;
-    info.pStages = stages;
-    info.pVertexInputState = &vi;
-    info.pInputAssemblyState = &ia;
-    info.pViewportState = &vp;
-    info.pRasterizationState = &rs;
-    info.pMultisampleState = &ms;
-    info.pDepthStencilState = &ds;
-    info.pColorBlendState = &cb;
-    info.pDynamicState = &dy;
-    info.layout = layout;
-    info.renderPass = ctx->rp1->render_pass;
-    vk.vkCreateGraphicsPipelines(ctx->device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline);
-  }
-  ~QuadPipeline() {
-    VulkanEntryPoints& vk = ctx->vk;
-    vk.vkDestroyPipeline(ctx->device, pipeline, nullptr);
-    vk.vkDestroyShaderModule(ctx->device, vert, nullptr);
-    vk.vkDestroyShaderModule(ctx->device, frag, nullptr);
-  }
-  VulkanGpuContext* ctx;
-  VkShaderModule vert = VK_NULL_HANDLE, frag = VK_NULL_HANDLE;
-  VkPipeline pipeline = VK_NULL_HANDLE;
+// texquad.vert with the given fragment shader and a descriptor set's
+// pipeline layout.
+struct QuadPipeline : TestPipeline {
+  template <size_t N>
+  QuadPipeline(VulkanGpuContext* c, VkPipelineLayout layout, const uint32_t (&fragment)[N])
+      : TestPipeline(c, kTexquad_vert, fragment, TestPipelineOptions().with_layout(layout)) {}
 };
 
 // One quad drawn into a rectangle of the frame.
@@ -111,40 +47,23 @@ struct QuadDraw {
   QuadPush push;
 };
 
-class Textures : public ::testing::Test {
+class Textures : public RendererTest {
 protected:
-  void TearDown() override {
-    r.terminate();
-    r.render_window_killall();
-    r.gpu_killall();
-  }
-  VulkanGpuContext* context() {
-    return VulkanPLugin::desc_of(r.gpu_get_current())->current_context;
-  }
-
   // A frame cleared to black with the quads drawn, captured (RGBA rows) and
   // presented. Empty when a step fails.
   std::vector<uint8_t> draw(Session& s, VkPipeline pipeline, int set,
                             const std::vector<QuadDraw>& quads) {
-    VulkanGpuContext* ctx = context();
-    if (!r.swapchain_acquire_image(s.gpu, s.window)) return {};
-    const int image = r.swapchain_get_image_index(s.gpu);
-    vorc::GpuCommandList* list = s.list_for(image);
     r.set_clear_color(0, 0, 0, 1);
-    if (!r.command_list_open(list)) return {};
-    r.command_list_set_frame_index(list, image);
-    if (!r.command_list_render_pass_begin(list, 0)) return {};
-    ctx->vk.vkCmdBindPipeline(vk_command_list_record(list)->command_buffer,
-                              VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
-    if (!r.descriptorset_bind(set)) return {};
-    for (const QuadDraw& q : quads) {
-      r.descriptorset_push_constants(set, &q.push, sizeof(QuadPush), 0, kBothStages);
-      r.set_viewport_scissor(s.gpu, q.x, q.y, q.w, q.h);
-      r.draw_arrays_triangles(6, 0);
-    }
-    if (!r.command_list_render_pass_end(list) || !r.command_list_close(list) ||
-        !r.command_list_submit(list))
-      return {};
+    const bool drawn = record_frame(s, pipeline, [&](vorc::GpuCommandList*) {
+      if (!r.descriptorset_bind(set)) return false;
+      for (const QuadDraw& q : quads) {
+        r.descriptorset_push_constants(set, &q.push, sizeof(QuadPush), 0, kBothStages);
+        r.set_viewport_scissor(s.gpu, q.x, q.y, q.w, q.h);
+        r.draw_arrays_triangles(6, 0);
+      }
+      return true;
+    });
+    if (!drawn) return {};
     std::vector<uint8_t> px = s.capture();
     if (!s.present()) return {};
     return px;
@@ -158,8 +77,6 @@ protected:
     if (!r.descriptorset_build(set) || !r.descriptorset_update(set)) return -1;
     return set;
   }
-
-  VulkanPLugin r;
 };
 
 // The error lines, for a failure's message.
@@ -295,7 +212,7 @@ TEST_F(Textures, DrawnNearestEveryTexelShows) {
     ASSERT_GT(set, 0);
     {
       QuadPipeline pipe(ctx, r.descriptorset_get(set)->pipeline_layout,
-                        make_module(ctx, kTexquad_frag));
+                        kTexquad_frag);
       ASSERT_NE(pipe.pipeline, VK_NULL_HANDLE);
       const std::vector<uint8_t> px =
           draw(s, pipe.pipeline, set, {{0, 0, c.w * kScale, c.h * kScale, QuadPush()}});
@@ -338,7 +255,7 @@ TEST_F(Textures, MipChainMinifiedToOnePixelGivesTheAverage) {
   ASSERT_GT(set, 0);
   {
     QuadPipeline pipe(ctx, r.descriptorset_get(set)->pipeline_layout,
-                      make_module(ctx, kTexquad_frag));
+                      kTexquad_frag);
     ASSERT_NE(pipe.pipeline, VK_NULL_HANDLE);
     // The whole texture on one pixel: 16 texels per pixel, level 4.
     for (int round = 0; round < 2; ++round) {
@@ -389,7 +306,7 @@ TEST_F(Textures, EveryLayerOfAnArrayShows) {
     ASSERT_GT(set, 0);
     {
       QuadPipeline pipe(ctx, r.descriptorset_get(set)->pipeline_layout,
-                        make_module(ctx, kTexlayers_frag));
+                        kTexlayers_frag);
       ASSERT_NE(pipe.pipeline, VK_NULL_HANDLE);
       std::vector<QuadDraw> quads;
       for (int layer = 0; layer < layers; ++layer) {
@@ -437,7 +354,7 @@ TEST_F(Textures, ThreeTexturesIndexedInTheShader) {
   EXPECT_EQ(r.descriptorset_get(set)->bindings[0].descriptor_count(), 3u);
   {
     QuadPipeline pipe(ctx, r.descriptorset_get(set)->pipeline_layout,
-                      make_module(ctx, kTexarray_frag));
+                      kTexarray_frag);
     ASSERT_NE(pipe.pipeline, VK_NULL_HANDLE);
     std::vector<QuadDraw> quads;
     for (int i = 0; i < 3; ++i) {
@@ -514,7 +431,7 @@ TEST_F(Textures, SamplerTableOnTwoTexels) {
   ASSERT_GT(set, 0);
   {
     QuadPipeline pipe(ctx, r.descriptorset_get(set)->pipeline_layout,
-                      make_module(ctx, kTexquad_frag));
+                      kTexquad_frag);
     ASSERT_NE(pipe.pipeline, VK_NULL_HANDLE);
     QuadDraw q = {0, 0, W, H, QuadPush()};
     q.push.uv_min[0] = -0.5f;
