@@ -2,7 +2,8 @@
 // plug-in: spectrine runs one alone under the validation layer, its window's
 // frames are captured twice, apart, and checked for what that scene shows
 // (a lit torus's highlight and dark side, a sea under a sky, turning gears,
-// studs of a normal map) and for movement.
+// studs of a normal map, an old photograph's look over an off-screen
+// frame) and for movement.
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,29 @@ void checkNormalMapping(const SceneShots& s) {
   EXPECT_GT(changedPixels(s.first, s.later), s.first.width * s.first.height / 100) << "the light moves";
 }
 
+// The post effect over the lit torus drawn off screen: every pixel in sepia
+// tones (red over green over blue), the corners darkened by the vignette
+// below the middle, and the torus still turning underneath.
+void checkPostFx(const SceneShots& s) {
+  const testdrv::Image& img = s.first;
+  const int frame = img.width * img.height;
+  EXPECT_GT(countPixels(img, [](uint32_t c) {
+              return testdrv::red(c) + 2 >= testdrv::green(c) && testdrv::green(c) + 2 >= testdrv::blue(c);
+            }),
+            frame * 99 / 100)
+      << "sepia everywhere";
+  EXPECT_GT(countPixels(img, [](uint32_t c) { return testdrv::red(c) > testdrv::blue(c) + 30; }), frame / 4)
+      << "warm tones, not grey";
+  int corners = 0;
+  for (int x : {2, img.width - 3})
+    for (int y : {2, img.height - 3}) corners = std::max(corners, luminance(img.at(x, y)));
+  int middle = 0;
+  for (int y = img.height * 2 / 5; y < img.height * 3 / 5; y += 4)
+    for (int x = img.width * 2 / 5; x < img.width * 3 / 5; x += 4) middle = std::max(middle, luminance(img.at(x, y)));
+  EXPECT_LT(corners + 40, middle) << "the vignette darkens the corners";
+  EXPECT_GT(changedPixels(s.first, s.later), frame / 100) << "the scene underneath moves";
+}
+
 struct ContentCase {
   const char* id;
   void (*check)(const SceneShots&);
@@ -129,6 +153,7 @@ const ContentCase kContentCases[] = {
     {"vk_shadertoy_seascape", checkSeascape},
     {"vk_shadertoy_geomechanical", checkGears},
     {"vk_normal_mapping", checkNormalMapping},
+    {"vk_postfx01", checkPostFx},
 };
 
 } // namespace

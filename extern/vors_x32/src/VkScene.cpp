@@ -24,6 +24,7 @@
 #include "vk_lit_mesh_vert.h"
 #include "vk_normal_mapped_frag.h"
 #include "vk_phong_frag.h"
+#include "vk_postfx_frag.h"
 #include "vk_seascape_frag.h"
 #include "vk_split_patch_tesc.h"
 #include "vk_split_patch_tese.h"
@@ -106,6 +107,7 @@ struct EffectHost {
   vorc::Renderer* r;
   vorc::RendererGpu* gpu;
   const CoreLibrary* core;
+  int width, height;  // the frame's size at the start
 };
 
 class VkEffect {
@@ -143,6 +145,10 @@ struct ShaderCode {
 // plug-in, over a descriptor set that the effect fills before the build.
 class PipelineEffect : public VkEffect {
 public:
+  // Pipelines built from now on draw into that render target's own pass
+  // rather than the frame's.
+  void drawInto(int renderTargetId) { m_renderTarget = renderTargetId; }
+
   ~PipelineEffect() override {
     if (!m_r) return;
     if (m_state) m_r->gpu_pipeline_state_kill(m_state);
@@ -189,7 +195,10 @@ protected:
     m_state->program = &m_program;
     m_state->cull_mode = vorc::CULL_NONE;
     configure(*m_state);
-    if (!m_r->gpu_pipeline_state_build_with_descriptorset(m_state, m_set)) {
+    const bool built = m_renderTarget
+                           ? m_r->gpu_pipeline_state_build_for_render_target(m_state, m_set, m_renderTarget)
+                           : m_r->gpu_pipeline_state_build_with_descriptorset(m_state, m_set);
+    if (!built) {
       error = "the Vulkan renderer plug-in could not build the scene's pipeline";
       return false;
     }
@@ -210,6 +219,7 @@ protected:
   vorc::GpuProgramData m_program;
   vorc::GpuPipelineStateData* m_state = nullptr;
   int m_set = -1;
+  int m_renderTarget = 0;
 };
 
 // A clear colour that walks round the colour wheel, never dark, so that a
@@ -551,6 +561,79 @@ private:
   float m_push[4] = {1.0f, 1.0f, 0.0f, 0.0f};  // width, height, time
 };
 
+// ---- post effect --------------------------------------------------------------------------
+// The lit torus drawn off screen into a render target of the frame's size
+// (at the start), with a pipeline built for the target's own pass; then
+// sampled over the whole frame through an old photograph's look (sepia,
+// vignette, scan lines).
+class PostFx : public PipelineEffect {
+public:
+  ~PostFx() override {
+    m_scene.reset();
+    if (!m_r) return;
+    if (m_target) m_r->gpu_render_target_kill(m_target);
+    if (m_sampler) m_r->texture_sampler_kill(m_sampler);
+  }
+
+  bool init(const EffectHost& host, const SceneDesc& scene, std::string& error) override {
+    m_r = host.r;  // the target is killed with the effect whatever fails below
+    const int kFrameColourFormat = 100;  // the swapchain's colour format
+    m_target = host.r->gpu_render_target_create_2d(host.gpu, host.width, host.height, kFrameColourFormat, 1, true);
+    if (!m_target) {
+      error = "the Vulkan renderer plug-in could not make the scene's render target";
+      return false;
+    }
+    m_scene.reset(new LitMesh(false));
+    m_scene->drawInto(m_target->get_id());
+    if (!m_scene->init(host, scene, error)) return false;
+    m_scene->resize(host.width, host.height);
+    const ShaderCode stages[] = {
+        {vorc::GPU_SHADER_VERTEX, kVk_fullscreen_vert, sizeof(kVk_fullscreen_vert)},
+        {vorc::GPU_SHADER_FRAGMENT, kVk_postfx_frag, sizeof(kVk_postfx_frag)},
+    };
+    if (!makeProgram(host, scene, stages, 2, error)) return false;
+    m_sampler = m_r->texture_sampler_create(host.gpu, vorc::SAMPLER_FILTER_LINEAR, vorc::SAMPLER_ADDRESS_CLAMP,
+                                            1.0f, 0);
+    if (!m_sampler) {
+      error = "the Vulkan renderer plug-in could not make the scene's sampler";
+      return false;
+    }
+    if (m_r->descriptorset_add_render_target(m_set, m_target, 0, m_sampler, 0, kStageFragment) < 0 ||
+        !m_r->descriptorset_add_push_constant_range(m_set, sizeof(m_push), 0, kStageFragment)) {
+      error = "the Vulkan renderer plug-in could not make the scene's descriptor set";
+      return false;
+    }
+    return buildPipeline(scene, error, [](vorc::GpuPipelineStateData&) {});
+  }
+
+  void update(float time, float* rgba) override {
+    m_scene->update(time, rgba);  // the clear colour of the off-screen pass
+    m_push[2] = time;
+  }
+
+  // The torus into the render target, run to the end before the frame
+  // samples it. Frames in flight still sample the target: they finish first.
+  bool prepare(vorc::Renderer* r, vorc::GpuCommandList* list) override {
+    if (!r->wait_for_gpu(m_gpu) || !r->gpu_render_target_bind(m_target)) return false;
+    m_scene->record(r, list);
+    return r->gpu_render_target_unbind(m_target) && r->gpu_render_target_submit(m_target);
+  }
+
+  void record(vorc::Renderer* r, vorc::GpuCommandList*) override {
+    if (!bindPipeline()) return;
+    m_push[0] = static_cast<float>(m_width);
+    m_push[1] = static_cast<float>(m_height);
+    r->descriptorset_push_constants(m_set, m_push, sizeof(m_push), 0, kStageFragment);
+    r->draw_arrays_triangles(3, 0);
+  }
+
+private:
+  std::unique_ptr<LitMesh> m_scene;
+  vorc::GpuRenderTarget* m_target = nullptr;
+  vorc::TextureSampler* m_sampler = nullptr;
+  float m_push[4] = {1.0f, 1.0f, 0.0f, 0.0f};  // width, height, time
+};
+
 // Every Vulkan scene's effect, by the name its scene file gives.
 struct VkEffectEntry {
   const char* name;
@@ -562,11 +645,12 @@ VkEffect* makeTessellated() { return new TurningTriangle(true); }
 VkEffect* makePhongTorus() { return new LitMesh(false); }
 VkEffect* makeNormalMapped() { return new LitMesh(true); }
 VkEffect* makeShaderScene() { return new ShaderScene(); }
+VkEffect* makePostFx() { return new PostFx(); }
 
 const VkEffectEntry kVkEffects[] = {
     {"rgb_triangle", makeTriangle},       {"phong_torus", makePhongTorus},
     {"normal_mapping", makeNormalMapped}, {"tessellated_patch", makeTessellated},
-    {"shader_scene", makeShaderScene},    {"post_fx", makeTriangle},
+    {"shader_scene", makeShaderScene},    {"post_fx", makePostFx},
 };
 
 const VkEffectEntry* findVkEffect(const std::string& name) {
@@ -664,7 +748,7 @@ public:
     sdkLog("Vulkan renderer plug-in \"%s\" drawing on GPU %u: %s", r->get_name(), gpuIndex, model.c_str());
 
     m_effect.reset(entry->create());
-    const EffectHost host = {r, gpu, &m_core};
+    const EffectHost host = {r, gpu, &m_core, width, height};
     if (!m_effect->init(host, scene, error)) return false;
     m_effect->resize(width, height);
     return true;
