@@ -611,23 +611,23 @@ void readTargetTexel(int attachment, int x, int y, float out[4]) {
 TEST_F(Engine, FloatRenderTargetsWithTwoColourBuffersKeepValuesAboveOne) {
   // The HDR post-processing chain: a scene target with two float colour
   // buffers and depth, three full-size targets and four blur levels.
-  struct Spec {
+  struct TargetShape {
     const char* name;
     int size, buffers;
     bool depth;
-  } specs[] = {
+  } shapes[] = {
       {"scene", 1024, 2, true}, {"dof", 1024, 1, false}, {"bright", 1024, 1, false}, {"final", 1024, 1, false},
       {"blur1", 512, 1, false}, {"blur2", 256, 1, false}, {"blur3", 128, 1, false},  {"blur4", 64, 1, false},
   };
   int before = hvResource::getLiveCount(HV_RES_RENDER_TARGET);
   std::vector<hvRenderTarget*> targets;
-  for (const Spec& sp : specs) {
-    hvRenderTarget* t = hvRenderTargetMgr::createRenderTarget(sp.name, sp.size, sp.size, sp.buffers, HV_RT_RGBA16F,
-                                                              sp.depth);
-    ASSERT_NE(t, nullptr) << sp.name;
-    EXPECT_TRUE(t->isComplete()) << sp.name;
-    EXPECT_EQ(t->getNumColorBuffers(), sp.buffers);
-    EXPECT_EQ(t->hasDepth(), sp.depth);
+  for (const TargetShape& shape : shapes) {
+    hvRenderTarget* t = hvRenderTargetMgr::createRenderTarget(shape.name, shape.size, shape.size, shape.buffers,
+                                                              HV_RT_RGBA16F, shape.depth);
+    ASSERT_NE(t, nullptr) << shape.name;
+    EXPECT_TRUE(t->isComplete()) << shape.name;
+    EXPECT_EQ(t->getNumColorBuffers(), shape.buffers);
+    EXPECT_EQ(t->hasDepth(), shape.depth);
     targets.push_back(t);
   }
 

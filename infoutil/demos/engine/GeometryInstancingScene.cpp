@@ -114,7 +114,7 @@ struct SkyFace {
   const char* file;
   hvVector4 forward, right, up;
 };
-const SkyFace kSkyFaceSpecs[kSkyFaces] = {
+const SkyFace kSkyFaceLayouts[kSkyFaces] = {
     {"right.jpg", {1, 0, 0, 0}, {0, 0, 1, 0}, {0, 1, 0, 0}},
     {"left.jpg", {-1, 0, 0, 0}, {0, 0, -1, 0}, {0, 1, 0, 0}},
     {"top.jpg", {0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, -1, 0}},
@@ -152,7 +152,7 @@ hvTexture* loadTexture(const std::string& path, float anisotropy) {
 
 bool createSkybox(DemoContext& ctx, const std::string& folder, char* error, size_t errorSize) {
   for (int i = 0; i < kSkyFaces; ++i) {
-    const SkyFace& f = kSkyFaceSpecs[i];
+    const SkyFace& f = kSkyFaceLayouts[i];
     hvTexture* texture = hvTextureMgr::createTexture2D((folder + "media\\textures\\space_skybox\\" + f.file).c_str());
     if (!texture) return setupFailed(error, errorSize, "Could not load skybox.");
     texture->setAddressing(HV_ADDRESS_CLAMP);
@@ -180,7 +180,7 @@ void drawSkybox(DemoContext& ctx, const hvVector4& eye) {
   for (int i = 0; i < kSkyFaces; ++i) {
     hvMesh* face = demoSlot<hvMesh>(ctx, GI_SKY_FACE0 + i);
     rd->applyMaterial(face->getMaterial());
-    rd->pushModelTransform(skyFaceTransform(kSkyFaceSpecs[i], eye));
+    rd->pushModelTransform(skyFaceTransform(kSkyFaceLayouts[i], eye));
     rd->bindMeshData(face);
     rd->drawMeshGeometry(face);
     rd->unbindMeshData();
