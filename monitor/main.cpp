@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <string>
 
+#include "CommandLineOptions.h"
 #include "LibraryLock.h"
 #include "MonitorThread.h"
 #include "Orvanta.h"
@@ -49,9 +50,12 @@ void parseOptions(PWSTR commandLine) {
   char line[1024] = {};
   WideCharToMultiByte(CP_UTF8, 0, commandLine ? commandLine : L"", -1, line, sizeof(line) - 1,
                       nullptr, nullptr);
-  if (strstr(line, "/detailed_view")) gDetailedView = 1;
-  if (strstr(line, "/no_check_for_update") || strstr(line, "/no_version_check"))
-    gCheckForUpdate = 0;
+  OrvantaOptions options;
+  options.detailedView = gDetailedView;
+  options.checkForUpdate = gCheckForUpdate;
+  parseOrvantaOptions(options, line);
+  gDetailedView = options.detailedView;
+  gCheckForUpdate = options.checkForUpdate;
 }
 
 void buildGlMemoryText(HWND dlg) {

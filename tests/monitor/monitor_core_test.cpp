@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "CommandLineOptions.h"
 #include "LibraryLock.h"
 #include "MonitorThread.h"
 
@@ -91,4 +92,33 @@ TEST_F(MonitorCore, ThreadFillsTheTableAndEndsOnStop) {
   CloseHandle(thread);
   EXPECT_EQ(gGpuRecords, nullptr);
   EXPECT_FALSE(gMonitorReady.load());
+}
+
+// Options are substrings found anywhere in the line, case-sensitive; the two
+// update-check options clear the same flag.
+TEST(OrvantaOptionsTest, SubstringsOfTheWholeLine) {
+  struct Case {
+    const char* line;
+    unsigned char detailed, check;
+  };
+  const Case cases[] = {
+      {nullptr, 0, 1},
+      {"", 0, 1},
+      {"/detailed_view", 1, 1},
+      {"/no_check_for_update", 0, 0},
+      {"/no_version_check", 0, 0},
+      {"x/detailed_viewx-/no_version_check2", 1, 0},
+      {"/DETAILED_VIEW /No_Version_Check", 0, 1},
+      {"detailed_view no_version_check", 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line ? c.line : "(null)");
+    OrvantaOptions o;
+    parseOrvantaOptions(o, c.line);
+    EXPECT_EQ(o.detailedView, c.detailed);
+    EXPECT_EQ(o.checkForUpdate, c.check);
+  }
+  ASSERT_EQ(orvantaOptionCount(), 3u);
+  EXPECT_STREQ(orvantaOptionText(0), "/detailed_view");
+  EXPECT_EQ(orvantaOptionText(3), nullptr);
 }
