@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Generates the engine demos' images: the pictures are drawn here, encoded
+"""Generates the engine demos' media: the pictures are drawn here, encoded
 as JPEG by ImageMagick, and padded with a JPEG comment segment to the exact
-byte size where the program expects one.
+byte size where the program expects one; the models are built here and
+written as 3D-studio (.3ds) chunk files.
 
-  scripts/gen_media.py            write every image
+  scripts/gen_media.py            write every image and model
   scripts/gen_media.py --check    regenerate into memory and compare with the
-                                  files, their byte sizes and dimensions
+                                  files, their byte sizes and dimensions (and
+                                  the models' mesh and face counts)
 """
 import math
 import os
@@ -47,6 +49,16 @@ HDR_CROSSES = [
     ('media/textures/galileo_cross.hdr', 32, 'hdr_sky'),
 ]
 
+
+# Models: path, mesh name, material name, then the torus knot's shape: the
+# curve winds P times around the z axis and Q times through the ring, ring
+# radius R, the curve's distance from the ring r, tube radius, segments along
+# the curve and around the tube, texture repeats along it, and the turn about
+# z (degrees) that puts one inner loop of the curve straight up (+y).
+MODELS = [
+    ('media/models/knot.3DS', 'knot', 'knot_mat',
+     dict(p=2, q=3, R=100.0, r=45.0, tube=24.0, segments=96, sides=12, repeats=6, turn=90.0)),
+]
 
 def clamp8(v):
     return 0 if v < 0 else (255 if v > 255 else int(v))
@@ -293,6 +305,119 @@ def hdr_dimensions(data):
 PICTURES_HDR = {'hdr_sky': hdr_sky}
 
 
+
+def knot_point(k, t):
+    rho = k['R'] + k['r'] * math.cos(k['q'] * t)
+    phi = k['p'] * t + math.radians(k['turn'])
+    return (rho * math.cos(phi), rho * math.sin(phi), -k['r'] * math.sin(k['q'] * t))
+
+
+def sub(a, b):
+    return tuple(x - y for x, y in zip(a, b))
+
+
+def cross(a, b):
+    return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
+
+
+def dot(a, b):
+    return sum(x * y for x, y in zip(a, b))
+
+
+def normalize(a):
+    n = math.sqrt(dot(a, a))
+    return tuple(x / n for x in a)
+
+
+def make_knot(k):
+    """A tube around a torus knot: (segments + 1) x (sides + 1) vertices (the
+    seams repeated for their texture coordinates), 2 x segments x sides
+    faces winding counter-clockwise seen from outside. Each ring of the tube
+    is laid in the curve's Frenet frame, which closes on itself because the
+    curve does."""
+    segs, sides = k['segments'], k['sides']
+    positions, uvs, faces = [], [], []
+    h = 1e-4
+    for i in range(segs + 1):
+        t = 2 * math.pi * (i % segs) / segs
+        c = knot_point(k, t)
+        ahead, behind = knot_point(k, t + h), knot_point(k, t - h)
+        tangent = normalize(sub(ahead, behind))
+        bend = tuple(a - 2 * m + b for a, m, b in zip(ahead, c, behind))
+        normal = normalize(sub(bend, tuple(dot(bend, tangent) * x for x in tangent)))
+        binormal = cross(tangent, normal)
+        for j in range(sides + 1):
+            a = 2 * math.pi * (j % sides) / sides
+            d = tuple(math.cos(a) * n + math.sin(a) * b for n, b in zip(normal, binormal))
+            positions.append(tuple(cc + k['tube'] * dd for cc, dd in zip(c, d)))
+            uvs.append((k['repeats'] * i / segs, j / sides))
+    row = sides + 1
+    for i in range(segs):
+        for j in range(sides):
+            a, b = i * row + j, (i + 1) * row + j
+            faces.append((a, b, b + 1))
+            faces.append((a, b + 1, a + 1))
+    # The first face's normal must point away from the tube's axis.
+    a, b, c = (positions[v] for v in faces[0])
+    if dot(cross(sub(b, a), sub(c, a)), sub(a, knot_point(k, 0))) < 0:
+        faces = [(f[0], f[2], f[1]) for f in faces]
+    return positions, uvs, faces
+
+
+def chunk(chunk_id, payload, *children):
+    body = payload + b''.join(children)
+    return struct.pack('<HI', chunk_id, 6 + len(body)) + body
+
+
+def make_3ds(mesh_name, material_name, positions, uvs, faces):
+    """Main chunk > version, editor > (material, one unit, named object >
+    triangle mesh > vertices, texture coordinates, faces > face group)."""
+    colour = lambda rgb: chunk(0x0011, bytes(rgb))
+    material = chunk(0xAFFF, b'',
+                     chunk(0xA000, material_name.encode() + b'\0'),
+                     chunk(0xA010, b'', colour((40, 40, 48))),
+                     chunk(0xA020, b'', colour((200, 200, 210))),
+                     chunk(0xA030, b'', colour((255, 255, 255))))
+    vertices = chunk(0x4110, struct.pack('<H', len(positions)) +
+                     b''.join(struct.pack('<3f', *p) for p in positions))
+    texcoords = chunk(0x4140, struct.pack('<H', len(uvs)) + b''.join(struct.pack('<2f', *uv) for uv in uvs))
+    group = chunk(0x4130, material_name.encode() + b'\0' + struct.pack('<H', len(faces)) +
+                  b''.join(struct.pack('<H', f) for f in range(len(faces))))
+    face_list = chunk(0x4120, struct.pack('<H', len(faces)) +
+                      b''.join(struct.pack('<4H', f[0], f[1], f[2], 0) for f in faces), group)
+    obj = chunk(0x4000, mesh_name.encode() + b'\0', chunk(0x4100, b'', vertices, texcoords, face_list))
+    editor = chunk(0x3D3D, b'', chunk(0x3D3E, struct.pack('<I', 3)), material,
+                   chunk(0x0100, struct.pack('<f', 1.0)), obj)
+    return chunk(0x4D4D, b'', chunk(0x0002, struct.pack('<I', 3)), editor)
+
+
+def model_counts(data):
+    """(mesh name, vertex count, face count) of the first mesh of a .3ds
+    file, found by walking its chunks, or None."""
+    def walk(start, end):
+        while start + 6 <= end:
+            cid, length = struct.unpack('<HI', data[start:start + 6])
+            if length < 6 or start + length > end:
+                return
+            yield cid, start + 6, start + length
+            start += length
+    try:
+        for cid, body, end in walk(0, len(data)):
+            for cid, body, end in walk(body, end) if cid == 0x4D4D else ():
+                for cid, body, end in walk(body, end) if cid == 0x3D3D else ():
+                    if cid != 0x4000:
+                        continue
+                    name_end = data.index(b'\0', body, end)
+                    counts = {}
+                    for cid, body2, end2 in walk(name_end + 1, end):
+                        for cid, at, _ in walk(body2, end2) if cid == 0x4100 else ():
+                            counts[cid] = struct.unpack('<H', data[at:at + 2])[0]
+                    return data[body:name_end].decode(), counts.get(0x4110), counts.get(0x4120)
+    except (ValueError, struct.error, UnicodeDecodeError):
+        pass
+    return None
+
+
 def render_ppm(picture, w, h):
     f = PICTURES[picture]()
     out = bytearray(b'P6 %d %d 255\n' % (w, h))
@@ -386,6 +511,25 @@ def main():
             with open(full, 'wb') as f:
                 f.write(data)
             print('%s: %d bytes' % (path, len(data)))
+    for path, mesh, material, shape in MODELS:
+        full = os.path.join(ROOT, path)
+        positions, uvs, faces = make_knot(shape)
+        data = make_3ds(mesh, material, positions, uvs, faces)
+        if check:
+            have = open(full, 'rb').read() if os.path.exists(full) else b''
+            problems = []
+            want = (mesh, len(positions), len(faces))
+            if model_counts(have) != want:
+                problems.append('mesh %s, want %s' % (model_counts(have), want))
+            if have != data:
+                problems.append('differs from a fresh generation')
+            print('%s: %s' % (path, '; '.join(problems) if problems else 'ok'))
+            failures += bool(problems)
+        else:
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, 'wb') as f:
+                f.write(data)
+            print('%s: %d bytes, %d vertices, %d faces' % (path, len(data), len(positions), len(faces)))
     return 1 if failures else 0
 
 

@@ -38,7 +38,8 @@ const EngineDemoCase kDemos[] = {
     {"gl2_point_sprite", "GL 2.1 - GLSL Point Sprite Particles", "GL_PointSprite", false},
 };
 
-// Media files the demos open, under "media\textures" of the program folder.
+// Media files the demos open, under "media\textures" of the program folder
+// (and the HDR demo's model under "media\models").
 const char* const kMedia[] = {
     "fur_color.jpg", "ps_color1.jpg", "ps_color2.jpg", "rock019.jpg", "rock029.jpg", "pwave.jpg",
     "space_skybox\\right.jpg", "space_skybox\\left.jpg", "space_skybox\\top.jpg", "space_skybox\\bottom.jpg",
@@ -58,6 +59,9 @@ struct EngineProgram : kitdemo::StagedProgram {
       CreateDirectoryA(dir.file(folder).c_str(), nullptr);
       EXPECT_TRUE(testdrv::copyFileTo(testdrv::installed(path), dir.file(folder))) << path;
     }
+    // The HDR demo's knot.
+    CreateDirectoryA(dir.file("media\\models").c_str(), nullptr);
+    EXPECT_TRUE(testdrv::copyFileTo(testdrv::installed("media\\models\\knot.3DS"), dir.file("media\\models")));
   }
 };
 

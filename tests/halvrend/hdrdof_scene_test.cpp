@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include "demos/DemoContext.h"
 #include "demos/engine/HdrDofScene.h"
 #include "halvrend/Halvio.h"
+#include "halvrend/hvMath.h"
 #include "halvrend/hvRenderTarget.h"
 #include "halvrend/hvScene.h"
 
@@ -54,6 +56,19 @@ std::vector<float> colorBuffer(hvRenderTarget* t, int buffer) {
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
   glBindTexture(GL_TEXTURE_2D, 0);
   return texels;
+}
+
+// Copies files of the installed media/ folder into dir's own media/.
+bool copyMedia(const testdrv::TempDir& dir, std::initializer_list<const char*> files) {
+  for (const char* f : files) {
+    std::string target = dir.file("media");
+    CreateDirectoryA(target.c_str(), nullptr);
+    const std::string file(f);
+    target += "\\" + file.substr(0, file.find('\\'));
+    CreateDirectoryA(target.c_str(), nullptr);
+    if (!testdrv::copyFileTo(testdrv::installed("media\\" + file), target)) return false;
+  }
+  return true;
 }
 
 } // namespace
@@ -120,6 +135,58 @@ TEST(HdrDofScene, RenderTargetsAreCompleteAndTheFrameFillsThem) {
   EXPECT_GE(colours.size(), 20u) << "the tone-mapped picture on the window";
 }
 
+// The knot comes from its model file; the torus stands in only without it.
+// Seen face-on (camera angle 90 degrees, eye on +z, nothing spun) the two
+// differ where the knot's inner loop crosses the torus's hole, straight above
+// the centre, and where the torus's ring lies in a gap between the knot's
+// loops. The scene target's second buffer holds each pixel's depth: the sky
+// is far behind (beyond 1000), either shape about 300 from the eye.
+TEST(HdrDofScene, DrawsTheModelsKnotAndTheTorusOnlyWithoutIt) {
+  testdrv::TempDir noModel("hdrnomodel");
+  ASSERT_TRUE(copyMedia(noModel, {"textures\\galileo_cross.hdr", "textures\\hdr_dof_tex.jpg"}));
+  const std::string installDir = testdrv::installDir();
+  // Texel of the 1024 x 1024 scene target where a point of the plane z = 0
+  // shows (60 degrees field of view, eye 360 away).
+  const auto texel = [](float x, float y) {
+    const float scale = 512.0f / 360.0f / std::tan(hvDegToRad(30.0f));
+    return static_cast<size_t>(std::lround(512 + y * scale)) * 1024 + static_cast<size_t>(std::lround(512 + x * scale));
+  };
+  const size_t innerLoop = texel(0, 55);                              // in the torus's hole (radius 70)
+  const size_t ringGap = texel(165 * std::cos(hvDegToRad(255.0f)), 165 * std::sin(hvDegToRad(255.0f)));
+  const struct {
+    const char* name;
+    const std::string* dir;
+    bool knot;
+    int faces;
+  } cases[] = {
+      {"model", &installDir, true, 2 * 96 * 12},
+      {"no model", &noModel.path(), false, 2 * 30 * 30},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CurrentDirectory cd(*c.dir);
+    Demo demo;
+    ASSERT_NE(demo.window, nullptr);
+    char error[1024] = {};
+    EngineDemoEnv env{"", true};
+    ASSERT_TRUE(hdrDofSceneSetup(*demo.ctx, env, error, sizeof(error))) << error;
+    EXPECT_STREQ(error, "");
+    hvScene* scene = static_cast<hvScene*>(demo.ctx->scene);
+    EXPECT_EQ(scene->getTriangleCount(), c.faces + 12) << "the knot or torus, and the sky box";
+    hdrDofSceneAnimate(*demo.ctx, 9.0f);
+    hdrDofSceneDraw(*demo.ctx, 0.0f);
+    const std::vector<float> depthBlur = colorBuffer(hdrDofSceneTarget(*demo.ctx, HDR_TARGET_SCENE), 1);
+    const float loopDepth = depthBlur[innerLoop * 4], gapDepth = depthBlur[ringGap * 4];
+    if (c.knot) {
+      EXPECT_LT(loopDepth, 400.0f) << "the knot's inner loop";
+      EXPECT_GT(gapDepth, 1000.0f) << "the sky between the knot's loops";
+    } else {
+      EXPECT_GT(loopDepth, 1000.0f) << "the sky through the torus's hole";
+      EXPECT_LT(gapDepth, 400.0f) << "the torus's ring";
+    }
+  }
+}
+
 // Targets the engine refuses leave their slots empty and fail the set; the
 // chain's smallest level is the first to go.
 TEST(HdrDofScene, TargetsOfASizeTheEngineRefusesFailTheSet) {
@@ -146,11 +213,13 @@ TEST(HdrDofScene, TargetsOfASizeTheEngineRefusesFailTheSet) {
 }
 
 // Each missing requirement with its message; a missing knot texture is only
-// told, the set-up goes on.
+// told while the torus stands in, the model's knot cannot go without it.
 TEST(HdrDofScene, SetUpMessages) {
   testdrv::TempDir media("hdrmedia");
   CreateDirectoryA(media.file("media").c_str(), nullptr);
   CreateDirectoryA(media.file("media\\textures").c_str(), nullptr);
+  testdrv::TempDir modelMedia("hdrmodel");
+  ASSERT_TRUE(copyMedia(modelMedia, {"textures\\galileo_cross.hdr", "models\\knot.3DS"}));
   testdrv::TempDir empty("hdrnone");
   const struct {
     const char* name;
@@ -162,6 +231,7 @@ TEST(HdrDofScene, SetUpMessages) {
       {"no cube map", &empty.path(), true, false, "Could not load HRD cubemap."},
       {"no knot texture", &media.path(), true, true,
        "Could not load the knot texture media/textures/hdr_dof_tex.jpg. The knot shows the environment only."},
+      {"model, no knot texture", &modelMedia.path(), true, false, "Could not load the mesh."},
   };
   ASSERT_TRUE(testdrv::copyFileTo(testdrv::installed("media\\textures\\galileo_cross.hdr"),
                                   media.file("media\\textures")));

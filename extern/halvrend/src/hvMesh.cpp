@@ -186,6 +186,16 @@ void hvMesh::buildGrid(float width, float depth, int subdivisions) {
   for (int i = 0; i < m_indexCount; ++i) m_indices[i] = static_cast<uint32_t>(i);
 }
 
+bool hvMesh::buildFromArrays(const float* vertices, int vertexCount, const uint32_t* indices, int indexCount) {
+  if (!vertices || !indices || vertexCount < 1 || indexCount < 3 || indexCount % 3) return false;
+  for (int i = 0; i < indexCount; ++i)
+    if (indices[i] >= static_cast<uint32_t>(vertexCount)) return false;
+  resize(vertexCount, indexCount, HV_PRIM_TRIANGLES);
+  memcpy(m_vertices, vertices, static_cast<size_t>(vertexCount) * kHvVertexFloats * sizeof(float));
+  memcpy(m_indices, indices, static_cast<size_t>(indexCount) * sizeof(uint32_t));
+  return true;
+}
+
 void hvMesh::getBounds(hvVector4& minCorner, hvVector4& maxCorner) const {
   minCorner = maxCorner = hvVector4(0, 0, 0, 1);
   for (int i = 0; i < m_vertexCount; ++i) {

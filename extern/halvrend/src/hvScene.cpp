@@ -3,6 +3,7 @@
 #include "halvrend/hvScene.h"
 
 #include "halvrend/hvGpuShader.h"
+#include "halvrend/hvModel.h"
 #include "halvrend/hvRenderer.h"
 #include "halvrend/hvSkybox.h"
 #include "hvInternal.h"
@@ -187,6 +188,11 @@ hvScene::~hvScene() { delete m_impl; }
 
 void hvScene::addObject(hvObject* object) {
   if (!object) return;
+  if (object->getKind() == HV_RES_MODEL) {
+    const hvModel* model = static_cast<const hvModel*>(object);
+    for (int i = 0; i < model->getNumMeshes(); ++i) addObject(model->getMesh(i));
+    return;
+  }
   if (std::find(m_impl->objects.begin(), m_impl->objects.end(), object) != m_impl->objects.end()) return;
   m_impl->objects.push_back(object);
   m_impl->prepared = false;
@@ -347,7 +353,8 @@ hvBkgImage* hvObjectMgr::createBkgImage(const char* name, int width, int height)
 bool hvObjectMgr::killObject(hvObject* object) {
   if (!hvResource::isLive(object)) return false;
   hvResourceKind k = object->getKind();
-  if (k != HV_RES_MESH && k != HV_RES_HUD && k != HV_RES_SKYBOX) return false;
+  if (k != HV_RES_MESH && k != HV_RES_HUD && k != HV_RES_SKYBOX && k != HV_RES_MODEL) return false;
+  if (k == HV_RES_MODEL) static_cast<hvModel*>(object)->killParts();
   return releaseLive(object, k);
 }
 

@@ -13,6 +13,7 @@
 #include "halvrend/hvCubeMap.h"
 #include "halvrend/hvGpuShader.h"
 #include "halvrend/hvMath.h"
+#include "halvrend/hvModel.h"
 #include "halvrend/hvRenderTarget.h"
 #include "halvrend/hvRenderer.h"
 #include "halvrend/hvScene.h"
@@ -54,6 +55,7 @@ HdrDofState* stateOf(const DemoContext& ctx) { return static_cast<HdrDofState*>(
 
 const char kCubeMapPath[] = "media/textures/galileo_cross.hdr";
 const char kKnotTexturePath[] = "media/textures/hdr_dof_tex.jpg";
+const char kKnotModelPath[] = "media/models/knot.3DS";
 const float kOrbitRadius = 360.0f;
 
 // The post-processing shaders, made in this order.
@@ -182,6 +184,43 @@ hvMesh* createHdrDofFallbackMesh(hvScene* scene) {
   return knot;
 }
 
+// The knot from its model file, textured, unlit and with back faces culled;
+// the torus stands in only when the file does not load. knot_mat (the
+// model's or the torus's) takes the base texture and the effect shader; a
+// model without it keeps its own material.
+bool loadHdrDofModel(HdrDofState& s, hvScene* scene, char* error, size_t errorSize) {
+  hvModel* model = hvObjectMgr::createAndLoadModel("knot_model", kKnotModelPath);
+  hvMaterial* mat = nullptr;
+  if (model) {
+    model->setRenderState(HV_STATE_TEXTURE_2D, true);
+    model->setRenderState(HV_STATE_LIGHTING, false);
+    model->setRenderState(HV_STATE_CULL_FACE, true);
+    scene->addObject(model);
+    s.knot = model->findMesh("knot");
+    if (!s.knot) s.knot = model->getMesh(0); // the shader's transform needs a mesh
+    mat = model->findMaterial("knot_mat");
+  } else {
+    s.knot = createHdrDofFallbackMesh(scene);
+    if (!s.knot) return setupFailed(error, errorSize, "could not create a render window.");
+    mat = s.knot->getMaterial();
+  }
+  if (!mat) return true;
+  mat->setGpuShader(s.chromatic);
+  hvTexture* base = hvTextureMgr::createTexture2D(kKnotTexturePath);
+  if (!base) {
+    if (model) return setupFailed(error, errorSize, "Could not load the mesh.");
+    // Only the torus's base colour is missing: the environment still shows
+    // on it, so the demo goes on after telling.
+    snprintf(error, errorSize, "Could not load the knot texture %s. The knot shows the environment only.",
+             kKnotTexturePath);
+    return true;
+  }
+  base->setFormat(HV_TEXFMT_RGB32F);
+  base->upload();
+  mat->setTexture(0, base);
+  return true;
+}
+
 // The box the environment is seen on, large enough to hold the camera's orbit.
 bool createSky(HdrDofState& s, hvScene* scene) {
   hvMaterial* mat = hvMaterialMgr::createMaterial("sky_mat");
@@ -275,23 +314,7 @@ bool hdrDofSceneSetup(DemoContext& ctx, const EngineDemoEnv& env, char* error, s
   if (!s->environment) return setupFailed(error, errorSize, "Could not load HRD cubemap.");
   if (!createSky(*s, scene)) return setupFailed(error, errorSize, "could not create a render window.");
 
-  // The engine reads no model files, so the knot is always the torus.
-  s->knot = createHdrDofFallbackMesh(scene);
-  if (!s->knot) return setupFailed(error, errorSize, "could not create a render window.");
-  hvMaterial* mat = s->knot->getMaterial();
-  mat->setGpuShader(s->chromatic);
-  hvTexture* base = hvTextureMgr::createTexture2D(kKnotTexturePath);
-  if (base) {
-    base->setFormat(HV_TEXFMT_RGB32F);
-    base->upload();
-    mat->setTexture(0, base);
-  } else {
-    // Only the knot's base colour is missing: the environment still shows on
-    // it, so the demo goes on after telling.
-    snprintf(error, errorSize, "Could not load the knot texture %s. The knot shows the environment only.",
-             kKnotTexturePath);
-  }
-  return true;
+  return loadHdrDofModel(*s, scene, error, errorSize);
 }
 
 void hdrDofSceneAnimate(DemoContext& ctx, float dt) {

@@ -7,8 +7,10 @@
 // demoLock held; animate without the lock.
 //
 // Media are opened relative to the current directory: "media/textures/
-// galileo_cross.hdr" (required) and "media/textures/hdr_dof_tex.jpg" (the
-// knot's base texture; without it the set-up warns and goes on). Release
+// galileo_cross.hdr" (required), "media/models/knot.3DS" (the knot; a torus
+// stands in when it does not load) and "media/textures/hdr_dof_tex.jpg" (the
+// knot's base texture: the model's knot fails the set-up without it, the
+// torus goes on after a warning). Release
 // frees the render targets and the scene's own record; call it before
 // releaseEngineDemo, also after a failed set-up.
 

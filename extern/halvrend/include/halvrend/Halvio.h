@@ -32,6 +32,7 @@ enum hvResourceKind {
   HV_RES_RENDER_TARGET, // room for render and depth targets
   HV_RES_CUBE_MAP,
   HV_RES_SKYBOX,
+  HV_RES_MODEL,
   HV_RES_KIND_COUNT
 };
 

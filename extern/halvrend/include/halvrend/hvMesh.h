@@ -36,6 +36,10 @@ public:
   // Lines in y = 0: subdivisions + 1 along each axis, 4 (subdivisions + 1)
   // vertices, no triangles.
   void buildGrid(float width, float depth, int subdivisions);
+  // Triangles from interleaved vertices (kHvVertexFloats each) and three
+  // indices a face; false, the mesh unchanged, when an index is not below
+  // vertexCount or a count is not positive.
+  bool buildFromArrays(const float* vertices, int vertexCount, const uint32_t* indices, int indexCount);
 
   int getNumVertices() const { return m_vertexCount; }
   int getNumFaces() const { return m_primitive == HV_PRIM_TRIANGLES ? m_indexCount / 3 : 0; }

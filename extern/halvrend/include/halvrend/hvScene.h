@@ -9,6 +9,7 @@
 
 namespace Halvio_nsp {
 
+class hvModel;
 class hvSkybox;
 
 class HALVREND_API hvCamera : public hvTripod {
@@ -178,7 +179,12 @@ public:
   static hvBkgImage* createBkgImage(const char* name, int width, int height);
   // A skybox without faces yet (hvSkybox.h).
   static hvSkybox* createSkybox(const char* name);
-  // Frees a mesh, HUD, background image or skybox; false for anything else.
+  // The meshes and materials of a model file (hvModel.h), the format told by
+  // the path's extension (".3ds"). Null, with a trace line saying why, when
+  // the file cannot be read or breaks its format; nothing is left behind.
+  static hvModel* createAndLoadModel(const char* name, const char* path);
+  // Frees a mesh, HUD, background image, skybox or model (with its meshes
+  // and materials); false for anything else.
   static bool killObject(hvObject* object);
 };
 
