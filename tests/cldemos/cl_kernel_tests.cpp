@@ -6,16 +6,20 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <GL/glew.h>
+
 #include "ClDemoFrame.h"
 #include "OpenCLCollector.h"
 #include "TestDriver.h"
 #include "cl_kernels.h"
+#include "kit/GlRenderWindow.h"
 
 namespace {
 
@@ -328,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(Kernels, Particles,
 
 TEST_F(ClKernels, JuliaDrawsAnImageAndNothingPastIt) {
   std::string source;
-  ASSERT_TRUE(readClSourceFile(testdrv::installed("media\\qjulia_kernel.cl").c_str(), &source))
+  ASSERT_EQ(readClSourceFile(testdrv::installed("media\\qjulia_kernel.cl").c_str(), &source), ClSourceFile::Read)
       << "the kernel file ships in the installation folder";
   ClDemoSession cl;
   ASSERT_NO_FATAL_FAILURE(open(cl, source, "QJuliaKernel"));
@@ -362,6 +366,78 @@ TEST_F(ClKernels, JuliaDrawsAnImageAndNothingPastIt) {
   EXPECT_GT(surface, int(pixels) / 20) << "the set covers part of the image";
   EXPECT_LT(surface, int(pixels)) << "and the background shows around it";
   EXPECT_EQ(image[0] & 0xFFFFFFu, image[s - 1] & 0xFFFFFFu) << "background in the bottom corners";
+}
+
+// ---- kernel files ---------------------------------------------------------------------
+
+struct KernelFileCase {
+  const char* what;
+  long long bytes;  // -1: no file
+  ClSourceFile result;
+};
+
+const KernelFileCase kKernelFiles[] = {
+    {"empty", 0, ClSourceFile::Read},
+    {"exactly the cap", static_cast<long long>(kMaxClSourceFileSize), ClSourceFile::Read},
+    {"one byte over", static_cast<long long>(kMaxClSourceFileSize) + 1, ClSourceFile::TooLarge},
+    {"a megabyte", 1 << 20, ClSourceFile::TooLarge},
+    {"missing", -1, ClSourceFile::Missing},
+};
+
+TEST(KernelFiles, AreReadWholeUpToTheirCap) {
+  testdrv::TempDir dir("clsource");
+  for (const KernelFileCase& c : kKernelFiles) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.file(std::string("k") + std::to_string(c.bytes) + ".cl");
+    std::string content;
+    for (long long i = 0; i < c.bytes; ++i) content += static_cast<char>(i % 251 == 250 ? '\n' : 'a' + i % 26);
+    if (c.bytes >= 0) {
+      ASSERT_TRUE(testdrv::writeFile(path, content));
+    }
+    std::string text = "untouched";
+    EXPECT_EQ(readClSourceFile(path.c_str(), &text), c.result);
+    EXPECT_EQ(text, c.result == ClSourceFile::Read ? content : std::string("untouched"));
+  }
+}
+
+// ---- the window image's texture --------------------------------------------------------
+
+class ClImageTexture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    wnd = CreateWindowExA(0, "STATIC", "climage", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48, nullptr, nullptr, nullptr,
+                          nullptr);
+    ASSERT_TRUE(rw.create(wnd, 64, 48, 0, GL_VERSION_CODE_3_2));
+  }
+  void TearDown() override {
+    image.release();
+    rw.destroy();
+    DestroyWindow(wnd);
+  }
+  HWND wnd = nullptr;
+  GlRenderWindow rw;
+  ClWindowImage image;
+};
+
+TEST_F(ClImageTexture, AnErrorLeftPendingByEarlierCallsIsNotTheTextures) {
+  glEnable(0x7FFF);  // not a capability: GL_INVALID_ENUM stays pending
+  std::string failure;
+  EXPECT_TRUE(image.createTexture(100, 60, &failure)) << failure;
+  GLint bound = -1;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  EXPECT_EQ(bound, 0) << "left unbound";
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(ClImageTexture, ATextureTheContextCannotHoldIsRefusedWithTheReason) {
+  GLint maxSide = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+  ASSERT_GT(maxSide, 0);
+  std::string failure;
+  EXPECT_FALSE(image.createTexture(maxSide + 1, 1, &failure));
+  EXPECT_EQ(failure, "The OpenCL demo image of " + std::to_string(maxSide + 1) +
+                         " by 1 pixels cannot be shown: OpenGL textures are 1 to " + std::to_string(maxSide) +
+                         " pixels on a side here.");
 }
 
 }  // namespace
