@@ -1,7 +1,7 @@
 // Each CPU row of the OpenCL demos run unattended by the real spectrine.exe
 // under Wine on the machine's OpenCL CPU device: its caption, its picture,
-// the exit code and its one result row; a Julia kernel of the short form
-// and the deformer's check-sum file.
+// the exit code and its one result row; the post-processed picture, a Julia
+// kernel of the short form and the deformer's check-sum file.
 
 #include "ClDemoRun.h"
 
@@ -78,6 +78,80 @@ TEST_P(ClCpuRow, RunsUnattendedOnTheCpuDeviceAndWritesOneRow) {
 
 INSTANTIATE_TEST_SUITE_P(Demos, ClCpuRow, ::testing::ValuesIn(kCpuRows),
                          [](const ::testing::TestParamInfo<ClRunCase>& info) { return std::string(info.param.flag); });
+
+// ---- post-processing: the picture shown is the blurred frame ---------------------------
+
+// Neighbouring pixels, left of the logo, whose colours differ by more than a
+// blur of radius 8 allows in one step. The glow of the highlights, counted
+// four times over and clamped to white, may rise faster: pairs with a
+// whitish pixel do not count.
+int sharpSteps(const testdrv::Image& shot) {
+  auto whitish = [](uint32_t c) { return std::min({testdrv::red(c), testdrv::green(c), testdrv::blue(c)}) >= 160; };
+  auto sharp = [&](uint32_t a, uint32_t b) {
+    const int step = std::max({std::abs(testdrv::red(a) - testdrv::red(b)),
+                               std::abs(testdrv::green(a) - testdrv::green(b)),
+                               std::abs(testdrv::blue(a) - testdrv::blue(b))});
+    return step > 48 && !whitish(a) && !whitish(b);
+  };
+  int steps = 0;
+  for (int y = 0; y + 1 < shot.height; ++y)
+    for (int x = 0; x + 1 < shot.width - 140; ++x)
+      steps += sharp(shot.at(x, y), shot.at(x + 1, y)) + sharp(shot.at(x, y), shot.at(x, y + 1));
+  return steps;
+}
+
+struct PostFXPictureCase {
+  const char* what;
+  const char* kernelFile;  // media/postfx.cl, or null for the built-in kernel
+  bool blurred;
+};
+
+// A kernel file that passes the frame through: the raw torus, sharp-edged.
+const char kPassThroughKernel[] =
+    "__kernel void post_fx_kernel_global_mem(__global const uint* input, __global uint* output, int width,\n"
+    "    int height, int tileWidth, int radius, float threshold, float highlight) {\n"
+    "  const int x = get_global_id(0), y = get_global_id(1);\n"
+    "  if (x < width && y < height) output[y * width + x] = input[y * width + x];\n"
+    "}\n";
+
+const PostFXPictureCase kPostFXPictures[] = {
+    {"BuiltInKernel", nullptr, true},
+    {"PassThroughKernel", kPassThroughKernel, false},
+};
+
+class ClPostFXPicture : public ::testing::TestWithParam<PostFXPictureCase> {};
+
+TEST_P(ClPostFXPicture, ShowsTheTorusBlurredOnlyByTheBlurKernel) {
+  const PostFXPictureCase& c = GetParam();
+  ClStagedProgram program;
+  if (c.kernelFile) program.writeMedia("postfx.cl", c.kernelFile);
+  testdrv::Process p;
+  ASSERT_TRUE(program.startCl(p, "cl_postfx", ""));
+  const testdrv::Image shot = captureRunningDemo(p, "PostFX");
+  ASSERT_FALSE(shot.empty()) << "no host window with the frames-per-second caption";
+  // The torus covers much of the picture...
+  const uint32_t corner = shot.at(2, 2);
+  int torus = 0, total = 0;
+  for (int y = 0; y < shot.height; y += 2)
+    for (int x = 0; x < shot.width - 140; x += 2, ++total)
+      if (std::abs(kitdemo::brightness(shot.at(x, y)) - kitdemo::brightness(corner)) > 40) ++torus;
+  EXPECT_GT(torus * 10, total) << torus << " of " << total << " sampled pixels differ from the background";
+  // ...and only the blur leaves no sharp edge along its outline.
+  const int steps = sharpSteps(shot);
+  if (c.blurred) {
+    EXPECT_LT(steps, 40) << "sharp steps in the blurred picture";
+  } else {
+    EXPECT_GT(steps, 300) << "sharp steps along the raw torus's outline";
+  }
+  if (HasFailure()) testdrv::savePng(shot, testdrv::exeDir() + "\\postfx_" + c.what + ".png");
+  ASSERT_TRUE(p.wait(kitdemo::kRunTimeoutMs));
+  EXPECT_EQ(p.exitCode(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, ClPostFXPicture, ::testing::ValuesIn(kPostFXPictures),
+                         [](const ::testing::TestParamInfo<PostFXPictureCase>& info) {
+                           return std::string(info.param.what);
+                         });
 
 // ---- Julia: a kernel without the image-size argument ---------------------------------------
 
