@@ -22,6 +22,7 @@ enum OclSlot {
   kEnqueueWriteBuffer,
   kGetDeviceIDs,
   kGetDeviceInfo,
+  kGetKernelInfo,
   kGetKernelWorkGroupInfo,
   kGetPlatformIDs,
   kGetPlatformInfo,
@@ -51,6 +52,7 @@ const char *const kEntryNames[] = {
     "clEnqueueWriteBuffer",
     "clGetDeviceIDs",
     "clGetDeviceInfo",
+    "clGetKernelInfo",
     "clGetKernelWorkGroupInfo",
     "clGetPlatformIDs",
     "clGetPlatformInfo",
@@ -242,6 +244,13 @@ cl_int oclGetDeviceInfo(cl_device_id device, cl_device_info paramName, size_t pa
   OCL_FORWARD(kGetDeviceInfo, kStatusFailure, cl_int,
               (cl_device_id, cl_device_info, size_t, void *, size_t *),
               (device, paramName, paramValueSize, paramValue, paramValueSizeRet));
+}
+
+cl_int oclGetKernelInfo(cl_kernel kernel, cl_kernel_info paramName, size_t paramValueSize,
+                        void *paramValue, size_t *paramValueSizeRet) {
+  OCL_FORWARD(kGetKernelInfo, kStatusFailure, cl_int,
+              (cl_kernel, cl_kernel_info, size_t, void *, size_t *),
+              (kernel, paramName, paramValueSize, paramValue, paramValueSizeRet));
 }
 
 cl_int oclGetKernelWorkGroupInfo(cl_kernel kernel, cl_device_id device,

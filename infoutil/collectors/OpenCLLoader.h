@@ -74,6 +74,8 @@ cl_int oclGetDeviceIDs(cl_platform_id platform, cl_device_type deviceType, cl_ui
                        cl_device_id *devices, cl_uint *numDevices);
 cl_int oclGetDeviceInfo(cl_device_id device, cl_device_info paramName, size_t paramValueSize,
                         void *paramValue, size_t *paramValueSizeRet);
+cl_int oclGetKernelInfo(cl_kernel kernel, cl_kernel_info paramName, size_t paramValueSize,
+                        void *paramValue, size_t *paramValueSizeRet);
 cl_int oclGetKernelWorkGroupInfo(cl_kernel kernel, cl_device_id device,
                                  cl_kernel_work_group_info paramName, size_t paramValueSize,
                                  void *paramValue, size_t *paramValueSizeRet);

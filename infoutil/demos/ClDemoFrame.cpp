@@ -63,17 +63,20 @@ const char* clFastMathOptions(const OpenCLInventory& inventory, int platform) {
   return (strstr(version, "NVIDIA") || strstr(version, "CUDA")) ? "-cl-fast-relaxed-math" : nullptr;
 }
 
-bool readClSourceFile(const char* path, std::string* text) {
+ClSourceFile readClSourceFile(const char* path, std::string* text) {
   FILE* f = fopen(path, "rb");
-  if (!f) return false;
+  if (!f) return ClSourceFile::Missing;
+  // Read up to one byte past the cap: the file's own size is not trusted.
   std::string data;
   char chunk[4096];
   size_t n = 0;
-  while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) data.append(chunk, n);
-  const bool ok = !ferror(f);
+  while (data.size() <= kMaxClSourceFileSize && (n = fread(chunk, 1, sizeof(chunk), f)) > 0) data.append(chunk, n);
+  const bool failed = ferror(f) != 0;
   fclose(f);
-  if (ok) *text = data;
-  return ok;
+  if (failed) return ClSourceFile::Missing;
+  if (data.size() > kMaxClSourceFileSize) return ClSourceFile::TooLarge;
+  *text = data;
+  return ClSourceFile::Read;
 }
 
 // ---- ClDemoSession ----------------------------------------------------------
@@ -164,6 +167,12 @@ size_t ClDemoSession::kernelWorkGroupSize() const {
   return size;
 }
 
+cl_uint ClDemoSession::kernelArgCount() const {
+  cl_uint count = 0;
+  if (!kernel || oclGetKernelInfo(kernel, CL_KERNEL_NUM_ARGS, sizeof(count), &count, nullptr) != CL_SUCCESS) return 0;
+  return count;
+}
+
 cl_mem ClDemoSession::createBuffer(cl_mem_flags flags, size_t size, void* hostMemory) {
   if (!context || size == 0) return nullptr;
   cl_int error = CL_SUCCESS;
@@ -210,8 +219,6 @@ void ClDemoSession::release() {
 // ---- ClWindowImage -----------------------------------------------------------
 
 bool ClWindowImage::setUp(KitFrame& frame, int imageWidth, int imageHeight) {
-  width = imageWidth;
-  height = imageHeight;
   if (!frame.loadProgram(shader, kitshaders::logo_vert_src(), kitshaders::logo_frag_src())) return false;
   projection.setOrtho(0, 1, 0, 1, -1, 1);
   shader.setUniform1i("colorMap", 0);
@@ -220,19 +227,52 @@ bool ClWindowImage::setUp(KitFrame& frame, int imageWidth, int imageHeight) {
   quad.texCoordLocation = shader.getAttribLocation("In_UV");
   shader.unbind();
   quad.makeQuad();
+  std::string failure;
+  if (createTexture(imageWidth, imageHeight, &failure)) return true;
+  showErrorBox("%s\n\rBye...", failure.c_str());
+  return false;
+}
+
+bool ClWindowImage::createTexture(int imageWidth, int imageHeight, std::string* failure) {
+  width = imageWidth;
+  height = imageHeight;
+  // A bounded drain: without a current context glGetError may never clear.
+  for (int i = 0; i < 32; ++i) {
+    const GLenum pending = glGetError();
+    if (pending == GL_NO_ERROR) break;
+    gAppLog.print("OpenCL demo image: OpenGL error 0x%04X was pending before its texture", pending);
+  }
+  char text[256];
+  GLint maxSide = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+  if (width < 1 || height < 1 || (maxSide > 0 && (width > maxSide || height > maxSide))) {
+    snprintf(text, sizeof(text),
+             "The OpenCL demo image of %d by %d pixels cannot be shown: OpenGL textures are 1 to %d pixels on a "
+             "side here.",
+             width, height, maxSide);
+    *failure = text;
+    return false;
+  }
   glGenTextures(1, &texture);
   glBindTexture(GL_TEXTURE_2D, texture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
   glBindTexture(GL_TEXTURE_2D, 0);
-  return glGetError() == GL_NO_ERROR;
+  const GLenum error = glGetError();
+  if (texture != 0 && error == GL_NO_ERROR) return true;
+  snprintf(text, sizeof(text), "The OpenCL demo image texture of %d by %d pixels could not be created (OpenGL error 0x%04X).",
+           width, height, error);
+  *failure = text;
+  return false;
 }
 
-void ClWindowImage::show(const KitFrame& frame, const void* pixels) {
+void ClWindowImage::show(const KitFrame& frame, const void* pixels, int rowLength) {
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, texture);
+  if (rowLength) glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+  if (rowLength) glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glViewport(0, 0, frame.width, frame.height);
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
@@ -309,6 +349,23 @@ bool ClDemo::openCL(KitFrame& frame, const char* source, size_t sourceLength, bo
 bool ClDemo::createKernel(const char* name) {
   if (cl.createKernel(name)) return true;
   showErrorBox("OpenCL kernel %s could not be created. Bye...", name);
+  return false;
+}
+
+bool ClDemo::readKernelFile(const char* path, std::string* text, bool* tooLarge) {
+  *tooLarge = false;
+  switch (readClSourceFile(path, text)) {
+  case ClSourceFile::Read:
+    return true;
+  case ClSourceFile::Missing:
+    return false;
+  case ClSourceFile::TooLarge:
+    break;
+  }
+  *tooLarge = true;
+  closeAppAfterFailedSetUp = true;
+  showErrorBox("The OpenCL kernel file %s is larger than %u KB.\n\rBye...", path,
+               static_cast<unsigned>(kMaxClSourceFileSize / 1024));
   return false;
 }
 

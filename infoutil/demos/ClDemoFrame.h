@@ -59,6 +59,8 @@ public:
   bool createKernel(const char* name);
   // CL_KERNEL_WORK_GROUP_SIZE of the kernel on the device (0 when not read).
   size_t kernelWorkGroupSize() const;
+  // CL_KERNEL_NUM_ARGS of the kernel (0 when not read).
+  cl_uint kernelArgCount() const;
   // A buffer released with the session; null on failure.
   cl_mem createBuffer(cl_mem_flags flags, size_t size, void* hostMemory = nullptr);
   bool setArg(cl_uint index, size_t size, const void* value);
@@ -83,17 +85,31 @@ public:
 // CUDA, none elsewhere.
 const char* clFastMathOptions(const OpenCLInventory& inventory, int platform);
 
-// A whole file read in binary mode; false when it cannot be opened or read.
-bool readClSourceFile(const char* path, std::string* text);
+// Kernel files are small texts; anything larger is refused rather than
+// handed to the OpenCL compiler.
+const size_t kMaxClSourceFileSize = 64 * 1024;
+
+enum class ClSourceFile { Read, Missing, TooLarge };
+
+// A whole kernel file read in binary mode. Missing: it cannot be opened or
+// read; TooLarge: it holds more than kMaxClSourceFileSize bytes. text is set
+// only when Read.
+ClSourceFile readClSourceFile(const char* path, std::string* text);
 
 // An image of width by height 32-bit BGRA words shown over the whole window
 // (the Julia image, the post-processed frame).
 class ClWindowImage {
 public:
+  // Makes the shader, the quad and the texture; false with the failure
+  // shown (the shader's by KitFrame::loadProgram, the texture's here).
   bool setUp(KitFrame& frame, int width, int height);
+  // The texture alone; false with the reason in *failure. OpenGL errors that
+  // earlier calls left pending are not the texture's and are cleared first.
+  bool createTexture(int width, int height, std::string* failure);
   // Replaces the image from pixels (null: from the bound pixel-unpack
-  // buffer) and draws it over the window.
-  void show(const KitFrame& frame, const void* pixels);
+  // buffer) whose rows are rowLength pixels apart (0: the image's width), and
+  // draws it over the window.
+  void show(const KitFrame& frame, const void* pixels, int rowLength = 0);
   void release();
 
 private:
@@ -118,6 +134,10 @@ protected:
   bool openCL(KitFrame& frame, const char* source, size_t sourceLength, bool fastMath, bool selectedPlatform);
   // The kernel by name; false with a message shown when it cannot be made.
   bool createKernel(const char* name);
+  // A kernel file beside the program: true with its text when it was read,
+  // false when it is missing, false with a message shown (and tooLarge set)
+  // when it is over the size cap.
+  bool readKernelFile(const char* path, std::string* text, bool* tooLarge);
   // Shows that a size option or the window size is outside 1..limit, so no
   // buffer is made from it; returns false. An unattended run then ends.
   bool refuseSize(const char* what, long long value, long long limit);

@@ -44,27 +44,36 @@ public:
     const int s = gAppState.clJuliaRttSize;
     if (s < 1 || s > kMaxImageSide) return refuseSize("The Julia image size", s, kMaxImageSide);
     size = static_cast<size_t>(s);
-    pixels.assign(size * size, 0u);
     if (!image.setUp(frame, s, s)) return false;
 
     std::string source;
-    if (!readClSourceFile(kJuliaKernelFile, &source)) {
+    bool tooLarge = false;
+    if (!readKernelFile(kJuliaKernelFile, &source, &tooLarge)) {
+      if (tooLarge) return false;
       showErrorBox("CRITICAL ERROR - YOUR SYSTEM IS UNDER CONTROL!!!!");
       showErrorBox("I'm joking... There is only an error with Julia kernel. Bye!");
       return false;
     }
     if (!openCL(frame, source.c_str(), source.size(), false, true)) return false;
     if (!createKernel("QJuliaKernel")) return false;
-    output = cl.createBuffer(CL_MEM_WRITE_ONLY, size * size * 4);
-    // The image size goes to the kernel too: the global size may be rounded
-    // up past it, and the work items beyond the image must not write.
+    sizes = clDemoWorkSizes(gAppState.clDemoExplicitWorkgroup != 0, cl.kernelWorkGroupSize(), 2, size, size);
+    // The kernel may write every work item of the global size, which can be
+    // rounded up past the image: the buffer holds them all.
+    const size_t words = sizes.global[0] * sizes.global[1];
+    // A kernel with a fifth argument takes the image size and lays its rows
+    // out size words apart; one with four works it out from the global size,
+    // so its rows are the global width apart.
+    const bool takesSize = cl.kernelArgCount() >= 5;
+    rowLength = takesSize ? size : sizes.global[0];
+    readBytes = ((size - 1) * rowLength + size) * 4;
+    pixels.assign(words, 0u);
+    output = cl.createBuffer(CL_MEM_WRITE_ONLY, words * 4);
     const cl_uint side = static_cast<cl_uint>(size);
     if (!output || !cl.setArg(0, output) || !cl.setArg(1, toCl(mu)) || !cl.setArg(2, toCl(colour)) ||
-        !cl.setArg(3, cl_float(0.003f)) || !cl.setArg(4, side)) {
+        !cl.setArg(3, cl_float(0.003f)) || (takesSize && !cl.setArg(4, side))) {
       showErrorBox("OpenCL Julia image could not be created. Bye...");
       return false;
     }
-    sizes = clDemoWorkSizes(gAppState.clDemoExplicitWorkgroup != 0, cl.kernelWorkGroupSize(), 2, size, size);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     return true;
   }
@@ -76,8 +85,8 @@ public:
       animate();
       if (!cl.setArg(1, toCl(mu)) || !cl.setArg(2, toCl(colour))) return false;
     }
-    if (!cl.run(2, sizes) || !cl.read(output, size * size * 4, pixels.data())) return false;
-    image.show(frame, pixels.data());
+    if (!cl.run(2, sizes) || !cl.read(output, readBytes, pixels.data())) return false;
+    image.show(frame, pixels.data(), static_cast<int>(rowLength));
     return true;
   }
 
@@ -107,6 +116,8 @@ private:
 
   ClWindowImage image;
   size_t size = 0;
+  size_t rowLength = 0;  // words from one image row to the next
+  size_t readBytes = 0;  // up to the last pixel of the last row
   std::vector<uint32_t> pixels;
   ClWorkSizes sizes;
   cl_mem output = nullptr;

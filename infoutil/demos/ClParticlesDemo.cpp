@@ -54,7 +54,11 @@ public:
 
     // A kernel file beside the program replaces the built-in one.
     std::string source;
-    if (!readClSourceFile("media/particles.cl", &source)) source = clkernels::particles_cl_src();
+    bool tooLarge = false;
+    if (!readKernelFile("media/particles.cl", &source, &tooLarge)) {
+      if (tooLarge) return false;
+      source = clkernels::particles_cl_src();
+    }
     if (!openCL(frame, source.c_str(), source.size(), true, false)) return false;
     const char* kernel = !gAppState.clParticlesSin ? "updateParticleWithoutCollision"
                          : gAppState.clDemoNativeSin ? "updateParticleWithoutCollisionNativeSin"

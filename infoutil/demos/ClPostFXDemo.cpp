@@ -59,7 +59,11 @@ public:
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
 
     std::string source;
-    if (!readClSourceFile("media/postfx.cl", &source)) source = clkernels::postfx_cl_src();
+    bool tooLarge = false;
+    if (!readKernelFile("media/postfx.cl", &source, &tooLarge)) {
+      if (tooLarge) return false;
+      source = clkernels::postfx_cl_src();
+    }
     if (!openCL(frame, source.c_str(), source.size(), true, false)) return false;
     const bool localMem = gAppState.clDemoUseLocalMem != 0;
     if (!createKernel(localMem ? "post_fx_kernel_local_mem" : "post_fx_kernel_global_mem")) return false;

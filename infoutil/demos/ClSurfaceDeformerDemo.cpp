@@ -5,7 +5,9 @@
 #include <GL/glew.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "AppLog.h"
@@ -19,7 +21,22 @@ namespace {
 
 // Keeps every buffer (vertex count x 16 bytes) well inside 32 bits.
 const int kMaxSegments = 4095;
+// All the grid's arrays together: a 32-bit process holds them next to the
+// OpenGL and OpenCL drivers' own copies, so they get an eighth of its 2 GB.
+const uint64_t kMaxGridBytes = 256ull * 1024 * 1024;
+const uint64_t kMegabyte = 1024 * 1024;
 const float kFrequency = 4.1f;
+
+// Bytes of every array a grid of segmentsX by segmentsZ makes, in 64 bits:
+// per vertex the mesh's four vec4 arrays, the positions and normals in
+// OpenGL and in OpenCL, and in check mode the check array and buffer; per
+// face three indices (counted at 32 bits) and the face's vec4.
+uint64_t gridBytes(int segmentsX, int segmentsZ, bool checkMode) {
+  const uint64_t vertices = static_cast<uint64_t>(segmentsX + 1) * static_cast<uint64_t>(segmentsZ + 1);
+  const uint64_t faces = 2 * static_cast<uint64_t>(segmentsX) * static_cast<uint64_t>(segmentsZ);
+  const uint64_t perVertex = 4 * 16 + 2 * 16 + 2 * 16 + (checkMode ? 2 * 4 : 0);
+  return vertices * perVertex + faces * (3 * 4 + 16);
+}
 
 class ClSurfaceDeformerDemo : public ClDemo {
 public:
@@ -39,13 +56,32 @@ public:
     const int sx = gAppState.clSurfaceSegsX, sz = gAppState.clSurfaceSegsZ;
     if (sx < 1 || sx > kMaxSegments) return refuseSize("/cl_surface_segs_x", sx, kMaxSegments);
     if (sz < 1 || sz > kMaxSegments) return refuseSize("/cl_surface_segs_z", sz, kMaxSegments);
+    checkMode = gAppState.clKernelWorkloadSinCheck != 0;
+    const uint64_t bytes = gridBytes(sx, sz, checkMode);
+    if (bytes > kMaxGridBytes) {
+      closeAppAfterFailedSetUp = true;
+      showErrorBox("The mesh deformer grid of %d by %d segments needs %llu MB of mesh arrays; at most %llu MB "
+                   "are allowed.\n\rBye...",
+                   sx, sz, static_cast<unsigned long long>((bytes + kMegabyte - 1) / kMegabyte),
+                   static_cast<unsigned long long>(kMaxGridBytes / kMegabyte));
+      return false;
+    }
     width = static_cast<cl_uint>(sx + 1);
     height = static_cast<cl_uint>(sz + 1);
     const size_t vertices = static_cast<size_t>(width) * height;
-    checkMode = gAppState.clKernelWorkloadSinCheck != 0;
 
     view.setLookAt(0, 3, 3, 0, 0, 0, 0, 1, 0);
-    grid.makeGrid(10, 10, sx, sz);
+    // Within the bound the arrays normally fit; a fragmented address space
+    // may still refuse them, which must not end the whole program.
+    try {
+      grid.makeGrid(10, 10, sx, sz);
+      if (checkMode) check.assign(vertices, 0.0f);
+    } catch (const std::bad_alloc&) {
+      grid.destroy();
+      closeAppAfterFailedSetUp = true;
+      showErrorBox("The mesh deformer grid of %d by %d segments could not be allocated.\n\rBye...", sx, sz);
+      return false;
+    }
     const bool v140 = std::string(frame.versionLine) == "#version 140";
     std::string defines = "#define LIGHT_POSITION vec4(-10.0, 20.0, 10.0, 1.0)\n"
                           "#define LIGHT_SPECULAR vec4(0.6, 0.6, 0.6, 1.0)\n"
@@ -83,7 +119,6 @@ public:
     bool ok = positions && normals && cl.setArg(0, positions) && cl.setArg(1, normals) && cl.setArg(2, width) &&
               cl.setArg(3, height) && cl.setArg(4, cl_float(kFrequency));
     if (ok && checkMode) {
-      check.assign(vertices, 0.0f);
       checkBuffer = cl.createBuffer(CL_MEM_WRITE_ONLY, vertices * 4);
       ok = checkBuffer && cl.setArg(8, checkBuffer);
     }
@@ -118,12 +153,14 @@ public:
       double sum = 0.0;
       for (float v : check) sum += v;
       checkSum = sum;
+      checkSumRead = true;
     }
     return surfaceValid;
   }
 
   void release(KitFrame&) override {
-    if (gAppState.benchLogResults && gAppState.clKernelWorkloadSin && checkMode) writeCheckSum();
+    // Only a sum that a frame produced is written: a set-up that failed has none.
+    if (gAppState.benchLogResults && gAppState.clKernelWorkloadSin && checkMode && checkSumRead) writeCheckSum();
     cl.release();
     shader.destroy();
     grid.releaseBuffers();
@@ -162,7 +199,7 @@ private:
   GlMatrix4 view;
   std::string result;
   cl_uint width = 0, height = 0;
-  bool checkMode = false, surfaceValid = false;
+  bool checkMode = false, surfaceValid = false, checkSumRead = false;
   ClWorkSizes sizes;
   cl_mem positions = nullptr, normals = nullptr, checkBuffer = nullptr;
   std::vector<float> check;

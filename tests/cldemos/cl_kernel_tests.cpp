@@ -6,16 +6,20 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <GL/glew.h>
+
 #include "ClDemoFrame.h"
 #include "OpenCLCollector.h"
 #include "TestDriver.h"
 #include "cl_kernels.h"
+#include "kit/GlRenderWindow.h"
 
 namespace {
 
@@ -284,32 +288,110 @@ INSTANTIATE_TEST_SUITE_P(Kernels, Deformer,
 
 // ---- particles ---------------------------------------------------------------------
 
-class Particles : public ClKernels, public ::testing::WithParamInterface<const char*> {};
+// A kernel's constants and how it moves a particle: pull to the centre, the
+// mouse's reach, the mass scale, the velocity's damping; the move is
+// P + vel, or P + sin(vel cos(time / 2)).
+struct ParticleKernelCase {
+  const char* kernel;
+  float pull, reach, massScale, damping;
+  bool sinMove;
+  float tolerance;  // relative, at least absolute below 1
+  bool nativeSin;   // compared only while the sine's argument is within [-pi, pi]
+};
 
-TEST_P(Particles, PositionsStayFiniteAndMove) {
+const ParticleKernelCase kParticleKernels[] = {
+    {"updateParticleWithoutCollision", 0.05f, 200.0f, 0.7f, 0.85f, false, 1e-4f, false},
+    {"updateParticleWithoutCollisionSin", 0.01f, 100.0f, 1.0f, 0.42f, true, 1e-4f, false},
+    // native_sin and native_cos have no set precision, and may have none at
+    // all outside one period.
+    {"updateParticleWithoutCollisionNativeSin", 0.01f, 100.0f, 1.0f, 0.42f, true, 5e-3f, true},
+};
+
+// One particle's step as the host computes it, in single precision; returns
+// the largest sine argument of the move (0 without one).
+float hostParticleStep(const ParticleKernelCase& k, float* pos, float* vel, float mass, const float mouse[2],
+                       const float window[2], float time) {
+  float diff[2] = {mouse[0] - pos[0], mouse[1] - pos[1]};
+  const float d2 = diff[0] * diff[0] + diff[1] * diff[1];
+  float force[2];
+  for (int i = 0; i < 2; ++i) force[i] = (window[i] * 0.5f - pos[i]) * k.pull;
+  if (d2 < k.reach * k.reach)
+    for (int i = 0; i < 2; ++i) force[i] -= diff[i] * 300.0f / (d2 + 0.000001f) * mass * k.massScale;
+  float largest = 0.0f;
+  for (int i = 0; i < 2; ++i) {
+    vel[i] += force[i] * mass * k.massScale;
+    const float argument = vel[i] * std::cos(time * 0.5f);
+    if (k.sinMove) largest = std::max(largest, std::fabs(argument));
+    pos[i] += k.sinMove ? std::sin(argument) : vel[i];
+    vel[i] *= k.damping;
+  }
+  return largest;
+}
+
+bool closeTo(float got, float want, float tolerance) {
+  return std::fabs(got - want) <= tolerance * std::max(1.0f, std::fabs(want));
+}
+
+class Particles : public ClKernels, public ::testing::WithParamInterface<ParticleKernelCase> {};
+
+TEST_P(Particles, FollowTheHostReferenceStayFiniteAndMove) {
+  const ParticleKernelCase& k = GetParam();
   ClDemoSession cl;
-  ASSERT_NO_FATAL_FAILURE(open(cl, clkernels::particles_cl_src(), GetParam()));
+  ASSERT_NO_FATAL_FAILURE(open(cl, clkernels::particles_cl_src(), k.kernel));
   const size_t n = 1000;
   const ClWorkSizes sizes = clDemoWorkSizes(true, cl.kernelWorkGroupSize(), 1, n, 1);
   const size_t total = sizes.global[0];
   std::vector<float> particles(8 * total, 0.0f), positions(2 * total, 0.0f);
+  // A quarter near the centre, where the pull is weak and the sine's
+  // argument stays small; the rest spread over the window.
   for (size_t i = 0; i < n; ++i) {
-    positions[2 * i] = particles[8 * i] = float((i * 37) % 400);
-    positions[2 * i + 1] = particles[8 * i + 1] = float((i * 91) % 300);
+    const bool centre = i % 4 == 0;
+    positions[2 * i] = particles[8 * i] = centre ? float(190 + (i * 7) % 21) : float((i * 37) % 400);
+    positions[2 * i + 1] = particles[8 * i + 1] = centre ? float(140 + (i * 13) % 21) : float((i * 91) % 300);
     particles[8 * i + 6] = 5.0f + float(i % 15);  // mass
     particles[8 * i + 7] = 10.0f;
   }
   const std::vector<float> start = positions;
+  std::vector<float> hostPos(positions.begin(), positions.begin() + 2 * n), hostVel(2 * n, 0.0f);
+  std::vector<char> compared(n, 1);
   cl_mem pb = cl.createBuffer(CL_MEM_READ_WRITE | CL_MEM_USE_HOST_PTR, total * 32, particles.data());
   cl_mem qb = cl.createBuffer(CL_MEM_READ_WRITE | CL_MEM_USE_HOST_PTR, total * 8, positions.data());
   ASSERT_TRUE(pb && qb);
-  const cl_float2 mouse = {{200.0f, 150.0f}}, window = {{400.0f, 300.0f}};
-  ASSERT_TRUE(cl.setArg(0, pb) && cl.setArg(1, qb) && cl.setArg(2, cl_uint(total)) && cl.setArg(3, mouse) &&
-              cl.setArg(4, window));
+  // The mouse off the centre and between whole pixels: some particles are
+  // pushed, others only pulled.
+  const float mouse[2] = {320.5f, 60.5f}, window[2] = {400.0f, 300.0f};
+  const cl_float2 clMouse = {{mouse[0], mouse[1]}}, clWindow = {{window[0], window[1]}};
+  ASSERT_TRUE(cl.setArg(0, pb) && cl.setArg(1, qb) && cl.setArg(2, cl_uint(total)) && cl.setArg(3, clMouse) &&
+              cl.setArg(4, clWindow));
+  const int referenceFrames = 4;
   for (int frame = 0; frame < 30; ++frame) {
-    ASSERT_TRUE(cl.setArg(5, cl_float(frame * 0.02f)));
+    const float time = 1.0f + frame * 0.25f;
+    ASSERT_TRUE(cl.setArg(5, cl_float(time)));
     ASSERT_TRUE(cl.run(1, sizes));
     ASSERT_TRUE(cl.read(qb, total * 8, positions.data()));
+    if (frame >= referenceFrames) continue;
+    ASSERT_TRUE(cl.read(pb, total * 32, particles.data()));
+    int pushed = 0, checked = 0;
+    for (size_t i = 0; i < n; ++i) {
+      float* pos = &hostPos[2 * i];
+      const float dx = mouse[0] - pos[0], dy = mouse[1] - pos[1];
+      pushed += dx * dx + dy * dy < k.reach * k.reach;
+      const float argument = hostParticleStep(k, pos, &hostVel[2 * i], particles[8 * i + 6], mouse, window, time);
+      if (k.nativeSin && argument > 3.14159f) compared[i] = 0;
+      if (!compared[i]) continue;
+      ++checked;
+      for (int c = 0; c < 2; ++c) {
+        ASSERT_TRUE(closeTo(positions[2 * i + c], pos[c], k.tolerance))
+            << "frame " << frame << ", particle " << i << ", position " << c << ": " << positions[2 * i + c]
+            << " for " << pos[c];
+        ASSERT_TRUE(closeTo(particles[8 * i + 4 + c], hostVel[2 * i + c], k.tolerance))
+            << "frame " << frame << ", particle " << i << ", velocity " << c << ": " << particles[8 * i + 4 + c]
+            << " for " << hostVel[2 * i + c];
+      }
+    }
+    EXPECT_GT(checked, int(n) / 5) << "frame " << frame << ": particles compared";
+    EXPECT_GT(pushed, 0) << "some particles are within the mouse's reach";
+    EXPECT_LT(pushed, int(n)) << "and some outside it";
   }
   size_t moved = 0;
   for (size_t i = 0; i < 2 * n; ++i) {
@@ -320,15 +402,16 @@ TEST_P(Particles, PositionsStayFiniteAndMove) {
   for (size_t i = 2 * n; i < 2 * total; ++i) EXPECT_EQ(positions[i], 0.0f) << "padding without mass stays";
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, Particles,
-                         ::testing::Values("updateParticleWithoutCollision", "updateParticleWithoutCollisionSin",
-                                           "updateParticleWithoutCollisionNativeSin"));
+INSTANTIATE_TEST_SUITE_P(Kernels, Particles, ::testing::ValuesIn(kParticleKernels),
+                         [](const ::testing::TestParamInfo<ParticleKernelCase>& info) {
+                           return std::string(info.param.kernel);
+                         });
 
 // ---- Julia ----------------------------------------------------------------------------
 
 TEST_F(ClKernels, JuliaDrawsAnImageAndNothingPastIt) {
   std::string source;
-  ASSERT_TRUE(readClSourceFile(testdrv::installed("media\\qjulia_kernel.cl").c_str(), &source))
+  ASSERT_EQ(readClSourceFile(testdrv::installed("media\\qjulia_kernel.cl").c_str(), &source), ClSourceFile::Read)
       << "the kernel file ships in the installation folder";
   ClDemoSession cl;
   ASSERT_NO_FATAL_FAILURE(open(cl, source, "QJuliaKernel"));
@@ -362,6 +445,78 @@ TEST_F(ClKernels, JuliaDrawsAnImageAndNothingPastIt) {
   EXPECT_GT(surface, int(pixels) / 20) << "the set covers part of the image";
   EXPECT_LT(surface, int(pixels)) << "and the background shows around it";
   EXPECT_EQ(image[0] & 0xFFFFFFu, image[s - 1] & 0xFFFFFFu) << "background in the bottom corners";
+}
+
+// ---- kernel files ---------------------------------------------------------------------
+
+struct KernelFileCase {
+  const char* what;
+  long long bytes;  // -1: no file
+  ClSourceFile result;
+};
+
+const KernelFileCase kKernelFiles[] = {
+    {"empty", 0, ClSourceFile::Read},
+    {"exactly the cap", static_cast<long long>(kMaxClSourceFileSize), ClSourceFile::Read},
+    {"one byte over", static_cast<long long>(kMaxClSourceFileSize) + 1, ClSourceFile::TooLarge},
+    {"a megabyte", 1 << 20, ClSourceFile::TooLarge},
+    {"missing", -1, ClSourceFile::Missing},
+};
+
+TEST(KernelFiles, AreReadWholeUpToTheirCap) {
+  testdrv::TempDir dir("clsource");
+  for (const KernelFileCase& c : kKernelFiles) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.file(std::string("k") + std::to_string(c.bytes) + ".cl");
+    std::string content;
+    for (long long i = 0; i < c.bytes; ++i) content += static_cast<char>(i % 251 == 250 ? '\n' : 'a' + i % 26);
+    if (c.bytes >= 0) {
+      ASSERT_TRUE(testdrv::writeFile(path, content));
+    }
+    std::string text = "untouched";
+    EXPECT_EQ(readClSourceFile(path.c_str(), &text), c.result);
+    EXPECT_EQ(text, c.result == ClSourceFile::Read ? content : std::string("untouched"));
+  }
+}
+
+// ---- the window image's texture --------------------------------------------------------
+
+class ClImageTexture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    wnd = CreateWindowExA(0, "STATIC", "climage", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48, nullptr, nullptr, nullptr,
+                          nullptr);
+    ASSERT_TRUE(rw.create(wnd, 64, 48, 0, GL_VERSION_CODE_3_2));
+  }
+  void TearDown() override {
+    image.release();
+    rw.destroy();
+    DestroyWindow(wnd);
+  }
+  HWND wnd = nullptr;
+  GlRenderWindow rw;
+  ClWindowImage image;
+};
+
+TEST_F(ClImageTexture, AnErrorLeftPendingByEarlierCallsIsNotTheTextures) {
+  glEnable(0x7FFF);  // not a capability: GL_INVALID_ENUM stays pending
+  std::string failure;
+  EXPECT_TRUE(image.createTexture(100, 60, &failure)) << failure;
+  GLint bound = -1;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  EXPECT_EQ(bound, 0) << "left unbound";
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(ClImageTexture, ATextureTheContextCannotHoldIsRefusedWithTheReason) {
+  GLint maxSide = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+  ASSERT_GT(maxSide, 0);
+  std::string failure;
+  EXPECT_FALSE(image.createTexture(maxSide + 1, 1, &failure));
+  EXPECT_EQ(failure, "The OpenCL demo image of " + std::to_string(maxSide + 1) +
+                         " by 1 pixels cannot be shown: OpenGL textures are 1 to " + std::to_string(maxSide) +
+                         " pixels on a side here.");
 }
 
 }  // namespace

@@ -71,6 +71,8 @@ TEST_F(OpenCLLoaderTest, MissingEntryPointsGiveTheFailureValue) {
          [&] { return oclGetDeviceIDs(nullptr, CL_DEVICE_TYPE_ALL, 0, nullptr, &count); }},
         {"oclGetDeviceInfo",
          [&] { return oclGetDeviceInfo(nullptr, CL_DEVICE_NAME, 0, nullptr, &size); }},
+        {"oclGetKernelInfo",
+         [&] { return oclGetKernelInfo(nullptr, CL_KERNEL_NUM_ARGS, 0, nullptr, &size); }},
         {"oclGetKernelWorkGroupInfo",
          [&] {
            return oclGetKernelWorkGroupInfo(nullptr, nullptr, CL_KERNEL_WORK_GROUP_SIZE, 0,
