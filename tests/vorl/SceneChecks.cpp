@@ -288,6 +288,21 @@ void checkGlRhodium(const SceneShots& s) {
   expectMoves(s, 50, "the blobs move");
 }
 
+// A six-pointed star in six hues round a pale centre, on a dark purple
+// ground, turning.
+void checkGlSpirvStar(const SceneShots& s) {
+  const Image& img = s.first;
+  EXPECT_TRUE(closeTo(img.at(2, 2), 31, 10, 41, 4)) << std::hex << img.at(2, 2);
+  EXPECT_GT(luminance(img.at(img.width / 2, img.height / 2)), 200) << "a pale centre";
+  EXPECT_GT(countPixels(img, [](uint32_t c) { return red(c) > 150 && green(c) > 150 && blue(c) < 90; }), 100)
+      << "a yellow point";
+  EXPECT_GT(countPixels(img, [](uint32_t c) { return green(c) > 150 && blue(c) > 150 && red(c) < 90; }), 100)
+      << "a cyan point";
+  EXPECT_GT(countPixels(img, [](uint32_t c) { return red(c) > 150 && blue(c) > 150 && green(c) < 90; }), 100)
+      << "a magenta point";
+  expectMoves(s, 100, "the star turns");
+}
+
 void checkVkDrawsAndMoves(const SceneShots& s) {
   EXPECT_GE(s.first.distinctColours(), 3u) << "the frame is blank";
   expectMoves(s, 200, "the scene moves");

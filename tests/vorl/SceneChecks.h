@@ -36,6 +36,7 @@ void checkGlAlienCorridor(const SceneShots& s);
 void checkGlRainForest(const SceneShots& s);
 void checkGlRadialBlur(const SceneShots& s);
 void checkGlRhodium(const SceneShots& s);
+void checkGlSpirvStar(const SceneShots& s);
 // A Vulkan scene in the catalogue (its content has a test of its own): a
 // picture of several colours that changes.
 void checkVkDrawsAndMoves(const SceneShots& s);

@@ -37,7 +37,7 @@ const CatalogueCase kCases[] = {
     {"vk_postfx01", "Vulkan - PostFX v1", checkVkDrawsAndMoves, nullptr},
     {"vk_triangle_v2", "Vulkan - RGB Triangle v2", checkVkDrawsAndMoves, nullptr},
     {"vk_triangle", "Vulkan - RGB Triangle", checkVkDrawsAndMoves, nullptr},
-    {"gl46_spirv", "OpenGL 4.6 - GL_ARB_gl_spirv", nullptr, "requires OpenGL 4.6"},
+    {"gl46_spirv", "OpenGL 4.6 - GL_ARB_gl_spirv", checkGlSpirvStar, nullptr},
     {"gl43_compte_shaders", "OpenGL 4.3 - Compute Shaders", checkGlParticles, nullptr},
     {"gl43_nv_shader_thread_group", "OpenGL 4.3 - GL_NV_shader_thread_group", nullptr, "requires GL_NV_shader_thread_group"},
     {"gl40_tessellation_v3", "OpenGL 4.0 - Tessellation v3", checkGlTessellationFilled, nullptr},
