@@ -288,6 +288,8 @@ TEST(VorlVulkanScenes, OnScreenInformationFollowsTheSceneSwitch) {
     EXPECT_FALSE(app.logHasPart("demo_init refused")) << app.logText();
     EXPECT_FALSE(app.logHasPart("vorc: error")) << app.logText();
     EXPECT_FALSE(app.logHasPart("could not follow a resize")) << app.logText();
+    EXPECT_EQ(app.logHasPart("[VORS] - on-screen information in "), c.lines) << app.logText();
+    EXPECT_FALSE(app.logHasPart("no on-screen information")) << app.logText();
     EXPECT_TRUE(app.logHas("[VORS] - demo terminated"));
   }
 }

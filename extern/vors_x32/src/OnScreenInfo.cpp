@@ -83,6 +83,7 @@ bool OnScreenInfo::init(vorc::Renderer* r, vorc::GpuCommandList* list, std::stri
     error = "the Vulkan renderer plug-in could not make its text overlay with " + font;
     return false;
   }
+  sdkLog("on-screen information in %s", copied ? "a copy of the font GDI chose" : font.c_str());
   m_r = r;
   m_elapsed = 0.0f;
   m_frames = 0;

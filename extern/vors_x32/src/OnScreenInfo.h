@@ -21,7 +21,8 @@ public:
   ~OnScreenInfo() { release(); }
 
   // Makes the overlay for the device of `list` with a TrueType font of the
-  // system. False with the reason in error when it cannot be made.
+  // system. False with the reason in error when it cannot be made (the
+  // scene then runs without the lines).
   bool init(vorc::Renderer* r, vorc::GpuCommandList* list, std::string& error);
   // Counts frames for the frames-per-second line.
   void frame(float dt);

@@ -754,8 +754,11 @@ public:
     const EffectHost host = {r, gpu, &m_core, width, height};
     if (!m_effect->init(host, scene, error)) return false;
     m_effect->resize(width, height);
-    // The overlay is made for the device of the frames' lists.
-    if (scene.onScreenInfo && !m_info.init(r, listFor(0), error)) return false;
+    // The overlay is made for the device of the frames' lists. Without it
+    // the scene still runs.
+    std::string infoError;
+    if (scene.onScreenInfo && !m_info.init(r, listFor(0), infoError))
+      sdkLog("no on-screen information: %s", infoError.c_str());
     return true;
   }
 
