@@ -24,6 +24,7 @@ TEST(SceneFile, ReadsRendererVersionEffectParametersAndRequirements) {
   EXPECT_EQ(s.glMajor, 4);
   EXPECT_EQ(s.glMinor, 3);
   EXPECT_TRUE(s.coreProfile);
+  EXPECT_TRUE(s.onScreenInfo) << "on-screen information is on unless switched off";
   EXPECT_EQ(s.effect, "compute_particles");
   EXPECT_FLOAT_EQ(s.number("count", 0.0f), 4096.0f);
   EXPECT_FLOAT_EQ(s.number("missing", 7.0f), 7.0f);
@@ -45,6 +46,21 @@ TEST(SceneFile, VulkanScenesNeedNoGlVersionAndProfileDefaultsToCompatibility) {
   EXPECT_FALSE(s.coreProfile);
 }
 
+TEST(SceneFile, OnScreenInformationSwitch) {
+  const struct {
+    const char* attribute;
+    bool on;
+  } cases[] = {{"", true}, {" osi=\"on\"", true}, {" osi=\"off\"", false}, {" osi='off'", false}};
+  for (const auto& c : cases) {
+    SceneDesc s;
+    s.onScreenInfo = !c.on;
+    std::string error;
+    const std::string xml = std::string("<vorl_scene renderer=\"vk\"") + c.attribute + "><effect name=\"x\"/></vorl_scene>";
+    ASSERT_TRUE(vors::parseScene(xml, s, error)) << xml << " -> " << error;
+    EXPECT_EQ(s.onScreenInfo, c.on) << xml;
+  }
+}
+
 TEST(SceneFile, RefusesWhatIsNotAScene) {
   const struct {
     const char* xml;
@@ -56,6 +72,7 @@ TEST(SceneFile, RefusesWhatIsNotAScene) {
       {"<vorl_scene renderer=\"gl\"><effect name=\"x\"/></vorl_scene>", "needs gl_version"},
       {"<vorl_scene renderer=\"gl\" gl_version=\"four\"><effect name=\"x\"/></vorl_scene>", "is not a version"},
       {"<vorl_scene renderer=\"vk\"></vorl_scene>", "no <effect>"},
+      {"<vorl_scene renderer=\"vk\" osi=\"yes\"><effect name=\"x\"/></vorl_scene>", "neither on nor off"},
       {"<vorl_scene renderer=\"vk\"><effect name=\"a\"/><effect name=\"b\"/></vorl_scene>", "one <effect>"},
       {"<vorl_scene renderer=\"vk\"><param name=\"a\" value=\"1\"/></vorl_scene>", "inside <effect>"},
       {"<vorl_scene renderer=\"vk\"><effect name=\"a\"><param name=\"a\"/></effect></vorl_scene>", "needs a name and a value"},

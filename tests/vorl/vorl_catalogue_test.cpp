@@ -1,9 +1,10 @@
-// Every demo of the catalogue started alone under Wine: it draws frames that
-// are not blank into a 600 x 600 client area with its FPS in the caption (a
-// Vulkan scene through the plug-in's programs and pipelines), and
-// closing the window ends it without a result row; or, where this machine
-// lacks what it needs, demo_init refuses it with the reason in the log and
-// the program ends by itself.
+// Every demo of the catalogue started alone under Wine: it draws its own
+// scene into a 600 x 600 client area with its FPS in the caption (a Vulkan
+// scene through the plug-in's programs and pipelines), two frames apart are
+// checked for what that scene shows and for movement, and closing the
+// window ends it without a result row; or, where this machine lacks what it
+// needs, demo_init refuses it with the reason in the log and the program
+// ends by itself.
 
 #include <gtest/gtest.h>
 
@@ -12,51 +13,48 @@
 #include <cstdint>
 #include <string>
 
+#include "SceneChecks.h"
 #include "VorlRun.h"
 
 namespace {
 
-// How a demo shows on this machine.
-enum Outcome {
-  kScene,    // draws its scene: several colours
-  kRefused,  // demo_init refuses it with the reason given
-};
+using namespace vorl;
 
 struct CatalogueCase {
   const char* id;
   const char* title;
-  Outcome outcome;
-  const char* refusal;  // for kRefused: a part of the logged reason
+  SceneCheck check;     // what its frames show; null: refused here
+  const char* refusal;  // when refused: a part of the logged reason
 };
 
 const CatalogueCase kCases[] = {
-    {"vk_shadertoy_geomechanical", "Vulkan - Shadertoy > Geomechanical", kScene, nullptr},
-    {"vk_shadertoy_seascape", "Vulkan - Shadertoy > Seascape", kScene, nullptr},
-    {"vk_tessellation_v2", "Vulkan - Tessellation v2", kScene, nullptr},
-    {"vk_normal_mapping", "Vulkan - Normal Mapping", kScene, nullptr},
-    {"vk_phong_lighting", "Vulkan - Phong Lighting", kScene, nullptr},
-    {"vk_phong_lighting2", "Vulkan - Phong Lighting (no OSI)", kScene, nullptr},
-    {"vk_postfx01", "Vulkan - PostFX v1", kScene, nullptr},
-    {"vk_triangle_v2", "Vulkan - RGB Triangle v2", kScene, nullptr},
-    {"vk_triangle", "Vulkan - RGB Triangle", kScene, nullptr},
-    {"gl46_spirv", "OpenGL 4.6 - GL_ARB_gl_spirv", kRefused, "requires OpenGL 4.6"},
-    {"gl43_compte_shaders", "OpenGL 4.3 - Compute Shaders", kScene, nullptr},
-    {"gl43_nv_shader_thread_group", "OpenGL 4.3 - GL_NV_shader_thread_group", kRefused, "requires GL_NV_shader_thread_group"},
-    {"gl40_tessellation_v3", "OpenGL 4.0 - Tessellation v3", kScene, nullptr},
-    {"gl40_tessellation_v2", "OpenGL 4.0 - Tessellation v2", kScene, nullptr},
-    {"gl40_tessellation_v1", "OpenGL 4.0 - Tessellation v1", kScene, nullptr},
-    {"gl32_shadertoy_seascape", "OpenGL 3.2 - Shadertoy > Seascape", kScene, nullptr},
-    {"gl32_phong_lighting", "OpenGL 3.2 - Phong Lighting (no OSI)", kScene, nullptr},
-    {"gl32_triangle", "OpenGL 3.2 - RGB Triangle", kScene, nullptr},
-    {"gl32_geometry_instancing", "OpenGL 3.2 - Geometry Instancing", kScene, nullptr},
-    {"gl32_gs_mesh_exploder", "OpenGL 3.2 - GS Mesh Exploder", kScene, nullptr},
-    {"gl32_env_sphere_mapping", "OpenGL 3.2 - Env Sphere Mapping ", kScene, nullptr},
-    {"gl21_cellshading", "OpenGL 2.1 - Cell Shading", kScene, nullptr},
-    {"gl21_shadertoy_mp_alien_corridor", "OpenGL 2.1 - Shadertoy > Multipass > Alien Corridor", kScene, nullptr},
-    {"gl21_shadertoy_mp_rainforest", "OpenGL 2.1 - Shadertoy > Multipass > Rain Forest", kScene, nullptr},
-    {"gl21_shadertoy_mp_radialblur", "OpenGL 2.1 - Shadertoy > Multipass > Radial Blur", kScene, nullptr},
-    {"gl21_shadertoy_mp_rhodium", "OpenGL 2.1 - Shadertoy > Multipass > Rhodium", kScene, nullptr},
-    {"gl11_triangle", "OpenGL 1.1 - RGB Triangle", kScene, nullptr},
+    {"vk_shadertoy_geomechanical", "Vulkan - Shadertoy > Geomechanical", checkVkDrawsAndMoves, nullptr},
+    {"vk_shadertoy_seascape", "Vulkan - Shadertoy > Seascape", checkVkDrawsAndMoves, nullptr},
+    {"vk_tessellation_v2", "Vulkan - Tessellation v2", checkVkDrawsAndMoves, nullptr},
+    {"vk_normal_mapping", "Vulkan - Normal Mapping", checkVkDrawsAndMoves, nullptr},
+    {"vk_phong_lighting", "Vulkan - Phong Lighting", checkVkDrawsAndMoves, nullptr},
+    {"vk_phong_lighting2", "Vulkan - Phong Lighting (no OSI)", checkVkDrawsAndMoves, nullptr},
+    {"vk_postfx01", "Vulkan - PostFX v1", checkVkDrawsAndMoves, nullptr},
+    {"vk_triangle_v2", "Vulkan - RGB Triangle v2", checkVkDrawsAndMoves, nullptr},
+    {"vk_triangle", "Vulkan - RGB Triangle", checkVkDrawsAndMoves, nullptr},
+    {"gl46_spirv", "OpenGL 4.6 - GL_ARB_gl_spirv", checkGlSpirvStar, nullptr},
+    {"gl43_compte_shaders", "OpenGL 4.3 - Compute Shaders", checkGlParticles, nullptr},
+    {"gl43_nv_shader_thread_group", "OpenGL 4.3 - GL_NV_shader_thread_group", nullptr, "requires GL_NV_shader_thread_group"},
+    {"gl40_tessellation_v3", "OpenGL 4.0 - Tessellation v3", checkGlTessellationFilled, nullptr},
+    {"gl40_tessellation_v2", "OpenGL 4.0 - Tessellation v2", checkGlTessellationOutlines, nullptr},
+    {"gl40_tessellation_v1", "OpenGL 4.0 - Tessellation v1", checkGlTessellationFilled, nullptr},
+    {"gl32_shadertoy_seascape", "OpenGL 3.2 - Shadertoy > Seascape", checkGlSeascape, nullptr},
+    {"gl32_phong_lighting", "OpenGL 3.2 - Phong Lighting (no OSI)", checkGlPhongTorus, nullptr},
+    {"gl32_triangle", "OpenGL 3.2 - RGB Triangle", checkGlRgbTriangle, nullptr},
+    {"gl32_geometry_instancing", "OpenGL 3.2 - Geometry Instancing", checkGlInstancedCubes, nullptr},
+    {"gl32_gs_mesh_exploder", "OpenGL 3.2 - GS Mesh Exploder", checkGlExplodedTorus, nullptr},
+    {"gl32_env_sphere_mapping", "OpenGL 3.2 - Env Sphere Mapping ", checkGlSphereMap, nullptr},
+    {"gl21_cellshading", "OpenGL 2.1 - Cell Shading", checkGlCellShading, nullptr},
+    {"gl21_shadertoy_mp_alien_corridor", "OpenGL 2.1 - Shadertoy > Multipass > Alien Corridor", checkGlAlienCorridor, nullptr},
+    {"gl21_shadertoy_mp_rainforest", "OpenGL 2.1 - Shadertoy > Multipass > Rain Forest", checkGlRainForest, nullptr},
+    {"gl21_shadertoy_mp_radialblur", "OpenGL 2.1 - Shadertoy > Multipass > Radial Blur", checkGlRadialBlur, nullptr},
+    {"gl21_shadertoy_mp_rhodium", "OpenGL 2.1 - Shadertoy > Multipass > Rhodium", checkGlRhodium, nullptr},
+    {"gl11_triangle", "OpenGL 1.1 - RGB Triangle", checkGlRgbTriangle, nullptr},
 };
 static_assert(sizeof(kCases) / sizeof(kCases[0]) == 27, "one case per catalogue entry");
 
@@ -85,11 +83,18 @@ void checkDraws(const vorl::StagedSpectrine& app, const CatalogueCase& c) {
   EXPECT_NE(caption.find("FPS ("), std::string::npos) << caption;
   EXPECT_NE(caption.find("ms/frame) | Spectrine 1.44.0.0 (Vorlune SDK)"), std::string::npos) << caption;
 
-  testdrv::Image shot = testdrv::captureWindow(wnd, true);
-  EXPECT_EQ(shot.width, 600);
-  EXPECT_EQ(shot.height, 600);
-  EXPECT_GE(shot.distinctColours(), 3u) << "the frame is blank";
-  if (shot.distinctColours() < 3) testdrv::savePng(shot, testdrv::exeDir() + "\\vorl-" + c.id + ".png");
+  SceneShots shots;
+  shots.first = testdrv::captureWindow(wnd, true);
+  Sleep(700);
+  shots.later = testdrv::captureWindow(wnd, true);
+  EXPECT_EQ(shots.first.width, 600);
+  EXPECT_EQ(shots.first.height, 600);
+  if (shots.first.width == 600 && shots.first.height == 600 && shots.later.pixels.size() == shots.first.pixels.size())
+    c.check(shots);
+  if (::testing::Test::HasFailure()) {
+    testdrv::savePng(shots.first, testdrv::exeDir() + "\\vorl-" + c.id + ".png");
+    testdrv::savePng(shots.later, testdrv::exeDir() + "\\vorl-" + c.id + "-later.png");
+  }
 
   PostMessageA(wnd, WM_CLOSE, 0, 0);
   ASSERT_TRUE(p.wait(30000)) << "closing the window must end the demo";
@@ -103,7 +108,7 @@ void checkDraws(const vorl::StagedSpectrine& app, const CatalogueCase& c) {
 TEST_P(Catalogue, DrawsOrIsRefusedWithItsReason) {
   const CatalogueCase& c = GetParam();
   vorl::StagedSpectrine app;
-  if (c.outcome == kRefused)
+  if (!c.check)
     checkRefused(app, c);
   else
     checkDraws(app, c);

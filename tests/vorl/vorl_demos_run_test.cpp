@@ -1,7 +1,8 @@
 // spectrine running a scene-engine demo alone ("/run_vorl_demo="): the timed
 // benchmark that ends by itself and appends its row (an OpenGL scene, and a
-// Vulkan scene through the plug-in under the validation layer), an unknown
-// id, exact id matching, and scene files looked up beside the program.
+// Vulkan scene through the plug-in under the validation layer, the SPIR-V
+// scene on the driver's GL_ARB_gl_spirv and without it), an unknown id,
+// exact id matching, and scene files looked up beside the program.
 
 #include <gtest/gtest.h>
 
@@ -205,4 +206,64 @@ TEST(VorlDemoRun, SceneFilesAreFoundBesideTheProgramNotInTheCurrentFolder) {
   r = runIn(app, "/run_vorl_demo=gl32_triangle /exp_txt_report", elsewhere.path());
   ASSERT_TRUE(r.finished);
   EXPECT_TRUE(app.logHas("unable to start demo: gl32_triangle")) << app.logText();
+}
+
+namespace {
+
+// A frame of a demo started alone, once its caption shows the FPS.
+testdrv::Image demoFrame(const StagedSpectrine& app, const char* id) {
+  testdrv::Process p;
+  testdrv::Image shot;
+  if (!p.start(app.exe(), std::string("/run_vorl_demo=") + id + " /benchmark_duration=600000", app.dir())) return shot;
+  HWND wnd = testdrv::waitForWindow(p.pid(), "VORL_WinClass", "FPS", 60000);
+  if (wnd) {
+    shot = testdrv::captureWindow(wnd, true);
+    PostMessageA(wnd, WM_CLOSE, 0, 0);
+  }
+  if (!p.wait(30000)) p.kill();
+  return shot;
+}
+
+} // namespace
+
+TEST(VorlDemoRun, SpirvSceneRunsOnTheDriversSpirvAndAppendsItsRow) {
+  StagedSpectrine app;
+  testdrv::RunResult r = runIn(app, "/run_vorl_demo=gl46_spirv /benchmark_duration=1500 /benchmark_log_results");
+  ASSERT_TRUE(r.finished) << "the timed run must end by itself\n" << app.logText();
+  EXPECT_EQ(r.exitCode, 0u);
+  EXPECT_FALSE(app.logHasPart("demo_init refused")) << app.logText();
+  EXPECT_TRUE(app.logHasPart("effect spirv_star")) << app.logText();
+  std::vector<std::string> lines = testdrv::splitLines(testdrv::readFile(app.resultFile()));
+  ASSERT_EQ(lines.size(), 2u) << app.logText();
+  std::vector<std::string> f = checkRow(lines[1], "gl46_spirv", 1500);
+  if (f.size() == 10) {
+    EXPECT_NE(f[0].find("llvmpipe"), std::string::npos) << lines[1];
+    EXPECT_EQ(f[1].rfind("4.5", 0), 0u) << "llvmpipe's 4.5 context with GL_ARB_gl_spirv: " << lines[1];
+  }
+
+  // Its own picture, not the 3.2 triangle's: another ground, and a star
+  // whose pale centre is where the triangle mixes its three colours.
+  const testdrv::Image star = demoFrame(app, "gl46_spirv"), triangle = demoFrame(app, "gl32_triangle");
+  ASSERT_EQ(star.width, 600);
+  ASSERT_EQ(triangle.width, 600);
+  EXPECT_NE(star.at(2, 2), triangle.at(2, 2));
+  const uint32_t starCentre = star.at(300, 300), triangleCentre = triangle.at(300, 300);
+  EXPECT_GT(testdrv::red(starCentre) + testdrv::green(starCentre) + testdrv::blue(starCentre),
+            testdrv::red(triangleCentre) + testdrv::green(triangleCentre) + testdrv::blue(triangleCentre) + 200)
+      << std::hex << starCentre << " " << triangleCentre;
+}
+
+// Run by its own CTest entry, with Mesa told to hide GL_ARB_gl_spirv from
+// the programs of the run (MESA_EXTENSION_OVERRIDE in the host environment).
+TEST(VorlDemoRunWithoutSpirv, SpirvSceneIsRefusedWithItsReason) {
+  const char* hidden = std::getenv("MESA_EXTENSION_OVERRIDE");
+  if (!hidden || std::string(hidden).find("-GL_ARB_gl_spirv") == std::string::npos)
+    GTEST_SKIP() << "needs MESA_EXTENSION_OVERRIDE=-GL_ARB_gl_spirv";
+  StagedSpectrine app;
+  testdrv::RunResult r = runIn(app, "/run_vorl_demo=gl46_spirv /benchmark_duration=1500 /benchmark_log_results");
+  ASSERT_TRUE(r.finished) << "a refused demo closes its window and the program ends";
+  EXPECT_EQ(r.exitCode, 0u);
+  EXPECT_TRUE(app.logHasPart("[VORS] - demo_init refused ")) << app.logText();
+  EXPECT_TRUE(app.logHasPart("requires OpenGL 4.6, or OpenGL 4.5 with GL_ARB_gl_spirv")) << app.logText();
+  EXPECT_FALSE(testdrv::fileExists(app.resultFile())) << "no frames, no row";
 }

@@ -3,7 +3,9 @@
 // frames are captured twice, apart, and checked for what that scene shows
 // (a lit torus's highlight and dark side, a sea under a sky, turning gears,
 // studs of a normal map, an old photograph's look over an off-screen
-// frame) and for movement.
+// frame) and for movement; and the on-screen information lines appear over
+// a scene that has them on, through a resize, and not over one that has
+// them off.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "VorlRun.h"
 
@@ -185,5 +188,108 @@ TEST(VorlVulkanScenes, DrawTheirOwnContent) {
     EXPECT_FALSE(app.logHasPart("demo_init refused")) << app.logText();
     EXPECT_FALSE(app.logHasPart("vorc: error")) << app.logText();
     EXPECT_FALSE(app.logHasPart("could not be recorded or submitted")) << app.logText();
+  }
+}
+
+namespace {
+
+// The on-screen information: pale yellow lines at the top left, over the
+// scene (the lit torus does not reach that corner).
+bool textPixel(uint32_t c) {
+  return testdrv::red(c) > 225 && testdrv::green(c) > 225 && testdrv::blue(c) > 180 && testdrv::blue(c) < 240;
+}
+
+const int kInfoWidth = 320, kInfoHeight = 90;  // the corner the lines are in
+
+struct TextBands {
+  int pixels = 0;
+  std::vector<int> tops;  // first row of each band of rows holding text
+};
+
+// Bands of consecutive rows of the corner that hold text pixels; a band
+// must be two rows high to count (one-row specks are not a line).
+TextBands textBands(const testdrv::Image& img) {
+  TextBands bands;
+  int runStart = -1;
+  for (int y = 0; y <= kInfoHeight && y <= img.height; ++y) {
+    int inRow = 0;
+    if (y < kInfoHeight && y < img.height)
+      for (int x = 0; x < kInfoWidth && x < img.width; ++x) inRow += textPixel(img.at(x, y)) ? 1 : 0;
+    bands.pixels += inRow;
+    if (inRow > 0 && runStart < 0) runStart = y;
+    if (inRow == 0 && runStart >= 0) {
+      if (y - runStart >= 2) bands.tops.push_back(runStart);
+      runStart = -1;
+    }
+  }
+  return bands;
+}
+
+testdrv::Image captureAtSize(HWND wnd, int width, int height) {
+  testdrv::Image shot;
+  for (int i = 0; i < 30; ++i) {  // the frames after a resize reach the screen
+    Sleep(100);
+    shot = testdrv::captureWindow(wnd, true);
+    if (shot.width == width && shot.height == height && i >= 3) break;
+  }
+  return shot;
+}
+
+} // namespace
+
+TEST(VorlVulkanScenes, OnScreenInformationFollowsTheSceneSwitch) {
+  const struct {
+    const char* id;
+    bool lines;
+  } cases[] = {{"vk_phong_lighting", true}, {"vk_phong_lighting2", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    StagedSpectrine app;
+    testdrv::Process p;
+    ASSERT_TRUE(p.start(app.exe(), std::string("/run_vorl_demo=") + c.id + " /benchmark_duration=600000", app.dir(),
+                        true));
+    HWND wnd = testdrv::waitForWindow(p.pid(), "VORL_WinClass", "FPS", 60000);
+    if (!wnd) p.kill();
+    ASSERT_NE(wnd, nullptr) << app.logText();
+
+    // At the first size, then larger and wider: the lines stay where they
+    // are, the same size, over the resized frame.
+    const SIZE kSizes[] = {{600, 600}, {820, 500}};
+    std::vector<int> firstTops;
+    for (const SIZE& size : kSizes) {
+      RECT outer = {0, 0, size.cx, size.cy};
+      AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongA(wnd, GWL_STYLE)), FALSE,
+                         static_cast<DWORD>(GetWindowLongA(wnd, GWL_EXSTYLE)));
+      SetWindowPos(wnd, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER);
+      const testdrv::Image shot = captureAtSize(wnd, size.cx, size.cy);
+      ASSERT_EQ(shot.width, size.cx);
+      ASSERT_EQ(shot.height, size.cy);
+      const TextBands bands = textBands(shot);
+      if (c.lines) {
+        EXPECT_EQ(bands.tops.size(), 4u) << "four lines of information at " << size.cx << "x" << size.cy;
+        EXPECT_GT(bands.pixels, 300) << "text pixels at " << size.cx << "x" << size.cy;
+        if (firstTops.empty())
+          firstTops = bands.tops;
+        else
+          EXPECT_EQ(bands.tops, firstTops) << "the lines keep their place after a resize";
+      } else {
+        EXPECT_EQ(bands.pixels, 0) << "no information lines at " << size.cx << "x" << size.cy;
+      }
+      // The scene still draws around them.
+      EXPECT_GT(testdrv::red(shot.at(shot.width / 2, shot.height / 2)), 0);
+      if (::testing::Test::HasFailure())
+        testdrv::savePng(shot, testdrv::exeDir() + "\\vorl-osi-" + c.id + "-" + std::to_string(size.cx) + ".png");
+    }
+
+    PostMessageA(wnd, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(p.wait(30000)) << "closing the window must end the demo";
+    EXPECT_EQ(p.exitCode(), 0u);
+    EXPECT_EQ(p.output().find("Validation Error"), std::string::npos) << p.output();
+    EXPECT_FALSE(app.logHasPart("demo_init refused")) << app.logText();
+    EXPECT_FALSE(app.logHasPart("vorc: error")) << app.logText();
+    EXPECT_FALSE(app.logHasPart("could not follow a resize")) << app.logText();
+    EXPECT_EQ(app.logHasPart("[VORS] - on-screen information in "), c.lines) << app.logText();
+    EXPECT_FALSE(app.logHasPart("no on-screen information")) << app.logText();
+    EXPECT_TRUE(app.logHas("[VORS] - demo terminated"));
   }
 }

@@ -17,8 +17,11 @@
 
 #include "GlContext.h"
 #include "GlKit.h"
+#include "GlSpirv.h"
 #include "SceneRenderer.h"
 #include "SdkInternal.h"
+#include "gl_star_frag.h"
+#include "gl_star_vert.h"
 
 namespace vors {
 
@@ -509,6 +512,44 @@ private:
   float m_lastTime = 0.0f;
 };
 
+// ---- a star from SPIR-V modules (OpenGL 4.6 or GL_ARB_gl_spirv) ------------------------
+class SpirvStar : public GlEffect {
+public:
+  ~SpirvStar() override {
+    if (m_vao) glDeleteVertexArrays(1, &m_vao);
+    if (m_program) glDeleteProgram(m_program);
+  }
+  bool init(const SceneDesc& scene, bool, std::string& error) override {
+    m_spin = scene.number("spin", 0.7f);
+    if (!currentGlTakesSpirv()) {
+      error = "requires OpenGL 4.6, or OpenGL 4.5 with GL_ARB_gl_spirv, which this GPU's OpenGL driver does not offer";
+      return false;
+    }
+    const SpirvStage stages[] = {
+        {GL_VERTEX_SHADER, kGl_star_vert, sizeof(kGl_star_vert), "vertex"},
+        {GL_FRAGMENT_SHADER, kGl_star_frag, sizeof(kGl_star_frag), "fragment"},
+    };
+    if (!buildSpirvProgram(stages, 2, m_program, error)) return false;
+    // The star comes from the vertex index: an empty vertex array suffices.
+    glGenVertexArrays(1, &m_vao);
+    return true;
+  }
+  void draw(float time) override {
+    begin(0.12f, 0.04f, 0.16f, false);
+    glUseProgram(m_program);
+    // SPIR-V uniforms are found by their locations, not their names.
+    glUniform1f(0, time * m_spin);
+    glUniform1f(1, aspect());
+    glBindVertexArray(m_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 36);
+    glBindVertexArray(0);
+  }
+
+private:
+  GLuint m_program = 0, m_vao = 0;
+  float m_spin = 0.0f;
+};
+
 // ---- the table -------------------------------------------------------------------------
 template <class T>
 GlEffect* make() {
@@ -532,6 +573,7 @@ const GlEffectEntry kGlEffects[] = {
     {"shader_scene", 2, 1, make<ShaderScene>},
     {"tessellated_patch", 4, 0, make<TessellatedPatch>},
     {"compute_particles", 4, 3, make<ComputeParticles>},
+    {"spirv_star", 4, 5, make<SpirvStar>},
 };
 
 const GlEffectEntry* findGlEffect(const std::string& name) {

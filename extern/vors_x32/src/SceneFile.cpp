@@ -140,6 +140,13 @@ bool parseScene(const std::string& xml, SceneDesc& scene, std::string& error) {
         }
       }
       if (const std::string* p = tag.attr("profile")) scene.coreProfile = *p == "core";
+      if (const std::string* o = tag.attr("osi")) {
+        if (*o != "on" && *o != "off") {
+          error = "osi \"" + *o + "\" is neither on nor off";
+          return false;
+        }
+        scene.onScreenInfo = *o == "on";
+      }
       bool selfClosed = xml.compare(i - 2, 2, "/>") == 0;
       if (selfClosed) inScene = false;
     } else if (!inScene) {

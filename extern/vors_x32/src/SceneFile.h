@@ -1,7 +1,7 @@
 #pragma once
 // Scene files: a small XML format of the SDK's own.
 //
-//   <vorl_scene renderer="gl" gl_version="3.2" profile="core">
+//   <vorl_scene renderer="gl" gl_version="3.2" profile="core" osi="on">
 //     <effect name="rgb_triangle">
 //       <param name="spin" value="0.5"/>
 //     </effect>
@@ -10,7 +10,9 @@
 //
 // renderer is "gl" or "vk". gl_version is the OpenGL version the scene is
 // written for; profile "core" asks for a core context (3.2 and later), any
-// other value or none for a compatibility one. Each <require> names an
+// other value or none for a compatibility one. osi, "on" (the default) or
+// "off", switches the on-screen information: lines over the frame with its
+// frames per second, renderer, API version and size. Each <require> names an
 // extension the scene cannot run without. Comments and the <?xml ...?>
 // declaration are allowed; entities are not decoded.
 
@@ -24,6 +26,7 @@ struct SceneDesc {
   std::string renderer;  // "gl" or "vk"
   int glMajor = 0, glMinor = 0;
   bool coreProfile = false;
+  bool onScreenInfo = true;  // osi="on"
   std::string effect;
   std::vector<std::pair<std::string, std::string>> params;
   std::vector<std::string> requiredExtensions;

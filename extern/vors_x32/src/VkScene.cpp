@@ -9,7 +9,8 @@
 // effect draws a turning triangle through a program and pipeline state of
 // the plug-in over an animated clear colour (the plug-in has no meshes or
 // textures for the scenes yet); the tessellated one splits it in a
-// tessellation program.
+// tessellation program. The on-screen information (OnScreenInfo) is drawn
+// last in the pass, over the effect.
 
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "OnScreenInfo.h"
 #include "SceneRenderer.h"
 #include "SdkInternal.h"
 #include "vk_fullscreen_vert.h"
@@ -666,6 +668,7 @@ public:
     if (m_renderer) {
       // The effect's objects may still be used by frames in flight.
       if (m_gpu) m_renderer->wait_for_gpu(m_gpu);
+      m_info.release();
       m_effect.reset();
       // gpu_terminate waits for the GPU and frees the command lists.
       if (m_gpu) m_renderer->gpu_terminate(m_gpu, m_window);
@@ -751,6 +754,11 @@ public:
     const EffectHost host = {r, gpu, &m_core, width, height};
     if (!m_effect->init(host, scene, error)) return false;
     m_effect->resize(width, height);
+    // The overlay is made for the device of the frames' lists. Without it
+    // the scene still runs.
+    std::string infoError;
+    if (scene.onScreenInfo && !m_info.init(r, listFor(0), infoError))
+      sdkLog("no on-screen information: %s", infoError.c_str());
     return true;
   }
 
@@ -767,6 +775,7 @@ public:
 
   void frame(float dt) override {
     m_time += dt;
+    m_info.frame(dt);
     vorc::Renderer* r = m_renderer;
     // False: the swapchain was rebuilt (or could not be) and this frame is skipped.
     if (!r->swapchain_acquire_image(m_gpu, m_window)) return;
@@ -781,6 +790,7 @@ public:
       recorded = m_effect->prepare(r, list) && r->command_list_render_pass_begin(list, 0);
       if (recorded) {
         m_effect->record(r, list);
+        m_info.record(list, m_width, m_height, model, apiVersion);
         recorded = r->command_list_render_pass_end(list);
       }
       recorded = r->command_list_present_barrier(list) && recorded;
@@ -810,6 +820,7 @@ private:
   HWND m_hwnd = nullptr;
   std::vector<vorc::GpuCommandList*> m_lists;
   std::unique_ptr<VkEffect> m_effect;
+  OnScreenInfo m_info;  // over the effect's draws, when the scene wants it
   int m_width = 0, m_height = 0;
   float m_time = 0.0f;
   bool m_recordFailureLogged = false;
