@@ -44,7 +44,7 @@ const EngineDemo kEngineDemos[] = {
     {kRowFurryCube, "GL_Furry_Cube", true, true, true, false, furryCubeSceneSetup, nullptr,
      [](DemoContext& ctx, float dt, float) { furryCubeSceneDraw(ctx, dt); }, furryCubeSceneRelease},
     {kRowHdrDof, "GL_HDR_DoF", true, false, true, false, hdrDofSceneSetup, hdrDofSceneAnimate,
-     [](DemoContext& ctx, float dt, float) { hdrDofSceneDraw(ctx, dt); }, hdrDofSceneRelease, hdrDofSceneFailureResult},
+     [](DemoContext& ctx, float dt, float) { hdrDofSceneDraw(ctx, dt); }, hdrDofSceneRelease},
     {kRowGeometryInstancing, "GL_GeometryInstancing", true, true, true, false, geometryInstancingDemoSetup,
      geometryInstancingSceneAnimate, [](DemoContext& ctx, float dt, float) { geometryInstancingSceneDraw(ctx, dt); },
      nullptr},
@@ -146,12 +146,8 @@ DWORD runEngineDemo(DemoContext* ctx, const EngineDemo& demo) {
     InterlockedIncrement(&gAppState.engineDemoRuns);
   }
   const bool ready = setUpEngineDemo(ctx, demo, error, sizeof(error));
-  if (!ready) {
-    // Its context is still current for the row's sample count.
-    const char* failure = demo.failureResult && ctx->renderWindow ? demo.failureResult(*ctx) : nullptr;
-    if (failure) writeBenchmarkResult(ctx, failure);
-    teardown(ctx, demo);
-  }
+  // A set-up that failed writes no result row: nothing was measured.
+  if (!ready) teardown(ctx, demo);
   lock.release();
   if (error[0]) showErrorBox("%s", error);
   if (!ready) {
