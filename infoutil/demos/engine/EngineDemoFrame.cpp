@@ -7,7 +7,9 @@
 #include "AppUtils.h"
 #include "BenchmarkResult.h"
 #include "DemoLaunch.h"
+#include "EngineDemoChecks.h"
 #include "EngineDemoCommon.h"
+#include "GLCaps.h"
 #include "GeometryInstancingScene.h"
 #include "HdrDofScene.h"
 #include "PointSpriteScene.h"
@@ -68,11 +70,19 @@ void teardown(DemoContext* ctx, const EngineDemo& demo) {
   releaseEngineDemo(*ctx);
 }
 
-// The set-up under the lock: engine start, render window, the demo's scene,
-// logo, font and title. False with error set when the demo cannot run (an
-// empty error: nothing to tell); a warning may be left in error on success.
+// The set-up under the lock: the demo's checks, engine start, render window,
+// the demo's scene, logo, font and title. False with error set when the demo
+// cannot run (an empty error: nothing to tell); a warning may be left in
+// error on success.
 bool setUpEngineDemo(DemoContext* ctx, const EngineDemo& demo, char* error, size_t errorSize) {
   error[0] = '\0';
+  // Before any engine call: a demo the implementation cannot run makes no
+  // window.
+  const EngineDemoFeatures& features = libraryEngineDemoFeatures();
+  if (const char* missing = engineDemoFailedCheck(demo.row, features)) {
+    snprintf(error, errorSize, "%s", missing);
+    return false;
+  }
   if (ctx->renderWindow) return false;
   RECT client = {};
   GetClientRect(ctx->hostWindow, &client);
@@ -98,15 +108,11 @@ bool setUpEngineDemo(DemoContext* ctx, const EngineDemo& demo, char* error, size
   snprintf(name, sizeof(name), "Scene_%d", ctx->engineId);
   window->setName(name);
 
-  // The version of the context the demo draws with (the monitoring library
-  // belongs to the main thread).
+  // The version of the context the demo draws with.
   int major = 1, minor = 0;
   if (!getOpenGLVersion(&major, &minor)) major = 1, minor = 0;
-  if (demo.row == kRowSimpleTorus && major == 1 && minor < 2) {
-    snprintf(error, errorSize, "This demo requires the support OpenGL 1.2.");
-    return false;
-  }
-  const EngineDemoEnv env = {gAppState.moduleFolder, major >= 2};
+  const EngineDemoEnv env = {gAppState.moduleFolder, major >= 2, features.feature(GLFeatureVertexBufferObject),
+                             features.feature(GLFeatureMultitexture)};
   if (!demo.setUp(*ctx, env, error, errorSize)) return false;
 
   createEngineLogoHud(*ctx);  // a logo that does not load is simply not shown
