@@ -10,6 +10,7 @@
 
 #include "AppState.h"
 #include "DemoLaunch.h"
+#include "Probelux.h"
 #include "TestDriver.h"
 #include "demos/DemoContext.h"
 #include "demos/engine/EngineDemoFrame.h"
@@ -72,6 +73,9 @@ TEST(EngineDemoFrame, TwoDemosAtOnceFinishWithTheirRowsAndDistinctEngineNames) {
   gAppState.demoWindowHeight = 240;
   const std::string path = std::string(vors::get_app_directory()) + "bench_result.csv";
   DeleteFileA(path.c_str());
+  // The demos' checks read the monitoring library, started as the program
+  // starts it.
+  ASSERT_TRUE(Probelux::getInstance()->startupEx(1, 0, 0, 32, 32, 4, 6, true));
 
   const long runsBefore = gAppState.engineDemoRuns;
   DemoContext& toon = gAppState.demoContexts[DEMO_GL2_TOON_SHADING];
@@ -125,6 +129,47 @@ TEST(EngineDemoFrame, TwoDemosAtOnceFinishWithTheirRowsAndDistinctEngineNames) {
   DeleteFileA(path.c_str());
   Halvio_nsp::Halvio::getInstance()->shutdown(nullptr);
   gAppState.engineStarted = 0;
+  Probelux::getInstance()->shutdown();
+}
+
+// On a driver without OpenGL 2.0 (Mesa told to offer 1.3; the ctest entry
+// engine_frame_tests_old_driver sets it) the fur demo shows its message
+// before any engine call: the engine is not even started, no render window
+// is made and no row is written.
+TEST(OldDriverFrame, AnOpenGL2DemoTellsWhatIsMissingBeforeTheEngineStarts) {
+  char version[16] = {};
+  if (!GetEnvironmentVariableA("MESA_GL_VERSION_OVERRIDE", version, sizeof(version)) || version[0] != '1')
+    GTEST_SKIP() << "needs Mesa told to offer OpenGL 1.x (engine_frame_tests_old_driver)";
+  ASSERT_TRUE(initAppDefaults());
+  gAppState.hInstance = GetModuleHandleA(nullptr);
+  gAppState.benchLogResults = 1;
+  gAppState.benchDurationMs = 2000;
+  const std::string path = std::string(vors::get_app_directory()) + "bench_result.csv";
+  DeleteFileA(path.c_str());
+  ASSERT_TRUE(Probelux::getInstance()->startupEx(1, 0, 0, 32, 32, 4, 6, true));
+  ASSERT_EQ(Probelux::getInstance()->getOpenGLMajorVersion(), 1);
+
+  DemoContext& fur = gAppState.demoContexts[DEMO_GL2_FURRY_CUBE];
+  ASSERT_TRUE(startGLDemo(nullptr, &fur, GL_DEMO_FURRY_CUBE, furryCubeDemoThread,
+                          &gAppState.demoHostWindows[DEMO_GL2_FURRY_CUBE], false));
+  std::string message;
+  auto closeBox = [&]() {
+    if (HWND box = testdrv::findMessageBox(GetCurrentProcessId(), "Spectrine Error")) {
+      message = testdrv::controlText(box, 0xFFFF);
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+    }
+  };
+  ASSERT_TRUE(pumpUntilEnded({fur.thread}, 30000, closeBox));
+  EXPECT_EQ(message, "Fur demo requires the support of OpenGL 2.0.");
+  EXPECT_FALSE(Halvio_nsp::Halvio::getInstance()->isStarted()) << "no engine call before the checks";
+  EXPECT_EQ(gAppState.engineStarted, 0);
+  EXPECT_EQ(Halvio_nsp::Halvio::getInstance()->getRenderWindowCount(), 0);
+  EXPECT_EQ(fur.renderWindow, nullptr);
+  EXPECT_EQ(fur.finished, 0);
+  EXPECT_FALSE(testdrv::fileExists(path)) << testdrv::readFile(path);
+  CloseHandle(fur.thread);
+  fur.thread = nullptr;
+  Probelux::getInstance()->shutdown();
 }
 
 }  // namespace

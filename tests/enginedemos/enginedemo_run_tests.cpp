@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <regex>
 #include <set>
 
@@ -106,10 +107,9 @@ int sceneColours(const Image& img) {
   return static_cast<int>(seen.size());
 }
 
-class EngineDemoRun : public ::testing::TestWithParam<EngineDemoCase> {};
-
-TEST_P(EngineDemoRun, RunsUnattendedShowsOverlayAndLogoAndWritesOneRow) {
-  const EngineDemoCase& demo = GetParam();
+// Runs the demo to its end: its caption, the overlay, the logo and the scene
+// on screen mid-run, the exit code and the one row it adds.
+void expectRunWithPictureAndRow(const EngineDemoCase& demo) {
   EngineProgram program;
   testdrv::Process p;
   const std::string size =
@@ -145,7 +145,7 @@ TEST_P(EngineDemoRun, RunsUnattendedShowsOverlayAndLogoAndWritesOneRow) {
     EXPECT_GE(text, 20) << "overlay text at the top left";
     EXPECT_GE(ring, 10) << "the logo in the bottom-right corner";
     EXPECT_GE(colours, 4) << "the scene drawn in the middle";
-    if (HasFailure()) testdrv::savePng(shot, testdrv::exeDir() + "\\" + demo.flag + ".png");
+    if (::testing::Test::HasFailure()) testdrv::savePng(shot, testdrv::exeDir() + "\\" + demo.flag + ".png");
   }
 
   ASSERT_TRUE(p.wait(kitdemo::kRunTimeoutMs)) << "the program must end with its demo";
@@ -165,36 +165,82 @@ TEST_P(EngineDemoRun, RunsUnattendedShowsOverlayAndLogoAndWritesOneRow) {
   EXPECT_LE(avg, high);
 }
 
+class EngineDemoRun : public ::testing::TestWithParam<EngineDemoCase> {};
+
+TEST_P(EngineDemoRun, RunsUnattendedShowsOverlayAndLogoAndWritesOneRow) { expectRunWithPictureAndRow(GetParam()); }
+
 INSTANTIATE_TEST_SUITE_P(Demos, EngineDemoRun, ::testing::ValuesIn(kDemos),
                          [](const ::testing::TestParamInfo<EngineDemoCase>& info) {
                            return std::string(info.param.flag);
                          });
 
-// Without "media/textures/fur_color.jpg" the fur demo tells so, closes its
-// host window and writes no row; the program goes on until it is closed.
-TEST(EngineDemoMedia, AMissingFurTextureIsToldAndWritesNoRow) {
-  EngineProgram program(false);
+// The demo's start fails with its message in an error box: once the box is
+// closed the host window goes, the program stays until it is closed, and no
+// row is written.
+void expectToldWithoutRow(EngineProgram& program, const char* flag, const char* name, const char* message) {
   testdrv::Process p;
-  ASSERT_TRUE(program.start(p, "gl2_furry_cube", kDurationMs));
+  ASSERT_TRUE(program.start(p, flag, kDurationMs));
   HWND box = nullptr;
   for (DWORD start = GetTickCount(); !box && GetTickCount() - start < 60000;) {
     box = testdrv::findMessageBox(p.pid(), "Spectrine Error");
     if (!box) testdrv::pause(100);
   }
   ASSERT_NE(box, nullptr) << "no error box";
-  EXPECT_EQ(testdrv::controlText(box, 0xFFFF), "Could not load fur color texture. Fur Benchmark startup failed.");
+  EXPECT_EQ(testdrv::controlText(box, 0xFFFF), message);
   PostMessageA(box, WM_COMMAND, IDOK, 0);
   // The host window goes; the main dialog stays.
   HWND main = testdrv::waitForWindow(p.pid(), "#32770", "Brennick Spectrine", 10000);
   ASSERT_NE(main, nullptr);
   for (DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
-    if (!testdrv::waitForWindow(p.pid(), "#32770", "GL 2.1 - Furry Cube", 100)) break;
+    if (!testdrv::waitForWindow(p.pid(), "#32770", name, 100)) break;
     testdrv::pause(100);
   }
-  EXPECT_EQ(testdrv::waitForWindow(p.pid(), "#32770", "GL 2.1 - Furry Cube", 100), nullptr);
+  EXPECT_EQ(testdrv::waitForWindow(p.pid(), "#32770", name, 100), nullptr);
   PostMessageA(main, WM_CLOSE, 0, 0);
   if (!p.wait(30000)) p.kill();
   EXPECT_FALSE(testdrv::fileExists(program.resultPath())) << testdrv::readFile(program.resultPath());
+}
+
+// Without "media/textures/fur_color.jpg" the fur demo tells so, closes its
+// host window and writes no row; the program goes on until it is closed.
+TEST(EngineDemoMedia, AMissingFurTextureIsToldAndWritesNoRow) {
+  EngineProgram program(false);
+  expectToldWithoutRow(program, "gl2_furry_cube", "GL 2.1 - Furry Cube",
+                       "Could not load fur color texture. Fur Benchmark startup failed.");
+}
+
+// On a driver of an old OpenGL version (Mesa told so through
+// MESA_GL_VERSION_OVERRIDE, which it reads from the environment Wine starts
+// with: one ctest entry per version) the demos that need no more run as
+// usual, and the others tell what is missing before the engine makes a
+// window.
+TEST(OldDriverDemoRun, DemosRunOrTellWhatTheDriverLacks) {
+  char version[16] = {};
+  if (!GetEnvironmentVariableA("MESA_GL_VERSION_OVERRIDE", version, sizeof(version)))
+    GTEST_SKIP() << "needs Mesa told to offer an old version (enginedemo_run_tests_gl13, _gl11)";
+  const struct {
+    const char* version;
+    EngineDemoCase demo;
+    const char* message;  // null: the demo runs
+  } cases[] = {
+      {"1.3", {"gl2_simple_torus", "GL 1.2 - Simple Mesh", "GL_SimpleTorus", false}, nullptr},
+      {"1.3", {"gl2_toon", "GL 2.1 - CEL-SHADING", "GL_ToonShading", false}, nullptr},
+      {"1.3", {"gl2_furry_cube", "GL 2.1 - Furry Cube", nullptr, false}, "Fur demo requires the support of OpenGL 2.0."},
+      {"1.1", {"gl2_simple_torus", "GL 1.2 - Simple Mesh", nullptr, false}, "This demo requires the support OpenGL 1.2."},
+  };
+  int ran = 0;
+  for (const auto& c : cases) {
+    if (strcmp(c.version, version) != 0) continue;
+    SCOPED_TRACE(std::string(c.demo.flag) + " on OpenGL " + version);
+    ++ran;
+    if (!c.message) {
+      expectRunWithPictureAndRow(c.demo);
+    } else {
+      EngineProgram program;
+      expectToldWithoutRow(program, c.demo.flag, c.demo.name, c.message);
+    }
+  }
+  EXPECT_GT(ran, 0) << "no case for OpenGL " << version;
 }
 
 }  // namespace

@@ -41,10 +41,11 @@ void closeMainDialog(testdrv::Process& p) {
 
 // A driver of OpenGL 2.1 without GL_ARB_framebuffer_object passes the
 // demo's own checks but gives the engine no framebuffers: the user is told,
-// and the benchmark row names the failure instead of a frame rate. Mesa reads
-// its overrides from the environment Wine was started with, so this case
-// runs in a ctest entry of its own that sets them.
-TEST(HdrDofDemoRun, RenderTargetsTheDriverCannotMakeAreToldAndRecordedAsAFailure) {
+// and as for every set-up that fails nothing is written to the result file
+// (nothing was measured). Mesa reads its overrides from the environment Wine
+// was started with, so this case runs in a ctest entry of its own that sets
+// them.
+TEST(HdrDofDemoRun, RenderTargetsTheDriverCannotMakeAreToldAndWriteNoRow) {
   char value[128] = {};
   if (!GetEnvironmentVariableA("MESA_EXTENSION_OVERRIDE", value, sizeof(value)) ||
       !strstr(value, "-GL_ARB_framebuffer_object"))
@@ -57,15 +58,7 @@ TEST(HdrDofDemoRun, RenderTargetsTheDriverCannotMakeAreToldAndRecordedAsAFailure
   EXPECT_EQ(testdrv::controlText(box, 0xFFFF), "Could not create render targets.");
   PostMessageA(box, WM_COMMAND, IDOK, 0);
   closeMainDialog(p);
-
-  const auto lines = program.resultLines();
-  ASSERT_EQ(lines.size(), 2u) << testdrv::readFile(program.resultPath());
-  EXPECT_EQ(lines[0], kitdemo::kHeader);
-  const auto f = kitdemo::fields(lines[1]);
-  ASSERT_EQ(f.size(), 19u) << lines[1];
-  EXPECT_EQ(f[kitdemo::kTestName], "GL_HDR_DoF (render target ERROR)");
-  EXPECT_EQ(f[kitdemo::kAvgFps], "0") << "no frame was timed";
-  EXPECT_EQ(f[kitdemo::kMaxFps], "0");
+  EXPECT_FALSE(testdrv::fileExists(program.resultPath())) << testdrv::readFile(program.resultPath());
 }
 
 // Without "hdr_dof_tex.jpg" the demo names that file, goes on once the box is

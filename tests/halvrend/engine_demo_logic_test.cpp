@@ -4,8 +4,17 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <set>
+#include <string>
 
+#include "GLCaps.h"
+#include "demos/engine/EngineDemoChecks.h"
+#include "demos/engine/EngineDemoScenes.h"
+#include "demos/engine/GeometryInstancingScene.h"
+#include "demos/engine/HdrDofScene.h"
 #include "demos/engine/InstancingBatches.h"
+#include "demos/engine/PointSpriteScene.h"
+#include "demos/engine/SoftShadowScene.h"
 #include "demos/engine/PointSpriteParticles.h"
 #include "halvrend/hvQuaternion.h"
 
@@ -127,4 +136,94 @@ TEST(PointSpritePool, SteadyStateStaysJustUnderTheDemoPool) {
   EXPECT_LE(drawn, 40100);
 }
 
-} // namespace
+// ---- what each demo checks before any engine call ------------------------------
+
+// A driver as the monitoring library describes it.
+struct Driver {
+  const char* name;
+  std::set<int> flags;
+  std::set<std::string> extensions;
+  int drawBuffers, vertexTextureUnits, major, minor;
+};
+const Driver* gDriver = nullptr;
+
+const EngineDemoFeatures kFakeFeatures = {
+    [](int flag) { return gDriver->flags.count(flag) != 0; },
+    [](const char* name) { return gDriver->extensions.count(name) != 0; },
+    [] { return gDriver->drawBuffers; },
+    [] { return gDriver->vertexTextureUnits; },
+    [] { return gDriver->major; },
+    [] { return gDriver->minor; },
+};
+
+TEST(EngineDemoChecks, EachDemoNamesTheFirstThingTheDriverLacks) {
+  const Driver full = {"4.5 with everything",
+                       {GLFeatureMultitexture, GLFeatureVertexBufferObject, GLFeatureFramebufferObject,
+                        GLFeaturePointSprite, GLFeatureVersion20, GLFeatureDrawInstanced},
+                       {"GL_EXT_gpu_shader4"},
+                       8, 16, 4, 5};
+  // What Mesa offers when told to be 1.3: the extensions stay, 2.0 goes.
+  const Driver gl13 = {"1.3 with extensions",
+                       {GLFeatureMultitexture, GLFeatureVertexBufferObject, GLFeatureFramebufferObject,
+                        GLFeaturePointSprite, GLFeatureDrawInstanced},
+                       {"GL_EXT_gpu_shader4"},
+                       1, 0, 1, 3};
+  const Driver gl21 = {"2.1 lacking the second checks", {GLFeatureVersion20, GLFeatureDrawInstanced}, {}, 1, 0, 2, 1};
+  const Driver gl11 = {"1.1", {}, {}, 0, 0, 1, 1};
+  const Driver gl12 = {"1.2", {}, {}, 0, 0, 1, 2};
+  const Driver none = {"no library reading", {}, {}, 0, 0, 0, 0};
+  const char kFurGL2[] = "Fur demo requires the support of OpenGL 2.0.";
+  const char kInstancing[] =
+      "This demo requires the support of hardware geometry instancing.\n\rOpenGL HW Geometry Instancing requires a "
+      "GeForce 8 (and higher), a Radeon HD 2000 (or higher) or a S3 Graphics Chrome 400 Series.";
+  const char kGpuShader4[] =
+      "This demo requires the support of GL_EXT_gpu_shader4.\n\rOpenGL HW Geometry Instancing requires a GeForce 8 "
+      "(and higher), a Radeon HD 2000 (or higher) or a S3 Graphics Chrome 400 Series.";
+  const char kVertexUnits[] =
+      "This demo requires at least one vertex texture unit.\n\rOpenGL Texture Fetch requires a GeForce 6 (and "
+      "higher) or a S3 Graphics Chrome 400 Series.";
+  const char kGL12[] = "This demo requires the support OpenGL 1.2.";
+  const struct {
+    const Driver* driver;
+    int row;
+    const char* message; // null: the demo runs
+  } cases[] = {
+      {&full, kRowFurryCube, nullptr},
+      {&full, kRowHdrDof, nullptr},
+      {&full, kRowGeometryInstancing, nullptr},
+      {&full, kRowSoftShadows, nullptr},
+      {&full, kRowPointSprite, nullptr},
+      {&full, kRowVertexTextureFetch, nullptr},
+      {&full, kRowToonShading, nullptr},
+      {&full, kRowSimpleTorus, nullptr},
+      {&gl13, kRowFurryCube, kFurGL2},
+      {&gl13, kRowHdrDof, "HDR DoF demo requires the support of OpenGL 2.0."},
+      {&gl13, kRowGeometryInstancing, nullptr},
+      {&gl13, kRowSoftShadows, "Soft Shadows demo requires the support of OpenGL 2.0."},
+      {&gl13, kRowPointSprite, "ParticleSystem demo requires the support of OpenGL 2.0."},
+      {&gl13, kRowVertexTextureFetch, "VTF demo requires the support of OpenGL 2.0."},
+      {&gl13, kRowToonShading, nullptr},
+      {&gl13, kRowSimpleTorus, nullptr},
+      {&gl21, kRowFurryCube, nullptr},
+      {&gl21, kRowHdrDof, "HDR DoF demo requires at least 2 render targets."},
+      {&gl21, kRowGeometryInstancing, kGpuShader4},
+      {&gl21, kRowSoftShadows, "Soft Shadows demo requires FBO support."},
+      {&gl21, kRowPointSprite, "ParticleSystem demo requires the support of point sprite."},
+      {&gl21, kRowVertexTextureFetch, kVertexUnits},
+      {&gl11, kRowGeometryInstancing, kInstancing},
+      {&gl11, kRowToonShading, nullptr},
+      {&gl11, kRowSimpleTorus, kGL12},
+      {&gl12, kRowSimpleTorus, nullptr},
+      {&none, kRowSimpleTorus, nullptr},
+      {&full, 0, nullptr}, // not an engine row
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.driver->name << ", row " << c.row);
+    gDriver = c.driver;
+    const char* got = engineDemoFailedCheck(c.row, kFakeFeatures);
+    if (!c.message) EXPECT_EQ(got, nullptr) << got;
+    else EXPECT_STREQ(got ? got : "(runs)", c.message);
+  }
+}
+
+}  // namespace

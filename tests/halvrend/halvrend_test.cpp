@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <thread>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "TestDriver.h"
 #include "halvrend/Halvio.h"
 #include "halvrend/hvCubeMap.h"
+#include "halvrend/hvGLSupport.h"
 #include "halvrend/hvGpuShader.h"
 #include "halvrend/hvQuaternion.h"
 #include "halvrend/hvRenderer.h"
@@ -916,7 +918,11 @@ TEST_F(Engine, MeshesDrawAsManyInstancesAsTheirCountSays) {
   hvGPUShader* s = hvShaderMgr::createGPUShader("instances");
   ASSERT_EQ(s->loadVertexShaderFromMemory(kVs, sizeof(kVs)), 0) << s->getVertexShaderErrorText();
   ASSERT_EQ(s->loadPixelShaderFromMemory(kPs, sizeof(kPs)), 0) << s->getPixelShaderErrorText();
-  ASSERT_TRUE(hvRenderer::getInstance()->getHardwareCaps()->getGPUCap(HV_CAP_HW_INSTANCING));
+  const hvHardwareCaps* caps = hvRenderer::getInstance()->getHardwareCaps();
+  ASSERT_TRUE(caps->getGPUCap(HV_CAP_HW_INSTANCING));
+  // Before 3.1 (halvrend_test_gl30) the draw goes through the extension's
+  // name, the only one such a context has.
+  EXPECT_EQ(caps->gl.instancedDraw, caps->gl.atLeast(3, 1) ? HV_GL_CORE : HV_GL_ARB);
   hvMesh* quad = hvObjectMgr::createMesh("quad");
   quad->buildPlane(1, 1, 1, 1);
   hvRenderer* r = hvRenderer::getInstance();
@@ -944,3 +950,137 @@ TEST_F(Engine, MeshesDrawAsManyInstancesAsTheirCountSays) {
   quad->setNumDrawInstances(0);
   EXPECT_EQ(quad->getNumDrawInstances(), 1) << "a count below one draws once";
 }
+
+namespace {
+
+// ---- what a context offers -------------------------------------------------------
+
+// A context's answers: its extensions, and the entry points its driver hands
+// out (every one unless listed as missing).
+std::set<std::string> gExtensions, gMissingEntries;
+
+TEST(EngineGLSupport, EachFeatureGoesThroughNamesTheContextOffers) {
+  const struct {
+    const char* name;
+    const char* version;
+    std::set<std::string> extensions, missing;
+    int multitexture, vertexBuffers, instancedDraw;
+    bool glsl, framebuffers;
+  } cases[] = {
+      {"1.1 alone", "1.1.0", {}, {}, HV_GL_NONE, HV_GL_NONE, HV_GL_NONE, false, false},
+      // A driver handing out every address still has no shaders before 2.0.
+      {"1.3 with extensions", "1.3 Mesa 22.3.6",
+       {"GL_ARB_multitexture", "GL_ARB_vertex_buffer_object", "GL_ARB_draw_instanced", "GL_ARB_framebuffer_object"},
+       {}, HV_GL_CORE, HV_GL_ARB, HV_GL_ARB, false, true},
+      {"1.2 with the multitexture extension", "1.2", {"GL_ARB_multitexture"}, {}, HV_GL_ARB, HV_GL_NONE, HV_GL_NONE,
+       false, false},
+      {"2.1 with the EXT instanced draw", "2.1", {"GL_EXT_draw_instanced"}, {}, HV_GL_CORE, HV_GL_CORE, HV_GL_EXT,
+       true, false},
+      {"2.1 with only the EXT framebuffers", "2.1", {"GL_EXT_framebuffer_object"}, {}, HV_GL_CORE, HV_GL_CORE,
+       HV_GL_NONE, true, false},
+      {"3.0 with the ARB instanced draw", "3.0", {"GL_ARB_draw_instanced"}, {}, HV_GL_CORE, HV_GL_CORE, HV_GL_ARB, true,
+       true},
+      {"3.1", "3.1", {}, {}, HV_GL_CORE, HV_GL_CORE, HV_GL_CORE, true, true},
+      {"4.5 compatibility", "4.5 (Compatibility Profile) Mesa 22.3.6", {}, {}, HV_GL_CORE, HV_GL_CORE, HV_GL_CORE,
+       true, true},
+      // An entry point the driver does not hand out drops its route.
+      {"1.5 without glGenBuffers", "1.5", {"GL_ARB_vertex_buffer_object"}, {"glGenBuffers"}, HV_GL_CORE, HV_GL_ARB,
+       HV_GL_NONE, false, false},
+      {"3.1 without the core instanced draw", "3.1", {"GL_ARB_draw_instanced"}, {"glDrawElementsInstanced"},
+       HV_GL_CORE, HV_GL_CORE, HV_GL_ARB, true, true},
+      {"unreadable version", "OpenGL", {}, {}, HV_GL_NONE, HV_GL_NONE, HV_GL_NONE, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gExtensions = c.extensions;
+    gMissingEntries = c.missing;
+    const hvGLSupport s = hvDetectGLSupport(
+        c.version, [](const char* e) { return gExtensions.count(e) != 0; },
+        [](const char* e) { return gMissingEntries.count(e) == 0; });
+    EXPECT_EQ(s.multitexture, c.multitexture);
+    EXPECT_EQ(s.vertexBuffers, c.vertexBuffers);
+    EXPECT_EQ(s.instancedDraw, c.instancedDraw);
+    EXPECT_EQ(s.glsl, c.glsl);
+    EXPECT_EQ(s.framebuffers, c.framebuffers);
+  }
+  EXPECT_EQ(hvDetectGLSupport("1.3 Mesa", [](const char*) { return false; }, [](const char*) { return true; }).minor,
+            3);
+}
+
+// ---- an OpenGL 1.x context ---------------------------------------------------------
+
+// Run with Mesa told to offer an old version (halvrend_test_old_context):
+// the engine still makes its window; meshes (from buffer objects through the
+// extension's names, or from client arrays), textures and the overlay text
+// draw; shaders refuse to load with a message instead of calling what the
+// context lacks.
+TEST_F(Engine, OldContextDrawsMeshesTexturesAndTextWhileShadersStepAside) {
+  char version[16] = {};
+  if (!GetEnvironmentVariableA("MESA_GL_VERSION_OVERRIDE", version, sizeof(version)) || version[0] != '1')
+    GTEST_SKIP() << "needs Mesa told to offer OpenGL 1.x (halvrend_test_old_context)";
+  const hvHardwareCaps* caps = hvRenderer::getInstance()->getHardwareCaps();
+  EXPECT_EQ(caps->gl.major, 1);
+  EXPECT_EQ(caps->gl.minor, atoi(version + 2));
+  EXPECT_FALSE(caps->getGPUCap(HV_CAP_GLSL));
+  EXPECT_EQ(caps->maxDrawBuffers, 1);
+
+  hvGPUShader* shader = hvShaderMgr::createGPUShader("refused");
+  ASSERT_NE(shader, nullptr);
+  static const char kVs[] = "void main() { gl_Position = gl_Vertex; }";
+  EXPECT_NE(shader->loadVertexShaderFromMemory(kVs, sizeof(kVs)), 0);
+  EXPECT_NE(std::string(shader->getVertexShaderErrorText()).find("not supported"), std::string::npos)
+      << shader->getVertexShaderErrorText();
+  EXPECT_FALSE(shader->bind());
+
+  hvScene* scene = hvSceneMgr::createScene("Scene_old");
+  scene->setBkgColor(0, 0, 1, 1);
+  hvCamera* camera = hvCameraMgr::createCameraPerspective("Camera_old", 60, 1, 1, 1000);
+  camera->setViewport(0, 0, kSize, kSize);
+  camera->setViewParams(hvVector4(0, 0, 100, 1), hvVector4(0, 0, 0, 1), hvVector4(0, 1, 0, 0));
+  scene->addObject(camera);
+  hvMaterial* plain = hvMaterialMgr::createMaterial("plain");
+  plain->setRenderState(HV_STATE_LIGHTING, false);
+  hvMesh* buffered = hvObjectMgr::createMesh("buffered");
+  buffered->buildBox(30, 30, 30, 1, 1, 1);
+  buffered->assignMaterialToFaces(plain);
+  buffered->setVertexColor(1, 0, 0, 1);
+  buffered->setPosition(-25, 0, 0);
+  scene->addObject(buffered);
+  hvTexture* green = hvTextureMgr::createTexture2D("green", 4, 4);
+  green->fillWithColor(0, 1, 0, 1);
+  ASSERT_TRUE(green->upload());
+  hvMaterial* textured = hvMaterialMgr::createMaterial("textured");
+  textured->setRenderState(HV_STATE_LIGHTING, false);
+  textured->setRenderState(HV_STATE_TEXTURE_2D, true);
+  textured->addTexture(green);
+  hvMesh* arrays = hvObjectMgr::createMesh("arrays");
+  arrays->buildBox(30, 30, 30, 1, 1, 1);
+  arrays->assignMaterialToFaces(textured);
+  arrays->setUseVertexBuffers(false);
+  arrays->setPosition(25, 0, 0);
+  scene->addObject(arrays);
+  hvFont font;
+  ASSERT_TRUE(hvRenderer::getInstance()->createFont(font, "Verdana", 10));
+  font.setColor(1, 1, 1);
+  font.setText("H");
+  font.setPosition2D(5, 10);
+
+  hvRenderer* r = hvRenderer::getInstance();
+  scene->prepare(camera);
+  scene->beginFrame();
+  scene->draw(0.016f);
+  r->beginOverlay();
+  r->drawFont(font);
+  r->endOverlay();
+  scene->endFrame();
+  EXPECT_NE(buffered->vbo(), 0u) << "buffer objects where the context has them";
+  EXPECT_TRUE(isColor(pixelAt(kSize / 2 - 35, kSize / 2), 255, 0, 0)) << "mesh from buffer objects";
+  EXPECT_TRUE(isColor(pixelAt(kSize / 2 + 35, kSize / 2), 0, 255, 0)) << "textured mesh from client arrays";
+  EXPECT_TRUE(isColor(pixelAt(kSize / 2, 4), 0, 0, 255)) << "background";
+  EXPECT_TRUE(isColor(pixelAt(5, 10), 255, 255, 255)) << "H, top-left";
+  EXPECT_TRUE(isColor(pixelAt(6, 10), 0, 0, 255)) << "inside the H";
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  r->releaseFont(font);
+}
+
+}  // namespace

@@ -84,7 +84,6 @@ TEST(HdrDofScene, RenderTargetsAreCompleteAndTheFrameFillsThem) {
   EngineDemoEnv env{"", true};
   ASSERT_TRUE(hdrDofSceneSetup(*demo.ctx, env, error, sizeof(error))) << error;
   EXPECT_STREQ(error, "");
-  EXPECT_EQ(hdrDofSceneFailureResult(*demo.ctx), nullptr);
 
   const struct {
     int which, size, colorBuffers;
@@ -244,6 +243,5 @@ TEST(HdrDofScene, SetUpMessages) {
     EngineDemoEnv env{"", c.openGL20};
     EXPECT_EQ(hdrDofSceneSetup(*demo.ctx, env, error, sizeof(error)), c.ready);
     EXPECT_STREQ(error, c.message);
-    EXPECT_EQ(hdrDofSceneFailureResult(*demo.ctx), nullptr) << "only missing render targets make a row";
   }
 }

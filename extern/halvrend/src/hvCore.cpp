@@ -262,7 +262,7 @@ int Halvio::getGLMajor() const { return m_glMajor; }
 int Halvio::getGLMinor() const { return m_glMinor; }
 
 hvRenderWindow* Halvio::createRenderWindow(HWND hwnd, int width, int height, int colorBits, int depthBits,
-                                           int stencilBits, int samples, int minGLMajor, int fullscreen,
+                                           int stencilBits, int samples, int /*reserved*/, int fullscreen,
                                            int doubleBuffered) {
   auto fail = [](const char* why) -> hvRenderWindow* {
     hvTraceMgr::getInstance()->logTrace(HV_TRACE_ERROR, "createRenderWindow: %s", why);
@@ -301,23 +301,15 @@ hvRenderWindow* Halvio::createRenderWindow(HWND hwnd, int width, int height, int
     return fail("no OpenGL context");
   }
   tCurrent = w;
-  int major = 0;
-  if (!initGlew() || (glGetIntegerv(GL_MAJOR_VERSION, &major), major == 0)) {
-    const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    major = v ? atoi(v) : 0;
-  }
-  if (major < minGLMajor) {
-    wglMakeCurrent(nullptr, nullptr);
-    tCurrent = nullptr;
-    wglDeleteContext(d->context);
-    ReleaseDC(hwnd, d->hdc);
-    delete w;
-    return fail("the OpenGL version is too old");
-  }
-  GLint s = 0;
-  glGetIntegerv(GL_SAMPLES, &s);
-  d->samples = s;
+  // Any version the driver gives will do: the engine reads what the context
+  // offers and steps aside where it lacks something; what a demo needs, the
+  // demo checks. GLEW failing leaves the 1.1 entry points, which are linked.
+  if (!initGlew())
+    hvTraceMgr::getInstance()->logTrace(HV_TRACE_WARNING, "createRenderWindow: GLEW could not read the context");
   hvRenderer::getInstance()->initialize(w);
+  GLint s = 0;
+  if (d->caps.gl.atLeast(1, 3)) glGetIntegerv(GL_SAMPLES, &s);
+  d->samples = s;
 
   AcquireSRWLockExclusive(&gWindowsLock);
   if (!gWindows) gWindows = new std::vector<hvRenderWindow*>();

@@ -2,6 +2,7 @@
 
 #include "halvrend/hvTexture.h"
 #include "hvImage.h"
+#include "hvGLCalls.h"
 #include "hvInternal.h"
 
 #include <cstring>
@@ -64,10 +65,15 @@ const float* hvCubeMap::getFaceTexels(int face) const {
 }
 
 bool hvCubeMap::upload() {
+  const hvGLSupport& gl = hvCurrentGLSupport();
+  if (!gl.cubeMaps) {
+    hvTraceMgr::getInstance()->logTrace(HV_TRACE_ERROR, "cube map \"%s\": no cube maps in this context", getName());
+    return false;
+  }
   if (!m_glId) glGenTextures(1, &m_glId);
-  GLint prevUnit = 0;
-  glGetIntegerv(GL_ACTIVE_TEXTURE, &prevUnit);
-  glActiveTexture(GL_TEXTURE0);
+  GLint prevUnit = GL_TEXTURE0;
+  if (gl.multitexture) glGetIntegerv(GL_ACTIVE_TEXTURE, &prevUnit);
+  hvSelectTextureUnit(0);
   GLint prev = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &prev);
   glBindTexture(GL_TEXTURE_CUBE_MAP, m_glId);
@@ -85,7 +91,7 @@ bool hvCubeMap::upload() {
   glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
   GLenum err = glGetError();
   glBindTexture(GL_TEXTURE_CUBE_MAP, static_cast<GLuint>(prev));
-  glActiveTexture(static_cast<GLenum>(prevUnit));
+  hvSelectTextureUnit(static_cast<int>(prevUnit - GL_TEXTURE0));
   if (err != GL_NO_ERROR) {
     hvTraceMgr::getInstance()->logTrace(HV_TRACE_ERROR, "cube map \"%s\": upload failed (GL error 0x%x)", getName(),
                                         err);
@@ -96,17 +102,18 @@ bool hvCubeMap::upload() {
 
 void hvCubeMap::bind(int unit) {
   if (unit < 0 || unit >= kHvMaxTextureUnits) return;
+  if (!hvCurrentGLSupport().cubeMaps) return;
   if (!m_glId) upload();
-  glActiveTexture(GL_TEXTURE0 + unit);
+  if (!hvSelectTextureUnit(unit)) return;
   glBindTexture(GL_TEXTURE_CUBE_MAP, m_glId);
-  glActiveTexture(GL_TEXTURE0);
+  hvSelectTextureUnit(0);
 }
 
 void hvCubeMap::unbind(int unit) {
-  if (unit < 0 || unit >= kHvMaxTextureUnits) return;
-  glActiveTexture(GL_TEXTURE0 + unit);
+  if (unit < 0 || unit >= kHvMaxTextureUnits || !hvCurrentGLSupport().cubeMaps) return;
+  if (!hvSelectTextureUnit(unit)) return;
   glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-  glActiveTexture(GL_TEXTURE0);
+  hvSelectTextureUnit(0);
 }
 
 hvCubeMap* hvTextureMgr::loadRGBECubeMap(const char* path) {

@@ -1,5 +1,6 @@
 #include "halvrend/hvGpuShader.h"
 
+#include "hvGLCalls.h"
 #include "hvInternal.h"
 
 #include <cstring>
@@ -17,7 +18,7 @@ hvGPUShader::~hvGPUShader() {
 
 int hvGPUShader::loadStage(unsigned type, const char* source, int sourceSize, unsigned& stage, char* error) {
   error[0] = '\0';
-  if (!glCreateShader) {
+  if (!hvCurrentGLSupport().glsl) {
     copyText(error, 1024, "GPU shaders are not supported by this OpenGL implementation");
     return 1;
   }
@@ -54,7 +55,7 @@ int hvGPUShader::loadPixelShaderFromMemory(const char* source, int sourceSize) {
 }
 
 bool hvGPUShader::bind() {
-  if (!glCreateProgram || (!m_vs && !m_ps)) {
+  if (!hvCurrentGLSupport().glsl || (!m_vs && !m_ps)) {
     copyText(m_programError, sizeof(m_programError), "no compiled shader stage");
     return false;
   }
@@ -81,7 +82,7 @@ bool hvGPUShader::bind() {
 }
 
 void hvGPUShader::unbind() {
-  if (glUseProgram) glUseProgram(0);
+  hvUseNoProgram();
 }
 
 int hvGPUShader::location(const char* name) {

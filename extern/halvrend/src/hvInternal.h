@@ -25,6 +25,7 @@ struct hvRenderWindow::Impl {
   hvHardwareCaps caps;
   std::vector<hvResource*> resources; // in creation order
   hvMesh* boundMesh = nullptr;        // between bindMeshData and unbindMeshData
+  bool boundMeshBuffers = false;      // it draws from its buffer objects
   int viewport[4] = {0, 0, 0, 0};
 };
 

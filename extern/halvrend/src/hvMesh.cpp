@@ -5,6 +5,7 @@
 
 #include "halvrend/hvMaterial.h"
 #include "halvrend/hvRenderer.h"
+#include "hvGLCalls.h"
 #include "hvInternal.h"
 
 #include <cmath>
@@ -50,7 +51,14 @@ struct FaceSpec {
 
 } // namespace
 
-hvMesh::hvMesh(const char* name) : hvObject(HV_RES_MESH, name) {}
+hvMesh::hvMesh(const char* name)
+    : hvObject(HV_RES_MESH, name), m_singleTextureUnit(hvCurrentGLSupport().multitexture == HV_GL_NONE) {}
+
+void hvMesh::setOption(int option, bool on) {
+  if (option == HV_MESH_SINGLE_TEXTURE_UNIT) m_singleTextureUnit = on;
+}
+
+bool hvMesh::getOption(int option) const { return option == HV_MESH_SINGLE_TEXTURE_UNIT && m_singleTextureUnit; }
 
 hvMesh::~hvMesh() {
   freeBuffers();
@@ -60,8 +68,8 @@ hvMesh::~hvMesh() {
 
 void hvMesh::freeBuffers() {
   if (!ownerContextCurrent()) return;
-  if (m_vbo) glDeleteBuffers(1, &m_vbo);
-  if (m_ibo) glDeleteBuffers(1, &m_ibo);
+  if (m_vbo) hvDeleteBuffers(1, &m_vbo);
+  if (m_ibo) hvDeleteBuffers(1, &m_ibo);
   m_vbo = m_ibo = 0;
 }
 
@@ -220,15 +228,13 @@ void hvMesh::setTexCoord(int vertex, float u, float v) {
 
 bool hvMesh::uploadBuffers() {
   if (!m_buffersDirty && m_vbo) return true;
-  if (!glGenBuffers) return false;
-  if (!m_vbo) glGenBuffers(1, &m_vbo);
-  if (!m_ibo) glGenBuffers(1, &m_ibo);
-  glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertexCount) * kHvVertexFloats * sizeof(float), m_vertices,
-               GL_STATIC_DRAW);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_indexCount) * sizeof(uint32_t), m_indices,
-               GL_STATIC_DRAW);
+  if (hvCurrentGLSupport().vertexBuffers == HV_GL_NONE) return false;
+  if (!m_vbo) hvGenBuffers(1, &m_vbo);
+  if (!m_ibo) hvGenBuffers(1, &m_ibo);
+  hvBindArrayBuffer(m_vbo);
+  hvArrayBufferData(static_cast<long long>(m_vertexCount) * kHvVertexFloats * sizeof(float), m_vertices);
+  hvBindElementBuffer(m_ibo);
+  hvElementBufferData(static_cast<long long>(m_indexCount) * sizeof(uint32_t), m_indices);
   m_buffersDirty = false;
   return true;
 }
@@ -241,8 +247,10 @@ void hvMesh::drawPass(int pass) {
   drawPass(params);
 }
 
-void hvMesh::drawPass(const hvPassParams& params) {
+void hvMesh::drawPass(const hvPassParams& passParams) {
   if (!m_vertexCount) return;
+  hvPassParams params = passParams;
+  params.firstTextureOnly = params.firstTextureOnly || m_singleTextureUnit;
   hvRenderer* r = hvRenderer::getInstance();
   hvMaterial* material = hvResource::isLive(m_material) && !params.geometryOnly ? m_material : nullptr;
   if (material) r->applyMaterial(material, params);

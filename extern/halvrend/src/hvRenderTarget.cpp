@@ -1,6 +1,7 @@
 #include "halvrend/hvRenderTarget.h"
 
 #include "halvrend/hvRenderer.h"
+#include "hvGLCalls.h"
 #include "hvInternal.h"
 
 namespace Halvio_nsp {
@@ -47,7 +48,7 @@ hvRenderTarget::~hvRenderTarget() {
 
 bool hvRenderTarget::build() {
   GLint prevTexture = 0, prevFbo = 0;
-  glActiveTexture(GL_TEXTURE0);
+  hvSelectTextureUnit(0);
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &prevTexture);
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
   glGenFramebuffers(1, &m_fbo);
@@ -64,8 +65,11 @@ bool hvRenderTarget::build() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_depth, 0);
   }
-  if (m_colorCount > 0) {
-    glDrawBuffers(m_colorCount, buffers);
+  if (m_colorCount > 1) {
+    glDrawBuffers(m_colorCount, buffers); // more than one only from 2.0 on
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+  } else if (m_colorCount == 1) {
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
   } else {
     glDrawBuffer(GL_NONE);
@@ -103,24 +107,24 @@ void hvRenderTarget::deactivate() {
 
 void hvRenderTarget::bindColorTexture(int buffer, int unit) {
   if (unit < 0 || unit >= kHvMaxTextureUnits) return;
-  glActiveTexture(GL_TEXTURE0 + unit);
+  if (!hvSelectTextureUnit(unit)) return;
   glBindTexture(GL_TEXTURE_2D, getColorTextureGLId(buffer));
-  glActiveTexture(GL_TEXTURE0);
+  hvSelectTextureUnit(0);
 }
 
 void hvRenderTarget::bindDepthTexture(int unit, bool compare) {
   if (unit < 0 || unit >= kHvMaxTextureUnits || !m_depth) return;
-  glActiveTexture(GL_TEXTURE0 + unit);
+  if (!hvSelectTextureUnit(unit)) return;
   glBindTexture(GL_TEXTURE_2D, m_depth);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, compare ? GL_COMPARE_REF_TO_TEXTURE : GL_NONE);
-  glActiveTexture(GL_TEXTURE0);
+  hvSelectTextureUnit(0);
 }
 
 void hvRenderTarget::unbindTexture(int unit) {
   if (unit < 0 || unit >= kHvMaxTextureUnits) return;
-  glActiveTexture(GL_TEXTURE0 + unit);
+  if (!hvSelectTextureUnit(unit)) return;
   glBindTexture(GL_TEXTURE_2D, 0);
-  glActiveTexture(GL_TEXTURE0);
+  hvSelectTextureUnit(0);
 }
 
 hvRenderTarget* hvRenderTargetMgr::createRenderTarget(const char* name, int width, int height, int colorBuffers,
@@ -128,7 +132,7 @@ hvRenderTarget* hvRenderTargetMgr::createRenderTarget(const char* name, int widt
   hvTraceMgr* trace = hvTraceMgr::getInstance();
   const char* shown = name ? name : "";
   const hvHardwareCaps* caps = hvRenderer::getInstance()->getHardwareCaps();
-  if (!caps->getGPUCap(HV_CAP_FRAMEBUFFER_OBJECTS) || !glGenFramebuffers) {
+  if (!caps->getGPUCap(HV_CAP_FRAMEBUFFER_OBJECTS)) {
     trace->logTrace(HV_TRACE_ERROR, "render target \"%s\": no framebuffer objects", shown);
     return nullptr;
   }

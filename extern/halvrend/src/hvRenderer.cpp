@@ -6,8 +6,10 @@
 #include "halvrend/hvGpuShader.h"
 #include "halvrend/hvTexture.h"
 #include "hvFontData.h"
+#include "hvGLCalls.h"
 #include "hvInternal.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace Halvio_nsp {
@@ -28,7 +30,7 @@ void setState(int state, bool on) {
   case HV_STATE_CULL_FACE: on ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE); break;
   case HV_STATE_BLEND: on ? glEnable(GL_BLEND) : glDisable(GL_BLEND); break;
   case HV_STATE_TEXTURE_2D:
-    glActiveTexture(GL_TEXTURE0);
+    hvSelectTextureUnit(0);
     on ? glEnable(GL_TEXTURE_2D) : glDisable(GL_TEXTURE_2D);
     break;
   case HV_STATE_DEPTH_TEST: on ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST); break;
@@ -39,6 +41,7 @@ void setState(int state, bool on) {
     break;
   }
   case HV_STATE_POINT_SPRITE:
+    if (!hvCurrentGLSupport().pointSprites) break;
     if (on) {
       glEnable(GL_POINT_SPRITE);
       glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
@@ -65,7 +68,9 @@ int vendorCodeOf(const char* vendor) {
 // per font; each glyph is kHvGlyphWidth × kHvGlyphHeight pixels in the
 // top-left of its cell.
 
-constexpr int kCellW = 8, kCellH = 8, kAtlasCols = 16, kAtlasRows = 6;
+// Eight rows, of which six are used, keep the atlas 128 × 64: a power of two,
+// which contexts before 2.0 may require.
+constexpr int kCellW = 8, kCellH = 8, kAtlasCols = 16, kAtlasRows = 8;
 constexpr int kAdvance = kHvGlyphWidth + 1, kLineHeight = kHvGlyphHeight + 2;
 
 int fontScale(int size) { return size >= 14 ? size / 7 : 1; }
@@ -84,7 +89,9 @@ bool hvRenderer::isExtensionSupported(const char* name) const {
   // Read from the current context itself: a driver may offer an extension
   // in a compatibility context and not in another kind.
   GLint count = 0;
-  if (glGetStringi) {
+  // The indexed list exists from 3.0 on, whatever address a driver hands out.
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  if (version && atoi(version) >= 3 && glGetStringi) {
     glGetIntegerv(GL_NUM_EXTENSIONS, &count);
     for (GLint i = 0; i < count; ++i) {
       const char* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
@@ -105,16 +112,24 @@ bool hvRenderer::initialize(hvRenderWindow* window) {
   hvHardwareCaps& c = d->caps;
   c = hvHardwareCaps();
   c.vendorCode = vendorCodeOf(reinterpret_cast<const char*>(glGetString(GL_VENDOR)));
-  if (GLEW_VERSION_2_0) glGetIntegerv(GL_MAX_VERTEX_UNIFORM_COMPONENTS, &c.maxVertexUniformComponents);
-  glGetIntegerv(GL_MAX_TEXTURE_UNITS, &c.maxTextureUnits);
-  if (GLEW_VERSION_2_0) glGetIntegerv(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS, &c.maxVertexTextureUnits);
-  if (GLEW_VERSION_2_0) glGetIntegerv(GL_MAX_DRAW_BUFFERS, &c.maxDrawBuffers);
-  c.caps[HV_CAP_VERTEX_BUFFERS] = GLEW_VERSION_1_5;
-  c.caps[HV_CAP_GLSL] = GLEW_VERSION_2_0;
-  c.caps[HV_CAP_FRAMEBUFFER_OBJECTS] = GLEW_VERSION_3_0 || GLEW_ARB_framebuffer_object || GLEW_EXT_framebuffer_object;
-  c.caps[HV_CAP_FLOAT_TEXTURES] = GLEW_VERSION_3_0 || GLEW_ARB_texture_float;
-  c.caps[HV_CAP_HW_INSTANCING] = GLEW_VERSION_3_1 || GLEW_ARB_draw_instanced || GLEW_EXT_draw_instanced;
-  c.caps[HV_CAP_POINT_SPRITES] = GLEW_VERSION_2_0 || GLEW_ARB_point_sprite;
+  // Each capability is claimed only where the calls the engine makes for it
+  // exist in this context.
+  c.gl = hvReadCurrentGLSupport();
+  const hvGLSupport& gl = c.gl;
+  c.maxTextureUnits = 1;
+  c.maxDrawBuffers = 1;
+  if (gl.multitexture) glGetIntegerv(GL_MAX_TEXTURE_UNITS, &c.maxTextureUnits);
+  if (gl.glsl) {
+    glGetIntegerv(GL_MAX_VERTEX_UNIFORM_COMPONENTS, &c.maxVertexUniformComponents);
+    glGetIntegerv(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS, &c.maxVertexTextureUnits);
+    glGetIntegerv(GL_MAX_DRAW_BUFFERS, &c.maxDrawBuffers);
+  }
+  c.caps[HV_CAP_VERTEX_BUFFERS] = gl.vertexBuffers != HV_GL_NONE;
+  c.caps[HV_CAP_GLSL] = gl.glsl;
+  c.caps[HV_CAP_FRAMEBUFFER_OBJECTS] = gl.framebuffers;
+  c.caps[HV_CAP_FLOAT_TEXTURES] = gl.floatTextures;
+  c.caps[HV_CAP_HW_INSTANCING] = gl.instancedDraw != HV_GL_NONE;
+  c.caps[HV_CAP_POINT_SPRITES] = gl.pointSprites;
   c.caps[HV_CAP_VERTEX_TEXTURE_FETCH] = c.maxVertexTextureUnits > 0;
   c.caps[HV_CAP_MULTIPLE_RENDER_TARGETS] = c.maxDrawBuffers > 1;
 
@@ -122,9 +137,12 @@ bool hvRenderer::initialize(hvRenderWindow* window) {
   glDepthFunc(GL_LEQUAL);
   glShadeModel(GL_SMOOTH);
   glEnable(GL_NORMALIZE);
-  glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+  if (gl.atLeast(1, 2)) glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   setViewport(0, 0, d->width, d->height);
+  // Queries a context does not know leave errors that are not the frame's.
+  while (glGetError() != GL_NO_ERROR) {
+  }
   return true;
 }
 
@@ -239,7 +257,8 @@ void hvRenderer::applyMaterial(hvMaterial* m, const hvPassParams& params) {
   glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, shininess < 0 ? 0 : (shininess > 128 ? 128 : shininess));
   bool texturing = m->getRenderState(HV_STATE_TEXTURE_2D);
   const int first = params.firstTextureUnit < 0 ? 0 : params.firstTextureUnit;
-  for (int unit = 0; unit + first < kHvMaxTextureUnits; ++unit) {
+  const int units = params.firstTextureOnly ? 1 : kHvMaxTextureUnits;
+  for (int unit = 0; unit < units && unit + first < kHvMaxTextureUnits; ++unit) {
     hvTexture* t = m->getTexture(unit);
     if (t && texturing) t->bind(unit + first);
   }
@@ -248,14 +267,15 @@ void hvRenderer::applyMaterial(hvMaterial* m, const hvPassParams& params) {
   if (first == 0) setState(HV_STATE_TEXTURE_2D, texturing && m->getTexture(0));
   hvGPUShader* shader = m->getGpuShader(params.pass);
   if (shader) shader->bind();
-  else if (glUseProgram) glUseProgram(0);
+  else hvUseNoProgram();
 }
 
 void hvRenderer::unbindMaterial(hvMaterial* m, const hvPassParams& params) {
-  if (glUseProgram) glUseProgram(0);
+  hvUseNoProgram();
   const int first = params.firstTextureUnit < 0 ? 0 : params.firstTextureUnit;
+  const int units = params.firstTextureOnly ? 1 : kHvMaxTextureUnits;
   if (hvResource::isLive(m))
-    for (int unit = 0; unit + first < kHvMaxTextureUnits; ++unit)
+    for (int unit = 0; unit < units && unit + first < kHvMaxTextureUnits; ++unit)
       if (m->getTexture(unit)) hvTexture::unbind(unit + first);
   if (first == 0) setState(HV_STATE_TEXTURE_2D, false);
 }
@@ -265,20 +285,23 @@ void hvRenderer::bindMeshData(hvMesh* mesh) {
   if (!w || !hvResource::isLive(mesh)) return;
   w->impl()->boundMesh = mesh;
   const float* base = mesh->getVertexData();
+  // Without buffer objects in the context the mesh draws from client arrays.
   if (mesh->getUseVertexBuffers() && mesh->uploadBuffers()) {
-    glBindBuffer(GL_ARRAY_BUFFER, mesh->vbo());
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh->ibo());
+    hvBindArrayBuffer(mesh->vbo());
+    hvBindElementBuffer(mesh->ibo());
     base = nullptr; // offsets into the buffer
-  } else if (glBindBuffer) {
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    w->impl()->boundMeshBuffers = true;
+  } else {
+    hvBindArrayBuffer(0);
+    hvBindElementBuffer(0);
+    w->impl()->boundMeshBuffers = false;
   }
   const GLsizei stride = kHvVertexFloats * sizeof(float);
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(3, GL_FLOAT, stride, base);
   glEnableClientState(GL_NORMAL_ARRAY);
   glNormalPointer(GL_FLOAT, stride, base + 3);
-  glClientActiveTexture(GL_TEXTURE0);
+  if (!mesh->getOption(HV_MESH_SINGLE_TEXTURE_UNIT)) hvSelectClientTextureUnit(0);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glTexCoordPointer(2, GL_FLOAT, stride, base + 6);
 }
@@ -287,11 +310,8 @@ void hvRenderer::drawMeshGeometry(hvMesh* mesh) {
   hvRenderWindow* w = currentWindow();
   if (!w || w->impl()->boundMesh != mesh || !mesh->getNumIndices()) return;
   GLenum mode = mesh->getPrimitive() == HV_PRIM_LINES ? GL_LINES : GL_TRIANGLES;
-  const void* indices = mesh->vbo() && mesh->getUseVertexBuffers() ? nullptr : mesh->getIndexData();
-  if (mesh->getNumDrawInstances() > 1 && glDrawElementsInstanced)
-    glDrawElementsInstanced(mode, mesh->getNumIndices(), GL_UNSIGNED_INT, indices, mesh->getNumDrawInstances());
-  else
-    glDrawElements(mode, mesh->getNumIndices(), GL_UNSIGNED_INT, indices);
+  const void* indices = w->impl()->boundMeshBuffers ? nullptr : mesh->getIndexData();
+  hvDrawElements(mode, mesh->getNumIndices(), indices, mesh->getNumDrawInstances());
 }
 
 void hvRenderer::unbindMeshData() {
@@ -300,17 +320,15 @@ void hvRenderer::unbindMeshData() {
   glDisableClientState(GL_VERTEX_ARRAY);
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  if (glBindBuffer) {
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-  }
+  hvBindArrayBuffer(0);
+  hvBindElementBuffer(0);
 }
 
 void hvRenderer::drawPointArrays(const hvVector4* positions, const hvVector4* colors, const hvVector4* texCoords,
                                  int count) {
   if (!positions || count <= 0) return;
   static_assert(sizeof(hvVector4) == 4 * sizeof(float), "packed vec4");
-  if (glBindBuffer) glBindBuffer(GL_ARRAY_BUFFER, 0);
+  hvBindArrayBuffer(0);
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(4, GL_FLOAT, 0, &positions[0].x);
   if (colors) {
@@ -318,7 +336,7 @@ void hvRenderer::drawPointArrays(const hvVector4* positions, const hvVector4* co
     glColorPointer(4, GL_FLOAT, 0, &colors[0].x);
   }
   if (texCoords) {
-    glClientActiveTexture(GL_TEXTURE0);
+    hvSelectClientTextureUnit(0);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glTexCoordPointer(4, GL_FLOAT, 0, &texCoords[0].x);
   }
@@ -340,12 +358,11 @@ void hvRenderer::popModelTransform() {
 }
 
 void hvRenderer::setTextureMatrix(int unit, const hvMatrix4& matrix) {
-  if (unit < 0 || unit >= kHvMaxTextureUnits) return;
-  glActiveTexture(GL_TEXTURE0 + unit);
+  if (unit < 0 || unit >= kHvMaxTextureUnits || !hvSelectTextureUnit(unit)) return;
   glMatrixMode(GL_TEXTURE);
   glLoadMatrixf(matrix.m);
   glMatrixMode(GL_MODELVIEW);
-  glActiveTexture(GL_TEXTURE0);
+  hvSelectTextureUnit(0);
 }
 
 void hvRenderer::resetTextureMatrix(int unit) { setTextureMatrix(unit, hvMatrix4()); }
@@ -378,7 +395,7 @@ void hvRenderer::beginOverlay() {
   hvRenderWindow* w = currentWindow();
   if (!w) return;
   glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_VIEWPORT_BIT | GL_TEXTURE_BIT);
-  if (glUseProgram) glUseProgram(0);
+  hvUseNoProgram();
   glViewport(0, 0, w->impl()->width, w->impl()->height);
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
@@ -439,7 +456,7 @@ void hvRenderer::drawFont(const hvFont& font) {
   hvTexture* atlas = hvTextureMgr::findTexture(texName);
   if (!atlas) return;
   atlas->bind(0);
-  glActiveTexture(GL_TEXTURE0);
+  hvSelectTextureUnit(0);
   glEnable(GL_TEXTURE_2D);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   glColor4fv(font.color);

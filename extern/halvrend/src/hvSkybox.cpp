@@ -4,6 +4,7 @@
 
 #include "halvrend/hvScene.h"
 #include "halvrend/hvTexture.h"
+#include "hvGLCalls.h"
 #include "hvInternal.h"
 
 #include <cstring>
@@ -71,7 +72,7 @@ void hvSkybox::draw(float) {
   hvCubeMap* cube = getCubeMap();
 
   glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
-  if (glUseProgram) glUseProgram(0);
+  hvUseNoProgram();
   glDisable(GL_LIGHTING);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
@@ -82,8 +83,8 @@ void hvSkybox::draw(float) {
   glPushMatrix();
   glLoadMatrixf(view);
   glColor4f(1, 1, 1, 1);
-  glActiveTexture(GL_TEXTURE0);
-  if (cube) {
+  hvSelectTextureUnit(0);
+  if (cube && hvCurrentGLSupport().cubeMaps) {
     cube->bind(0);
     glEnable(GL_TEXTURE_CUBE_MAP);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);

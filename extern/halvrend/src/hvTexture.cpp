@@ -1,6 +1,7 @@
 #include "halvrend/hvTexture.h"
 
 #include "hvImage.h"
+#include "hvGLCalls.h"
 #include "hvInternal.h"
 
 #include <cstring>
@@ -81,9 +82,10 @@ void hvTexture::setTexel(int x, int y, float r, float g, float b, float a) {
 bool hvTexture::upload() {
   const FormatInfo& f = kFormats[m_format];
   if (!m_glId) glGenTextures(1, &m_glId);
-  GLint prevUnit = 0;
-  glGetIntegerv(GL_ACTIVE_TEXTURE, &prevUnit);
-  glActiveTexture(GL_TEXTURE0);
+  const hvGLSupport& gl = hvCurrentGLSupport();
+  GLint prevUnit = GL_TEXTURE0;
+  if (gl.multitexture) glGetIntegerv(GL_ACTIVE_TEXTURE, &prevUnit);
+  hvSelectTextureUnit(0);
   GLint prev = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &prev);
   glBindTexture(GL_TEXTURE_2D, m_glId);
@@ -98,12 +100,12 @@ bool hvTexture::upload() {
     memcpy(&flipped[static_cast<size_t>(y) * row], m_texels + static_cast<size_t>(m_height - 1 - y) * row,
            row * sizeof(float));
   glTexImage2D(GL_TEXTURE_2D, 0, f.internalFormat, m_width, m_height, 0, GL_RGBA, GL_FLOAT, flipped.data());
-  if (!f.isFloat && GLEW_VERSION_3_0) glGenerateMipmap(GL_TEXTURE_2D);
+  if (!f.isFloat && gl.generateMipmap) glGenerateMipmap(GL_TEXTURE_2D);
   GLenum err = glGetError();
   m_samplingDirty = true;
   applySampling();
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(prev));
-  glActiveTexture(static_cast<GLenum>(prevUnit));
+  hvSelectTextureUnit(static_cast<int>(prevUnit - GL_TEXTURE0));
   if (err != GL_NO_ERROR) {
     hvTraceMgr::getInstance()->logTrace(HV_TRACE_ERROR, "texture \"%s\": upload failed (GL error 0x%x)", getName(),
                                         err);
@@ -115,15 +117,17 @@ bool hvTexture::upload() {
 // On the texture bound to the active unit.
 void hvTexture::applySampling() {
   if (!m_samplingDirty) return;
-  bool mipmaps = m_filter == HV_FILTER_MIPMAP && !kFormats[m_format].isFloat && GLEW_VERSION_3_0;
+  const hvGLSupport& gl = hvCurrentGLSupport();
+  bool mipmaps = m_filter == HV_FILTER_MIPMAP && !kFormats[m_format].isFloat && gl.generateMipmap;
   GLint minFilter = m_filter == HV_FILTER_NEAREST ? GL_NEAREST : (mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
   GLint magFilter = m_filter == HV_FILTER_NEAREST ? GL_NEAREST : GL_LINEAR;
-  GLint wrap = m_address == HV_ADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+  // Edge clamping is 1.2; plain clamping before it.
+  GLint wrap = m_address != HV_ADDRESS_CLAMP ? GL_REPEAT : (gl.atLeast(1, 2) ? GL_CLAMP_TO_EDGE : GL_CLAMP);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-  if (GLEW_EXT_texture_filter_anisotropic)
+  if (gl.anisotropy)
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, m_anisotropy);
   m_samplingDirty = false;
 }
@@ -131,20 +135,19 @@ void hvTexture::applySampling() {
 void hvTexture::bind(int unit) {
   if (unit < 0 || unit >= kHvMaxTextureUnits) return;
   if (!m_glId) upload();
-  glActiveTexture(GL_TEXTURE0 + unit);
+  if (!hvSelectTextureUnit(unit)) return;
   glBindTexture(GL_TEXTURE_2D, m_glId);
   applySampling();
   static const GLint kEnv[] = {GL_MODULATE, GL_REPLACE, GL_DECAL};
   if (m_function >= 0 && m_function <= HV_TEXFUNC_DECAL)
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, kEnv[m_function]);
-  glActiveTexture(GL_TEXTURE0);
+  hvSelectTextureUnit(0);
 }
 
 void hvTexture::unbind(int unit) {
-  if (unit < 0 || unit >= kHvMaxTextureUnits) return;
-  glActiveTexture(GL_TEXTURE0 + unit);
+  if (unit < 0 || unit >= kHvMaxTextureUnits || !hvSelectTextureUnit(unit)) return;
   glBindTexture(GL_TEXTURE_2D, 0);
-  glActiveTexture(GL_TEXTURE0);
+  hvSelectTextureUnit(0);
 }
 
 hvTexture* hvTextureMgr::createTexture2D(const char* path) {

@@ -7,7 +7,9 @@
 #include "AppUtils.h"
 #include "BenchmarkResult.h"
 #include "DemoLaunch.h"
+#include "EngineDemoChecks.h"
 #include "EngineDemoCommon.h"
+#include "GLCaps.h"
 #include "GeometryInstancingScene.h"
 #include "HdrDofScene.h"
 #include "PointSpriteScene.h"
@@ -44,7 +46,7 @@ const EngineDemo kEngineDemos[] = {
     {kRowFurryCube, "GL_Furry_Cube", true, true, true, false, furryCubeSceneSetup, nullptr,
      [](DemoContext& ctx, float dt, float) { furryCubeSceneDraw(ctx, dt); }, furryCubeSceneRelease},
     {kRowHdrDof, "GL_HDR_DoF", true, false, true, false, hdrDofSceneSetup, hdrDofSceneAnimate,
-     [](DemoContext& ctx, float dt, float) { hdrDofSceneDraw(ctx, dt); }, hdrDofSceneRelease, hdrDofSceneFailureResult},
+     [](DemoContext& ctx, float dt, float) { hdrDofSceneDraw(ctx, dt); }, hdrDofSceneRelease},
     {kRowGeometryInstancing, "GL_GeometryInstancing", true, true, true, false, geometryInstancingDemoSetup,
      geometryInstancingSceneAnimate, [](DemoContext& ctx, float dt, float) { geometryInstancingSceneDraw(ctx, dt); },
      nullptr},
@@ -68,11 +70,19 @@ void teardown(DemoContext* ctx, const EngineDemo& demo) {
   releaseEngineDemo(*ctx);
 }
 
-// The set-up under the lock: engine start, render window, the demo's scene,
-// logo, font and title. False with error set when the demo cannot run (an
-// empty error: nothing to tell); a warning may be left in error on success.
+// The set-up under the lock: the demo's checks, engine start, render window,
+// the demo's scene, logo, font and title. False with error set when the demo
+// cannot run (an empty error: nothing to tell); a warning may be left in
+// error on success.
 bool setUpEngineDemo(DemoContext* ctx, const EngineDemo& demo, char* error, size_t errorSize) {
   error[0] = '\0';
+  // Before any engine call: a demo the implementation cannot run makes no
+  // window.
+  const EngineDemoFeatures& features = libraryEngineDemoFeatures();
+  if (const char* missing = engineDemoFailedCheck(demo.row, features)) {
+    snprintf(error, errorSize, "%s", missing);
+    return false;
+  }
   if (ctx->renderWindow) return false;
   RECT client = {};
   GetClientRect(ctx->hostWindow, &client);
@@ -98,15 +108,11 @@ bool setUpEngineDemo(DemoContext* ctx, const EngineDemo& demo, char* error, size
   snprintf(name, sizeof(name), "Scene_%d", ctx->engineId);
   window->setName(name);
 
-  // The version of the context the demo draws with (the monitoring library
-  // belongs to the main thread).
+  // The version of the context the demo draws with.
   int major = 1, minor = 0;
   if (!getOpenGLVersion(&major, &minor)) major = 1, minor = 0;
-  if (demo.row == kRowSimpleTorus && major == 1 && minor < 2) {
-    snprintf(error, errorSize, "This demo requires the support OpenGL 1.2.");
-    return false;
-  }
-  const EngineDemoEnv env = {gAppState.moduleFolder, major >= 2};
+  const EngineDemoEnv env = {gAppState.moduleFolder, major >= 2, features.feature(GLFeatureVertexBufferObject),
+                             features.feature(GLFeatureMultitexture)};
   if (!demo.setUp(*ctx, env, error, errorSize)) return false;
 
   createEngineLogoHud(*ctx);  // a logo that does not load is simply not shown
@@ -146,12 +152,8 @@ DWORD runEngineDemo(DemoContext* ctx, const EngineDemo& demo) {
     InterlockedIncrement(&gAppState.engineDemoRuns);
   }
   const bool ready = setUpEngineDemo(ctx, demo, error, sizeof(error));
-  if (!ready) {
-    // Its context is still current for the row's sample count.
-    const char* failure = demo.failureResult && ctx->renderWindow ? demo.failureResult(*ctx) : nullptr;
-    if (failure) writeBenchmarkResult(ctx, failure);
-    teardown(ctx, demo);
-  }
+  // A set-up that failed writes no result row: nothing was measured.
+  if (!ready) teardown(ctx, demo);
   lock.release();
   if (error[0]) showErrorBox("%s", error);
   if (!ready) {

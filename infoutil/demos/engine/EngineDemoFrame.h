@@ -31,9 +31,6 @@ struct EngineDemo {
   void (*draw)(DemoContext& ctx, float dt, float elapsedSeconds);
   // Releases what goes beyond the render window's own objects (may be null).
   void (*release)(DemoContext& ctx);
-  // After a failed set-up: the test name of a row recording the failure, or
-  // null for none (may be null).
-  const char* (*failureResult)(const DemoContext& ctx) = nullptr;
 };
 
 // The engine demo of a catalogue row, or null.

@@ -330,6 +330,10 @@ bool toonShadingSceneSetup(DemoContext& ctx, const EngineDemoEnv& env, char* err
   torus->buildTorus(30, 10, 80);
   scene->addObject(torus);
   torus->assignMaterialToFaces(mat);
+  // Old drivers: client arrays without the buffer extension, and the
+  // texture units of multitexture only where it is offered.
+  torus->setUseVertexBuffers(env.vertexBuffers);
+  if (env.multitexture) torus->setOption(HV_MESH_SINGLE_TEXTURE_UNIT, false);
   torus->setAutoSpinAngles(10, 4, -8);
   ctx.perDemo.objects[TOON_MESH] = torus;
   return true;

@@ -25,6 +25,8 @@
 struct EngineDemoEnv {
   const char* moduleFolder; // absolute program folder with a trailing separator
   bool openGL20;            // GLSL shaders usable
+  bool vertexBuffers = true; // GL_ARB_vertex_buffer_object (library flag 19)
+  bool multitexture = true;  // GL_ARB_multitexture (library flag 5)
 };
 
 bool furryCubeSceneSetup(DemoContext& ctx, const EngineDemoEnv& env, char* error, size_t errorSize);

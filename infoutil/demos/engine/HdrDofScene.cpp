@@ -39,7 +39,6 @@ struct HdrDofState {
   float focalRange = 100.0f;
   float maxCoC = 10.0f;
   float cameraAngle = 0.0f; // degrees
-  bool targetsFailed = false;
 
   hvRenderTarget* targets[HDR_TARGET_COUNT] = {};
   hvGPUShader* post[POST_COUNT] = {};
@@ -304,11 +303,8 @@ bool hdrDofSceneSetup(DemoContext& ctx, const EngineDemoEnv& env, char* error, s
     return failWithDetail(error, errorSize, detail, "Could not create post-processing shaders.");
   if (!createEffectShaders(*s, detail, sizeof(detail)))
     return failWithDetail(error, errorSize, detail, "Could not create effects shaders.");
-  if (!createHdrRenderTargets(s->targetSize, s->targets)) {
-    // A benchmark run without its targets would only time empty passes.
-    s->targetsFailed = true;
+  if (!createHdrRenderTargets(s->targetSize, s->targets))
     return setupFailed(error, errorSize, "Could not create render targets.");
-  }
 
   s->environment = hvTextureMgr::loadRGBECubeMap(kCubeMapPath);
   if (!s->environment) return setupFailed(error, errorSize, "Could not load HRD cubemap.");
@@ -427,7 +423,3 @@ void hdrDofSceneRelease(DemoContext& ctx) {
   ctx.perDemo.objects[kStateSlot] = nullptr;
 }
 
-const char* hdrDofSceneFailureResult(const DemoContext& ctx) {
-  const HdrDofState* s = stateOf(ctx);
-  return s && s->targetsFailed ? "GL_HDR_DoF (render target ERROR)" : nullptr;
-}

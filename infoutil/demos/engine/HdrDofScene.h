@@ -27,9 +27,6 @@ bool hdrDofSceneSetup(DemoContext& ctx, const EngineDemoEnv& env, char* error, s
 void hdrDofSceneAnimate(DemoContext& ctx, float dt);
 void hdrDofSceneDraw(DemoContext& ctx, float dt);
 void hdrDofSceneRelease(DemoContext& ctx);
-// The row to write for a set-up that failed because its render targets
-// could not be made (the run measured nothing), or null.
-const char* hdrDofSceneFailureResult(const DemoContext& ctx);
 
 // The eight render targets, in this order.
 enum HdrTarget {

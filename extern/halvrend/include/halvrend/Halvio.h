@@ -121,11 +121,12 @@ public:
   // A render window drawing into hwnd's client area, its context current on
   // the calling thread. colorBits, depthBits, stencilBits: pixel format;
   // samples: MSAA samples (0 or 1: none; fewer are taken when the driver has
-  // not as many); minGLMajor: the least OpenGL major version accepted;
-  // fullscreen must be 0; doubleBuffered: 1 for a back buffer. Null on
-  // failure (traced) or when the engine is not started.
+  // not as many); reserved: ignored (callers pass 2); fullscreen must be 0;
+  // doubleBuffered: 1 for a back buffer. The context is whatever version the
+  // driver gives, 1.1 and later: the renderer's caps tell what it offers.
+  // Null on failure (traced) or when the engine is not started.
   hvRenderWindow* createRenderWindow(HWND hwnd, int width, int height, int colorBits, int depthBits,
-                                     int stencilBits, int samples, int minGLMajor, int fullscreen,
+                                     int stencilBits, int samples, int reserved, int fullscreen,
                                      int doubleBuffered);
   // Makes the window's context current on the calling thread (null: none).
   bool setCurrentRenderWindow(hvRenderWindow* window);

@@ -50,6 +50,9 @@ struct hvPassParams {
   // The material's texture unit 0 is bound on this unit, 1 on the next...;
   // the units below it hold the pass's own textures (a shadow map).
   int firstTextureUnit = 0;
+  // Only the material's first texture is bound (a mesh drawn through one
+  // texture unit).
+  bool firstTextureOnly = false;
 };
 
 constexpr int kHvMaxTextureUnits = 8;

@@ -17,6 +17,14 @@ constexpr int kHvVertexFloats = 8;
 
 enum hvPrimitive { HV_PRIM_TRIANGLES, HV_PRIM_LINES };
 
+// Mesh options (setOption).
+enum hvMeshOption {
+  // The mesh draws through texture unit 0 alone: its material's first
+  // texture only, and its coordinates without selecting a client unit. On
+  // from the start for a mesh made where the context has no multitexture.
+  HV_MESH_SINGLE_TEXTURE_UNIT = 3,
+};
+
 class HALVREND_API hvMesh : public hvObject {
 public:
   // Builders replace the geometry. Segment counts below 1 count as 1.
@@ -60,7 +68,10 @@ public:
   // Vertex buffers on the GPU (default) or client arrays.
   void setUseVertexBuffers(bool on) { m_useVbo = on; }
   bool getUseVertexBuffers() const { return m_useVbo; }
-  // Instances each draw makes (1: a plain draw).
+  void setOption(int option, bool on);
+  bool getOption(int option) const;
+  // Instances each draw makes (1: a plain draw; also where the context has
+  // no instanced draw).
   void setNumDrawInstances(int count) { m_instances = count < 1 ? 1 : count; }
   int getNumDrawInstances() const { return m_instances; }
 
@@ -73,6 +84,7 @@ public:
   // Internal: the renderer's view of the GPU copy.
   unsigned vbo() const { return m_vbo; }
   unsigned ibo() const { return m_ibo; }
+  // Sends the geometry to buffer objects; false where the context has none.
   bool uploadBuffers();
 
   // Internal: made by hvObjectMgr only.
@@ -91,6 +103,7 @@ private:
   bool m_useVbo = true;
   bool m_buffersDirty = true;
   int m_instances = 1;
+  bool m_singleTextureUnit = false;
   unsigned m_vbo = 0, m_ibo = 0;
 };
 

@@ -4,6 +4,7 @@
 // do. It acts on the render window current on the calling thread.
 // Render targets are in hvRenderTarget.h.
 
+#include "halvrend/hvGLSupport.h"
 #include "halvrend/hvMaterial.h"
 #include "halvrend/hvMesh.h"
 #include "halvrend/hvUtils.h"
@@ -32,6 +33,7 @@ struct hvHardwareCaps {
   int maxVertexTextureUnits = 0;
   int maxDrawBuffers = 0;
   bool caps[HV_CAP_COUNT] = {};
+  hvGLSupport gl; // the version and the entry points the engine uses
 
   int getMaxVertexUniformComponents() const { return maxVertexUniformComponents; }
   bool getGPUCap(int cap) const { return cap >= 0 && cap < HV_CAP_COUNT && caps[cap]; }
