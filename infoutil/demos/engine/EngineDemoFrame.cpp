@@ -6,6 +6,7 @@
 #include "AppState.h"
 #include "AppUtils.h"
 #include "BenchmarkResult.h"
+#include "DemoDrawableSize.h"
 #include "DemoLaunch.h"
 #include "EngineDemoCommon.h"
 #include "GeometryInstancingScene.h"
@@ -94,6 +95,7 @@ bool setUpEngineDemo(DemoContext* ctx, const EngineDemo& demo, char* error, size
     return false;
   }
   ctx->renderWindow = window;
+  if (!demoWindowDrawable(ctx->width, ctx->height, error, errorSize)) return false;
   char name[64];
   snprintf(name, sizeof(name), "Scene_%d", ctx->engineId);
   window->setName(name);
