@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DemoWindow.h"
+#include "HostileImages.h"
 #include "TestDriver.h"
 #include "demos/DemoContext.h"
 #include "demos/engine/EngineDemoCommon.h"
@@ -193,6 +194,37 @@ TEST(EngineScenes, MissingFurColourTextureFailsTheSetUpWithItsMessage) {
   EXPECT_FALSE(furryCubeSceneSetup(*old.ctx, gl1, error2, sizeof(error2)));
   EXPECT_STREQ(error2, "Fur demo requires the support of OpenGL 2.0.");
   EXPECT_EQ(old.window->getResourceCount(HV_RES_SCENE), 0);
+}
+
+// A colour texture past the texture limit, or one whose header claims
+// gigabytes, is refused like a missing one: the set-up fails with the demo's
+// message and nothing is left drawing with an unusable texture.
+TEST(EngineScenes, HostileFurColourTextureFailsTheSetUpWithItsMessage) {
+  Demo demo;
+  ASSERT_NE(demo.window, nullptr);
+  const int limit = hostile::maxTextureSide();
+  ASSERT_GT(limit, 0);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"one pixel past the limit", hostile::bmp(limit + 1, 1)},
+      {"a header claiming 60000 x 60000", hostile::jpegHeader(60000, 60000)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testdrv::TempDir dir("hostilefur");
+    CreateDirectoryA(dir.file("media").c_str(), nullptr);
+    CreateDirectoryA(dir.file("media\\textures").c_str(), nullptr);
+    ASSERT_TRUE(testdrv::writeFile(dir.file("media\\textures\\fur_color.jpg"), c.bytes));
+    const std::string folder = dir.path() + "\\";
+    EngineDemoEnv env{folder.c_str(), true};
+    Demo run;
+    ASSERT_NE(run.window, nullptr);
+    char error[256] = {};
+    EXPECT_FALSE(furryCubeSceneSetup(*run.ctx, env, error, sizeof(error)));
+    EXPECT_STREQ(error, "Could not load fur color texture. Fur Benchmark startup failed.");
+  }
 }
 
 // The frame's common parts on the simple mesh scene: overlay text in white

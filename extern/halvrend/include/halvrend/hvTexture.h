@@ -43,8 +43,10 @@ public:
   void bind(int unit);
   static void unbind(int unit);
 
-  // Internal: made by hvTextureMgr only.
-  hvTexture(const char* name, int width, int height);
+  // Internal: made by hvTextureMgr only. Takes texels (width × height × 4,
+  // from new[]) when given, else starts zeroed; without memory for them
+  // getTexels() is null and the manager gives the texture up.
+  hvTexture(const char* name, int width, int height, float* texels = nullptr);
   ~hvTexture() override;
 
 private:
