@@ -405,6 +405,22 @@ TEST_F(Engine, ImagesBeyondTheTextureLimitAreRefusedFromTheirHeader) {
   }
   hvTraceMgr::getInstance()->setSink(nullptr, nullptr);
 
+  // Empty textures too: 100000 x 100000 float texels fit no process, and
+  // their size must not wrap to a small array in a 32-bit one.
+  traced.clear();
+  hvTraceMgr::getInstance()->setSink(
+      [](int level, const char* text, void* user) {
+        if (level == HV_TRACE_ERROR) static_cast<std::vector<std::string>*>(user)->push_back(text);
+      },
+      &traced);
+  EXPECT_EQ(hvTextureMgr::createTexture2D("huge", 100000, 100000), nullptr);
+  EXPECT_EQ(hvTextureMgr::createTexture2D("one past the limit", 1, limit + 1), nullptr);
+  hvTraceMgr::getInstance()->setSink(nullptr, nullptr);
+  ASSERT_EQ(traced.size(), 2u);
+  for (const std::string& line : traced)
+    EXPECT_NE(line.find("larger than the texture limit"), std::string::npos) << line;
+  EXPECT_EQ(window->getResourceCount(HV_RES_TEXTURE), texturesBefore);
+
   const std::string atLimit = hostile::bmp(limit, 1);
   hvTexture* wide = hvTextureMgr::createTexture2D("at the limit", atLimit.data(), atLimit.size());
   ASSERT_NE(wide, nullptr);

@@ -211,6 +211,15 @@ hvTexture* hvTextureMgr::createTexture2D(const char* name, const void* bytes, si
 }
 
 hvTexture* hvTextureMgr::createTexture2D(const char* name, int width, int height) {
+  // No texture of the context can be larger; the texels would only take
+  // memory.
+  const int maxSide = maxTextureSide();
+  if (maxSide && (width > maxSide || height > maxSide)) {
+    hvTraceMgr::getInstance()->logTrace(HV_TRACE_ERROR,
+                                        "texture \"%s\": %d x %d is larger than the texture limit of %d",
+                                        name ? name : "", width, height, maxSide);
+    return nullptr;
+  }
   return adoptTexture(new hvTexture(name, width, height));
 }
 

@@ -69,7 +69,8 @@ public:
   static hvTexture* createTexture2D(const char* path);
   // Image file bytes in memory; null (traced) when they do not decode.
   static hvTexture* createTexture2D(const char* name, const void* bytes, size_t byteCount);
-  // An empty texture, texels (0, 0, 0, 0), not yet on the GPU.
+  // An empty texture, texels (0, 0, 0, 0), not yet on the GPU. Null (traced)
+  // when a side is beyond the context's texture limit or memory runs out.
   static hvTexture* createTexture2D(const char* name, int width, int height);
   // Frees the texture; false for a pointer that is not a live texture (one
   // already killed, or one freed with its render window).
