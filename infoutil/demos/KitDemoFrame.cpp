@@ -8,6 +8,7 @@
 #include "AppState.h"
 #include "AppUtils.h"
 #include "BenchmarkResult.h"
+#include "DemoDrawableSize.h"
 #include "DemoLaunch.h"
 #include "DemoLogo.h"
 #include "RenderWindow.h"
@@ -96,9 +97,9 @@ struct KitLogo {
 void setCaption(HWND host, const char* text) { SetWindowTextA(host, text); }
 
 // Ends a demo whose set-up failed: no result row.
-DWORD abandon(DemoContext* ctx, KitFrame& frame) {
+DWORD abandon(DemoContext* ctx, KitFrame& frame, bool closeApp = false) {
   frame.window.destroy();
-  finishDemoThread(ctx, false);
+  finishDemoThread(ctx, closeApp);
   return 0;
 }
 
@@ -152,6 +153,12 @@ DWORD runKitDemo(DemoContext* ctx, KitDemo& demo) {
   if (!frame.window.create(ctx->hostWindow, frame.width, frame.height, ctx->msaaSamples, demo.versionCode)) {
     showErrorBox("%s", demo.windowMessage);
     return abandon(ctx, frame);
+  }
+  char sizeMessage[256];
+  if (!demoWindowDrawable(frame.width, frame.height, sizeMessage, sizeof(sizeMessage))) {
+    showErrorBox("%s", sizeMessage);
+    // Like a size the OpenCL demos refuse: an unattended run ends here.
+    return abandon(ctx, frame, gAppState.closeAppAtEndOfDemo != 0);
   }
   const DemoInfo* info = launchedDemoInfo(ctx);
   char title[128];

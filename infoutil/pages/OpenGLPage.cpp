@@ -142,6 +142,18 @@ void formatOpenGLMemoryLine(char* text, size_t size, GLVendorClass vendor, int t
   }
 }
 
+void openGLMemoryLine(char* text, size_t size, GLVendorClass vendor, const OpenGLMemoryKB& kb) {
+  int totalMB = 0, usedMB = 0;
+  if (vendor == GL_VENDOR_NVIDIA) {
+    totalMB = kb.nvxTotal / 1024;
+    usedMB = totalMB - kb.nvxAvailable / 1024;
+  } else if (vendor == GL_VENDOR_AMD) {
+    totalMB = kb.amdTotal / 1024;
+    usedMB = kb.amdUsed / 1024;
+  }
+  formatOpenGLMemoryLine(text, size, vendor, totalMB, usedMB);
+}
+
 // Version groups first, then the extensions, each a group of the library's
 // limit table.
 const char* const kGLCapsTreeNodes[] = {
@@ -290,17 +302,16 @@ void updateOpenGLMemoryLine() {
   if (!page) return;
   Probelux* plx = Probelux::getInstance();
   const GLVendorClass vendor = classifyOpenGLVendor(plx->getOpenGLVendor());
-  int totalMB = 0, usedMB = 0;
+  OpenGLMemoryKB kb;
   if (vendor == GL_VENDOR_NVIDIA) {
-    // The driver gives KB.
-    totalMB = plx->getNvxTotalAvailableVideoMemory() / 1024;
-    usedMB = totalMB - plx->getNvxCurrentAvailableVideoMemory() / 1024;
+    kb.nvxTotal = plx->getNvxTotalAvailableVideoMemory();
+    kb.nvxAvailable = plx->getNvxCurrentAvailableVideoMemory();
   } else if (vendor == GL_VENDOR_AMD) {
-    totalMB = plx->getAmdTotalVideoMemory() / 1024;
-    usedMB = plx->getAmdUsedVideoMemory() / 1024;
+    kb.amdTotal = plx->getAmdTotalVideoMemory();
+    kb.amdUsed = plx->getAmdUsedVideoMemory();
   }
   char text[256];
-  formatOpenGLMemoryLine(text, sizeof(text), vendor, totalMB, usedMB);
+  openGLMemoryLine(text, sizeof(text), vendor, kb);
   setText(GetDlgItem(page, IDC_GL_MEMORY_GROUP), "OpenGL memory");
   setText(GetDlgItem(page, IDC_GL_MEMORY), text);
 }

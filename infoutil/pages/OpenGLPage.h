@@ -67,6 +67,17 @@ void formatGLCapsLimit(char* text, size_t size, const char* name, int kind, int 
 // The memory line from the totals in MB (0 or less: not known).
 void formatOpenGLMemoryLine(char* text, size_t size, GLVendorClass vendor, int totalMB, int usedMB);
 
+// The driver's video-memory figures in KB, as the library reads them; only
+// those of the vendor's own extension are read.
+struct OpenGLMemoryKB {
+  int nvxTotal = 0, nvxAvailable = 0; // GL_NVX_gpu_memory_info
+  int amdTotal = 0, amdUsed = 0;      // AMD WGL total, ATI free texture memory
+};
+
+// The memory line from the driver's figures: KB to MB by truncating
+// division, for NVIDIA used = total - available (each in MB).
+void openGLMemoryLine(char* text, size_t size, GLVendorClass vendor, const OpenGLMemoryKB& kb);
+
 // Copies a list box line into text (at most size - 1 characters, cut when
 // longer); empty when the line does not exist.
 void readListBoxLine(HWND list, int index, char* text, size_t size);

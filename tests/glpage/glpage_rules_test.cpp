@@ -222,24 +222,36 @@ TEST(OpenGLPageRules, CapsTreeTexts) {
   EXPECT_EQ(nodes.size(), static_cast<size_t>(kGLCapsTreeNodeCount));
 }
 
-TEST(OpenGLPageRules, MemoryLine) {
+// The driver's KB figures as the page reads them, through the page's own
+// arithmetic: KB to MB truncated, NVIDIA's load as total minus available,
+// each already in MB.
+TEST(OpenGLPageRules, MemoryLineFromTheDriversFigures) {
   const struct {
+    const char* name;
     GLVendorClass vendor;
-    int total, used;
+    OpenGLMemoryKB kb;
     const char* expected;
   } cases[] = {
-      // 8,388,608 KB total, 6,291,456 KB available.
-      {GL_VENDOR_NVIDIA, 8388608 / 1024, 8388608 / 1024 - 6291456 / 1024,
+      {"NVIDIA 8 GB, 6 GB available", GL_VENDOR_NVIDIA, {8388608, 6291456, 0, 0},
        "Total GPU memory: 8192MB - GPU memory load: 2048MB"},
-      {GL_VENDOR_AMD, 4096, 0, "Total GPU memory: 4096MB - GPU memory load: N/A"},
-      {GL_VENDOR_AMD, -1 / 1024, 0, "not available"},
-      {GL_VENDOR_INTEL, 0, 0, "not available on Intel GPUs"},
-      {GL_VENDOR_OTHER, 0, 0, "not available"},
+      // 9 MB total minus 4 MB available; the load in KB would give 4.
+      {"NVIDIA, each figure truncated first", GL_VENDOR_NVIDIA, {10000, 5000, 0, 0},
+       "Total GPU memory: 9MB - GPU memory load: 5MB"},
+      {"NVIDIA, everything available", GL_VENDOR_NVIDIA, {4194304, 4194304, 0, 0},
+       "Total GPU memory: 4096MB - GPU memory load: N/A"},
+      {"NVIDIA, AMD's figures are not its own", GL_VENDOR_NVIDIA, {0, 0, 4194304, 1048576}, "not available"},
+      {"AMD 4 GB, 1.5 GB used", GL_VENDOR_AMD, {0, 0, 4194304, 1572864 + 1023},
+       "Total GPU memory: 4096MB - GPU memory load: 1536MB"},
+      {"AMD, nothing used", GL_VENDOR_AMD, {0, 0, 4194304, 0}, "Total GPU memory: 4096MB - GPU memory load: N/A"},
+      {"AMD without its WGL entry points", GL_VENDOR_AMD, {0, 0, -1024, 0}, "not available"},
+      {"AMD below one MB", GL_VENDOR_AMD, {0, 0, 1023, 0}, "not available"},
+      {"Intel", GL_VENDOR_INTEL, {8388608, 6291456, 4194304, 0}, "not available on Intel GPUs"},
+      {"other", GL_VENDOR_OTHER, {8388608, 6291456, 4194304, 0}, "not available"},
   };
   for (const auto& c : cases) {
     char text[256];
-    formatOpenGLMemoryLine(text, sizeof(text), c.vendor, c.total, c.used);
-    EXPECT_STREQ(text, c.expected);
+    openGLMemoryLine(text, sizeof(text), c.vendor, c.kb);
+    EXPECT_STREQ(text, c.expected) << c.name;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "DemoWindow.h"
+#include "HostileImages.h"
 #include "TestDriver.h"
 #include "demos/DemoContext.h"
 #include "demos/engine/EngineDemoCommon.h"
@@ -24,6 +26,8 @@
 #include "demos/engine/SoftShadowScene.h"
 #include "halvrend/Halvio.h"
 #include "halvrend/hvRenderTarget.h"
+#include "halvrend/hvMesh.h"
+#include "halvrend/hvRenderer.h"
 #include "halvrend/hvScene.h"
 #include "halvrend/hvTexture.h"
 
@@ -154,6 +158,58 @@ TEST(EngineScenes, EachSceneDrawsItsObjectOverItsBackground) {
   }
 }
 
+// The fur shells stand out of the cube by up to the fur length, so only the
+// fur puts the cube's warm colours outside the bare inner box's outline
+// (the background is blue-grey everywhere); the centre shows the cube.
+TEST(EngineScenes, FurReachesBeyondTheBareBoxOutline) {
+  std::string folder = moduleFolder();
+  EngineDemoEnv env{folder.c_str(), true};
+  Demo demo;
+  ASSERT_NE(demo.window, nullptr);
+  char error[512] = {};
+  ASSERT_TRUE(furryCubeSceneSetup(*demo.ctx, env, error, sizeof(error))) << error;
+  static_cast<hvScene*>(demo.ctx->scene)->update(0.02f);
+  furryCubeSceneDraw(*demo.ctx, 0.02f);
+
+  // The bare box's outline on screen: its corners through the box's own
+  // transform and the camera.
+  hvCamera* camera = static_cast<hvCamera*>(demo.ctx->camera);
+  hvScene* scene = static_cast<hvScene*>(demo.ctx->scene);
+  const std::string innerName = "FurMeshInner_" + std::to_string(demo.ctx->engineId);
+  hvObject* inner = nullptr;
+  for (int i = 0; i < scene->getObjectCount(); ++i)
+    if (innerName == scene->getObject(i)->getName()) inner = scene->getObject(i);
+  ASSERT_NE(inner, nullptr);
+  const hvMatrix4 toClip = camera->getProjectionMatrix() * camera->getViewMatrix() * inner->getAbsoluteTransform();
+  float left = kSize, right = 0, top = kSize, bottom = 0;
+  const float h = 79.0f / 2;
+  for (int corner = 0; corner < 8; ++corner) {
+    const hvVector4 c = toClip.transform(hvVector4(corner & 1 ? h : -h, corner & 2 ? h : -h, corner & 4 ? h : -h, 1));
+    const float x = (c.x / c.w + 1) * 0.5f * kSize, y = (1 - c.y / c.w) * 0.5f * kSize;
+    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+  }
+  ASSERT_GT(right - left, kSize / 4) << "the box fills a good part of the window";
+
+  std::vector<unsigned char> frame(kSize * kSize * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+  auto warm = [&](int x, int y) {
+    const unsigned char* p = &frame[((kSize - 1 - y) * kSize + x) * 4];
+    return p[0] > p[2]; // the background's blue is above its red everywhere
+  };
+  int beyond = 0, centre = 0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const bool outside = x < left - 1 || x > right + 1 || y < top - 1 || y > bottom + 1;
+      if (outside && warm(x, y)) ++beyond;
+      if (std::abs(x - kSize / 2) < 10 && std::abs(y - kSize / 2) < 10 && warm(x, y)) ++centre;
+    }
+  EXPECT_EQ(centre, 19 * 19) << "the cube covers the middle of the window";
+  EXPECT_GT(beyond, 1000) << "warm pixels outside the bare box's outline (" << left << ", " << top << ") - (" << right
+                         << ", " << bottom << ")";
+}
+
 TEST(EngineScenes, CelShadingColourAtTimeZeroAndTheExtraLines) {
   Demo demo;
   ASSERT_NE(demo.window, nullptr);
@@ -193,6 +249,37 @@ TEST(EngineScenes, MissingFurColourTextureFailsTheSetUpWithItsMessage) {
   EXPECT_FALSE(furryCubeSceneSetup(*old.ctx, gl1, error2, sizeof(error2)));
   EXPECT_STREQ(error2, "Fur demo requires the support of OpenGL 2.0.");
   EXPECT_EQ(old.window->getResourceCount(HV_RES_SCENE), 0);
+}
+
+// A colour texture past the texture limit, or one whose header claims
+// gigabytes, is refused like a missing one: the set-up fails with the demo's
+// message and nothing is left drawing with an unusable texture.
+TEST(EngineScenes, HostileFurColourTextureFailsTheSetUpWithItsMessage) {
+  Demo demo;
+  ASSERT_NE(demo.window, nullptr);
+  const int limit = hostile::maxTextureSide();
+  ASSERT_GT(limit, 0);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"one pixel past the limit", hostile::bmp(limit + 1, 1)},
+      {"a header claiming 60000 x 60000", hostile::jpegHeader(60000, 60000)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testdrv::TempDir dir("hostilefur");
+    CreateDirectoryA(dir.file("media").c_str(), nullptr);
+    CreateDirectoryA(dir.file("media\\textures").c_str(), nullptr);
+    ASSERT_TRUE(testdrv::writeFile(dir.file("media\\textures\\fur_color.jpg"), c.bytes));
+    const std::string folder = dir.path() + "\\";
+    EngineDemoEnv env{folder.c_str(), true};
+    Demo run;
+    ASSERT_NE(run.window, nullptr);
+    char error[256] = {};
+    EXPECT_FALSE(furryCubeSceneSetup(*run.ctx, env, error, sizeof(error)));
+    EXPECT_STREQ(error, "Could not load fur color texture. Fur Benchmark startup failed.");
+  }
 }
 
 // The frame's common parts on the simple mesh scene: overlay text in white
@@ -554,3 +641,4 @@ TEST(EngineScenes, InstancingSetUpMessages) {
   EXPECT_FALSE(geometryInstancingDemoSetup(*noRocks.ctx, EngineDemoEnv{skyFolder.c_str(), true}, error, sizeof(error)));
   EXPECT_STREQ(error, "Could not load textures.");
 }
+

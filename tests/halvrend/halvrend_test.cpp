@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "HostWindow.h"
+#include "HostileImages.h"
 #include "TestDriver.h"
 #include "halvrend/Halvio.h"
 #include "halvrend/hvCubeMap.h"
@@ -351,6 +352,84 @@ TEST_F(Engine, TexturesFromFileMemoryAndEmptyWithFloatTexels) {
   EXPECT_FLOAT_EQ(t[1], -1.0f);
   EXPECT_FLOAT_EQ(back[3], 0.0f);
   hvTexture::unbind(0);
+}
+
+// Images whose headers claim more than the context can hold as a texture are
+// refused from their header, before anything is decoded or expanded to
+// float texels: from memory, from a file, and as a cube-map cross. A whole
+// image at the limit still loads.
+TEST_F(Engine, ImagesBeyondTheTextureLimitAreRefusedFromTheirHeader) {
+  const int limit = hostile::maxTextureSide();
+  ASSERT_GT(limit, 0);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"JPEG header claiming 60000 x 60000", hostile::jpegHeader(60000, 60000)},
+      {"JPEG header one pixel past the limit", hostile::jpegHeader(limit + 1, 2)},
+      {"PNG header one pixel past the limit", hostile::pngHeader(2, limit + 1)},
+      {"Radiance header claiming 60000 x 60000", hostile::hdrHeader(60000, 60000)},
+      {"whole BMP one pixel past the limit", hostile::bmp(limit + 1, 1)},
+  };
+  testdrv::TempDir dir("hostile");
+  std::vector<std::string> traced;
+  hvTraceMgr::getInstance()->setSink(
+      [](int level, const char* text, void* user) {
+        if (level == HV_TRACE_ERROR) static_cast<std::vector<std::string>*>(user)->push_back(text);
+      },
+      &traced);
+  const int texturesBefore = window->getResourceCount(HV_RES_TEXTURE);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    traced.clear();
+    EXPECT_EQ(hvTextureMgr::createTexture2D(c.name, c.bytes.data(), c.bytes.size()), nullptr);
+    const std::string path = dir.file("image.bin");
+    ASSERT_TRUE(testdrv::writeFile(path, c.bytes));
+    EXPECT_EQ(hvTextureMgr::createTexture2D(path.c_str()), nullptr);
+    ASSERT_EQ(traced.size(), 2u);
+    for (const std::string& line : traced)
+      EXPECT_NE(line.find("larger than the texture limit"), std::string::npos) << line;
+  }
+  EXPECT_EQ(window->getResourceCount(HV_RES_TEXTURE), texturesBefore);
+
+  // A cross of faces beyond the cube-map limit, and far beyond it.
+  GLint cubeLimit = 0;
+  glGetIntegerv(GL_MAX_CUBE_MAP_TEXTURE_SIZE, &cubeLimit);
+  ASSERT_GT(cubeLimit, 0);
+  for (int face : {cubeLimit + 1, 20000}) {
+    SCOPED_TRACE(face);
+    traced.clear();
+    const std::string path = dir.file("cross.hdr");
+    ASSERT_TRUE(testdrv::writeFile(path, hostile::hdrHeader(3 * face, 4 * face)));
+    EXPECT_EQ(hvTextureMgr::loadRGBECubeMap(path.c_str()), nullptr);
+    ASSERT_EQ(traced.size(), 1u);
+    EXPECT_NE(traced[0].find("larger than the texture limit"), std::string::npos) << traced[0];
+  }
+  hvTraceMgr::getInstance()->setSink(nullptr, nullptr);
+
+  // Empty textures too: 100000 x 100000 float texels fit no process, and
+  // their size must not wrap to a small array in a 32-bit one.
+  traced.clear();
+  hvTraceMgr::getInstance()->setSink(
+      [](int level, const char* text, void* user) {
+        if (level == HV_TRACE_ERROR) static_cast<std::vector<std::string>*>(user)->push_back(text);
+      },
+      &traced);
+  EXPECT_EQ(hvTextureMgr::createTexture2D("huge", 100000, 100000), nullptr);
+  EXPECT_EQ(hvTextureMgr::createTexture2D("one past the limit", 1, limit + 1), nullptr);
+  hvTraceMgr::getInstance()->setSink(nullptr, nullptr);
+  ASSERT_EQ(traced.size(), 2u);
+  for (const std::string& line : traced)
+    EXPECT_NE(line.find("larger than the texture limit"), std::string::npos) << line;
+  EXPECT_EQ(window->getResourceCount(HV_RES_TEXTURE), texturesBefore);
+
+  const std::string atLimit = hostile::bmp(limit, 1);
+  hvTexture* wide = hvTextureMgr::createTexture2D("at the limit", atLimit.data(), atLimit.size());
+  ASSERT_NE(wide, nullptr);
+  EXPECT_EQ(wide->getWidth(), limit);
+  EXPECT_TRUE(wide->upload()) << "the driver takes it";
+  EXPECT_NEAR(wide->getTexels()[4 * (limit - 1)], 128 / 255.0f, 1e-6f);
+  EXPECT_TRUE(hvTextureMgr::killTexture(wide));
 }
 
 // ---- ownership -------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "DemoWindow.h"
+#include "HostileImages.h"
 #include "TestDriver.h"
 #include "demos/DemoContext.h"
 #include "demos/engine/HdrDofScene.h"
@@ -220,6 +221,26 @@ TEST(HdrDofScene, SetUpMessages) {
   testdrv::TempDir modelMedia("hdrmodel");
   ASSERT_TRUE(copyMedia(modelMedia, {"textures\\galileo_cross.hdr", "models\\knot.3DS"}));
   testdrv::TempDir empty("hdrnone");
+  // A cross whose header claims faces of 20000 texels, and a knot texture
+  // one pixel past the texture limit.
+  testdrv::TempDir hostileCube("hdrhostile");
+  CreateDirectoryA(hostileCube.file("media").c_str(), nullptr);
+  CreateDirectoryA(hostileCube.file("media\\textures").c_str(), nullptr);
+  ASSERT_TRUE(testdrv::writeFile(hostileCube.file("media\\textures\\galileo_cross.hdr"),
+                                 hostile::hdrHeader(3 * 20000, 4 * 20000)));
+  testdrv::TempDir hostileKnot("hdrwideknot");
+  CreateDirectoryA(hostileKnot.file("media").c_str(), nullptr);
+  CreateDirectoryA(hostileKnot.file("media\\textures").c_str(), nullptr);
+  ASSERT_TRUE(testdrv::copyFileTo(testdrv::installed("media\\textures\\galileo_cross.hdr"),
+                                  hostileKnot.file("media\\textures")));
+  int limit = 0;
+  {
+    Demo probe;
+    ASSERT_NE(probe.window, nullptr);
+    limit = hostile::maxTextureSide();
+  }
+  ASSERT_GT(limit, 0);
+  ASSERT_TRUE(testdrv::writeFile(hostileKnot.file("media\\textures\\hdr_dof_tex.jpg"), hostile::bmp(limit + 1, 1)));
   const struct {
     const char* name;
     const std::string* dir;
@@ -231,6 +252,9 @@ TEST(HdrDofScene, SetUpMessages) {
       {"no knot texture", &media.path(), true, true,
        "Could not load the knot texture media/textures/hdr_dof_tex.jpg. The knot shows the environment only."},
       {"model, no knot texture", &modelMedia.path(), true, false, "Could not load the mesh."},
+      {"cube map claiming 60000 x 80000", &hostileCube.path(), true, false, "Could not load HRD cubemap."},
+      {"knot texture past the limit", &hostileKnot.path(), true, true,
+       "Could not load the knot texture media/textures/hdr_dof_tex.jpg. The knot shows the environment only."},
   };
   ASSERT_TRUE(testdrv::copyFileTo(testdrv::installed("media\\textures\\galileo_cross.hdr"),
                                   media.file("media\\textures")));

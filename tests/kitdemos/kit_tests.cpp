@@ -14,6 +14,7 @@
 
 #include "AppState.h"
 #include "BenchmarkResult.h"
+#include "DemoDrawableSize.h"
 #include "DemoLaunch.h"
 #include "DemoLogo.h"
 #include "KitDemoFrame.h"
@@ -320,6 +321,51 @@ protected:
   TestWindow w;
   GlRenderWindow rw;
 };
+
+// The window size rule of both demo frames: the smaller of the viewport and
+// renderbuffer limits on each side; a limit not known is not checked.
+TEST(DemoDrawableSize, TheSmallerKnownLimitBoundsEachSide) {
+  const struct {
+    const char* name;
+    int width, height;
+    DrawableLimits limits;
+    bool fits;
+    const char* message;
+  } cases[] = {
+      {"at both limits", 16384, 16384, {16384, 16384, 16384}, true, ""},
+      {"one pixel wider", 16385, 600, {16384, 16384, 16384}, false,
+       "The demo window (16385 x 600) is larger than this OpenGL context can draw (at most 16384 x 16384).\n\rBye..."},
+      {"one pixel higher", 600, 16385, {16384, 16384, 16384}, false,
+       "The demo window (600 x 16385) is larger than this OpenGL context can draw (at most 16384 x 16384).\n\rBye..."},
+      {"renderbuffers smaller than the viewport", 9000, 600, {16384, 16384, 8192}, false,
+       "The demo window (9000 x 600) is larger than this OpenGL context can draw (at most 8192 x 8192).\n\rBye..."},
+      {"viewport narrower than high", 5000, 5000, {4096, 8192, 16384}, false,
+       "The demo window (5000 x 5000) is larger than this OpenGL context can draw (at most 4096 x 8192).\n\rBye..."},
+      {"no framebuffer objects", 8000, 8000, {8192, 8192, 0}, true, ""},
+      {"nothing known", 100000, 100000, {0, 0, 0}, true, ""},
+  };
+  for (const auto& c : cases) {
+    char message[256] = "unchanged";
+    EXPECT_EQ(drawableSizeFits(c.width, c.height, c.limits, message, sizeof(message)), c.fits) << c.name;
+    EXPECT_STREQ(message, c.message) << c.name;
+  }
+}
+
+// The limits read from a real context, as the frames read them.
+TEST_F(KitContext, DrawableLimitsOfTheCurrentContext) {
+  GLint viewport[2] = {}, renderbuffer = 0;
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+  const DrawableLimits limits = currentDrawableLimits();
+  EXPECT_EQ(limits.maxViewportWidth, viewport[0]);
+  EXPECT_EQ(limits.maxViewportHeight, viewport[1]);
+  EXPECT_EQ(limits.maxRenderbufferSize, renderbuffer);
+  EXPECT_GT(renderbuffer, 0);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  char message[256];
+  EXPECT_TRUE(demoWindowDrawable(64, 48, message, sizeof(message)));
+  EXPECT_FALSE(demoWindowDrawable(renderbuffer + 1, 48, message, sizeof(message)));
+}
 
 TEST_F(KitContext, ShaderErrorsAreReportedWithTheirLog) {
   GlGpuShader bad;

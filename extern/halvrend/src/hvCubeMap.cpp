@@ -5,7 +5,9 @@
 #include "hvGLCalls.h"
 #include "hvInternal.h"
 
+#include <climits>
 #include <cstring>
+#include <memory>
 
 namespace Halvio_nsp {
 
@@ -47,12 +49,8 @@ bool hvSplitCubeCross(const float* rgba, int width, int height, int& size, float
   return true;
 }
 
-hvCubeMap::hvCubeMap(const char* name, int size, const float* texels)
-    : hvResource(HV_RES_CUBE_MAP, name), m_size(size) {
-  size_t n = static_cast<size_t>(size) * size * 4 * 6;
-  m_texels = new float[n];
-  memcpy(m_texels, texels, n * sizeof(float));
-}
+hvCubeMap::hvCubeMap(const char* name, int size, float* texels)
+    : hvResource(HV_RES_CUBE_MAP, name), m_size(size), m_texels(texels) {}
 
 hvCubeMap::~hvCubeMap() {
   if (m_glId && ownerContextCurrent()) glDeleteTextures(1, &m_glId);
@@ -130,21 +128,37 @@ hvCubeMap* hvTextureMgr::loadRGBECubeMap(const char* path) {
     trace->logTrace(HV_TRACE_ERROR, "cube map \"%s\": not an RGBE image", path);
     return nullptr;
   }
+  if (!currentWindow()) {
+    trace->logTrace(HV_TRACE_ERROR, "cube map \"%s\": no current render window", path);
+    return nullptr;
+  }
+  // The cross is 3 faces wide and 4 high, each face within the context's
+  // cube-map limit.
+  GLint maxFace = 0;
+  glGetIntegerv(GL_MAX_CUBE_MAP_TEXTURE_SIZE, &maxFace);
+  const int maxSide = maxFace > 0 && maxFace <= INT_MAX / 4 ? maxFace : 0;
   hvImage image;
   std::string error;
-  if (!hvDecodeImage(bytes.data(), bytes.size(), image, error)) {
+  if (!hvDecodeImage(bytes.data(), bytes.size(), maxSide * 3, maxSide * 4, image, error)) {
     trace->logTrace(HV_TRACE_ERROR, "cube map \"%s\": %s", path, error.c_str());
     return nullptr;
   }
   int size = 0;
-  if (!hvSplitCubeCross(image.texels.data(), image.width, image.height, size, nullptr)) {
+  if (!hvSplitCubeCross(image.texels.get(), image.width, image.height, size, nullptr)) {
     trace->logTrace(HV_TRACE_ERROR, "cube map \"%s\": %d x %d is not a 3 x 4 cross of square faces", path,
                     image.width, image.height);
     return nullptr;
   }
-  std::vector<float> faces(static_cast<size_t>(size) * size * 4 * 6);
-  hvSplitCubeCross(image.texels.data(), image.width, image.height, size, faces.data());
-  hvCubeMap* cube = adoptIntoCurrent(new hvCubeMap(path, size, faces.data()), "cube map");
+  // The faces are the cube's own texels: the cross is freed before the
+  // upload, so at most two copies of the image are held at once.
+  std::unique_ptr<float[]> faces(hvAllocTexels(hvTexelFloatCount(size, static_cast<int64_t>(size) * 6)));
+  if (!faces) {
+    trace->logTrace(HV_TRACE_ERROR, "cube map \"%s\": out of memory for %d x %d faces", path, size, size);
+    return nullptr;
+  }
+  hvSplitCubeCross(image.texels.get(), image.width, image.height, size, faces.get());
+  image.texels.reset();
+  hvCubeMap* cube = adoptIntoCurrent(new hvCubeMap(path, size, faces.release()), "cube map");
   if (cube && !cube->upload()) {
     releaseLive(cube, HV_RES_CUBE_MAP);
     return nullptr;

@@ -3,6 +3,8 @@
 // image library.
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,12 +12,24 @@ namespace Halvio_nsp {
 
 struct hvImage {
   int width = 0, height = 0;
-  std::vector<float> texels; // RGBA, rows from the top; 8-bit values / 255, HDR values as they are
+  // RGBA, rows from the top; 8-bit values / 255, HDR values as they are.
+  // width × height × 4 floats, allocated with new[].
+  std::unique_ptr<float[]> texels;
 };
 
-// Decodes JPEG, PNG, BMP, TGA or Radiance HDR bytes. False with a reason in
-// error when they do not decode.
-bool hvDecodeImage(const void* bytes, size_t byteCount, hvImage& image, std::string& error);
+// Floats of a width × height RGBA float image, or 0 when the sides are not
+// positive or the image cannot be addressed in this process. Worked out in
+// 64 bits, so that a 32-bit size_t never wraps.
+size_t hvTexelFloatCount(int64_t width, int64_t height);
+// A zeroed array of count floats, or null when it cannot be had.
+float* hvAllocTexels(size_t count);
+
+// Decodes JPEG, PNG, BMP, TGA or Radiance HDR bytes. The sides are read from
+// the header first: an image wider than maxWidth or higher than maxHeight is
+// refused before anything is decoded. False with a reason in error when the
+// bytes do not decode, the image is too large, or memory runs out.
+bool hvDecodeImage(const void* bytes, size_t byteCount, int maxWidth, int maxHeight, hvImage& image,
+                   std::string& error);
 // Reads the whole file (at most 256 MiB). False when it cannot be read.
 bool hvReadFile(const char* path, std::vector<unsigned char>& bytes);
 

@@ -5,6 +5,7 @@
 #include "hvInternal.h"
 
 #include <cstring>
+#include <memory>
 
 namespace Halvio_nsp {
 
@@ -23,20 +24,40 @@ const FormatInfo kFormats[] = {
 };
 static_assert(sizeof(kFormats) / sizeof(kFormats[0]) == HV_TEXFMT_RGB32F + 1, "one row per format");
 
-hvTexture* newFromImage(const char* name, const hvImage& image) {
-  hvTexture* t = adoptIntoCurrent(new hvTexture(name, image.width, image.height), "texture");
+// Takes texture (fresh from its constructor) into the current window, or
+// frees it when its texels could not be allocated.
+hvTexture* adoptTexture(hvTexture* texture) {
+  if (!texture->getTexels()) {
+    hvTraceMgr::getInstance()->logTrace(HV_TRACE_ERROR, "texture \"%s\": out of memory for %d x %d texels",
+                                        texture->getName(), texture->getWidth(), texture->getHeight());
+    delete texture;
+    return nullptr;
+  }
+  return adoptIntoCurrent(texture, "texture");
+}
+
+// The decoded texels move into the texture: no second copy of the image.
+hvTexture* newFromImage(const char* name, hvImage& image) {
+  hvTexture* t = adoptTexture(new hvTexture(name, image.width, image.height, image.texels.release()));
   if (!t) return nullptr;
-  memcpy(t->getTexels(), image.texels.data(), image.texels.size() * sizeof(float));
   t->upload();
   return t;
 }
 
+// What this context can take as a 2-D texture, per side; 0 without a
+// current render window.
+int maxTextureSide() {
+  if (!currentWindow()) return 0;
+  GLint side = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+  return side;
+}
+
 } // namespace
 
-hvTexture::hvTexture(const char* name, int width, int height)
-    : hvResource(HV_RES_TEXTURE, name), m_width(width < 1 ? 1 : width), m_height(height < 1 ? 1 : height) {
-  m_texels = new float[static_cast<size_t>(m_width) * m_height * 4]();
-}
+hvTexture::hvTexture(const char* name, int width, int height, float* texels)
+    : hvResource(HV_RES_TEXTURE, name), m_width(width < 1 ? 1 : width), m_height(height < 1 ? 1 : height),
+      m_texels(texels ? texels : hvAllocTexels(hvTexelFloatCount(m_width, m_height))) {}
 
 hvTexture::~hvTexture() {
   if (m_glId && ownerContextCurrent()) glDeleteTextures(1, &m_glId);
@@ -94,12 +115,18 @@ bool hvTexture::upload() {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   // Texel rows are kept from the top; OpenGL's first row is the bottom one,
   // so images are sent flipped, which puts v = 0 at the image's bottom.
-  size_t row = static_cast<size_t>(m_width) * 4;
-  std::vector<float> flipped(row * m_height);
+  const size_t row = static_cast<size_t>(m_width) * 4;
+  std::unique_ptr<float[]> flipped(hvAllocTexels(hvTexelFloatCount(m_width, m_height)));
+  if (!flipped) {
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(prev));
+    hvSelectTextureUnit(static_cast<int>(prevUnit - GL_TEXTURE0));
+    hvTraceMgr::getInstance()->logTrace(HV_TRACE_ERROR, "texture \"%s\": out of memory for the upload", getName());
+    return false;
+  }
   for (int y = 0; y < m_height; ++y)
-    memcpy(&flipped[static_cast<size_t>(y) * row], m_texels + static_cast<size_t>(m_height - 1 - y) * row,
+    memcpy(flipped.get() + static_cast<size_t>(y) * row, m_texels + static_cast<size_t>(m_height - 1 - y) * row,
            row * sizeof(float));
-  glTexImage2D(GL_TEXTURE_2D, 0, f.internalFormat, m_width, m_height, 0, GL_RGBA, GL_FLOAT, flipped.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, f.internalFormat, m_width, m_height, 0, GL_RGBA, GL_FLOAT, flipped.get());
   if (!f.isFloat && gl.generateMipmap) glGenerateMipmap(GL_TEXTURE_2D);
   GLenum err = glGetError();
   m_samplingDirty = true;
@@ -151,6 +178,11 @@ void hvTexture::unbind(int unit) {
 }
 
 hvTexture* hvTextureMgr::createTexture2D(const char* path) {
+  const int maxSide = maxTextureSide();
+  if (!maxSide) {
+    hvTraceMgr::getInstance()->logTrace(HV_TRACE_ERROR, "texture \"%s\": no current render window", path ? path : "");
+    return nullptr;
+  }
   std::vector<unsigned char> bytes;
   if (!hvReadFile(path, bytes)) {
     hvTraceMgr::getInstance()->logTrace(HV_TRACE_ERROR, "texture \"%s\": file not found or unreadable",
@@ -159,7 +191,7 @@ hvTexture* hvTextureMgr::createTexture2D(const char* path) {
   }
   hvImage image;
   std::string error;
-  if (!hvDecodeImage(bytes.data(), bytes.size(), image, error)) {
+  if (!hvDecodeImage(bytes.data(), bytes.size(), maxSide, maxSide, image, error)) {
     hvTraceMgr::getInstance()->logTrace(HV_TRACE_ERROR, "texture \"%s\": %s", path, error.c_str());
     return nullptr;
   }
@@ -167,9 +199,14 @@ hvTexture* hvTextureMgr::createTexture2D(const char* path) {
 }
 
 hvTexture* hvTextureMgr::createTexture2D(const char* name, const void* bytes, size_t byteCount) {
+  const int maxSide = maxTextureSide();
+  if (!maxSide) {
+    hvTraceMgr::getInstance()->logTrace(HV_TRACE_ERROR, "texture \"%s\": no current render window", name ? name : "");
+    return nullptr;
+  }
   hvImage image;
   std::string error;
-  if (!hvDecodeImage(bytes, byteCount, image, error)) {
+  if (!hvDecodeImage(bytes, byteCount, maxSide, maxSide, image, error)) {
     hvTraceMgr::getInstance()->logTrace(HV_TRACE_ERROR, "texture \"%s\": %s", name ? name : "", error.c_str());
     return nullptr;
   }
@@ -177,7 +214,16 @@ hvTexture* hvTextureMgr::createTexture2D(const char* name, const void* bytes, si
 }
 
 hvTexture* hvTextureMgr::createTexture2D(const char* name, int width, int height) {
-  return adoptIntoCurrent(new hvTexture(name, width, height), "texture");
+  // No texture of the context can be larger; the texels would only take
+  // memory.
+  const int maxSide = maxTextureSide();
+  if (maxSide && (width > maxSide || height > maxSide)) {
+    hvTraceMgr::getInstance()->logTrace(HV_TRACE_ERROR,
+                                        "texture \"%s\": %d x %d is larger than the texture limit of %d",
+                                        name ? name : "", width, height, maxSide);
+    return nullptr;
+  }
+  return adoptTexture(new hvTexture(name, width, height));
 }
 
 bool hvTextureMgr::killTexture(hvTexture* texture) { return releaseLive(texture, HV_RES_TEXTURE); }

@@ -6,6 +6,7 @@
 #include "AppState.h"
 #include "AppUtils.h"
 #include "BenchmarkResult.h"
+#include "DemoDrawableSize.h"
 #include "DemoLaunch.h"
 #include "EngineDemoChecks.h"
 #include "EngineDemoCommon.h"
@@ -104,6 +105,7 @@ bool setUpEngineDemo(DemoContext* ctx, const EngineDemo& demo, char* error, size
     return false;
   }
   ctx->renderWindow = window;
+  if (!demoWindowDrawable(ctx->width, ctx->height, error, errorSize)) return false;
   char name[64];
   snprintf(name, sizeof(name), "Scene_%d", ctx->engineId);
   window->setName(name);

@@ -28,9 +28,9 @@ public:
   void bind(int unit);
   static void unbind(int unit);
 
-  // Internal: made by hvTextureMgr::loadRGBECubeMap only. texels: the six
-  // faces one after the other.
-  hvCubeMap(const char* name, int size, const float* texels);
+  // Internal: made by hvTextureMgr::loadRGBECubeMap only. Takes texels (the
+  // six faces one after the other, from new[]).
+  hvCubeMap(const char* name, int size, float* texels);
   ~hvCubeMap() override;
 
 private:

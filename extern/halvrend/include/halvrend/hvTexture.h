@@ -43,8 +43,10 @@ public:
   void bind(int unit);
   static void unbind(int unit);
 
-  // Internal: made by hvTextureMgr only.
-  hvTexture(const char* name, int width, int height);
+  // Internal: made by hvTextureMgr only. Takes texels (width × height × 4,
+  // from new[]) when given, else starts zeroed; without memory for them
+  // getTexels() is null and the manager gives the texture up.
+  hvTexture(const char* name, int width, int height, float* texels = nullptr);
   ~hvTexture() override;
 
 private:
@@ -67,7 +69,8 @@ public:
   static hvTexture* createTexture2D(const char* path);
   // Image file bytes in memory; null (traced) when they do not decode.
   static hvTexture* createTexture2D(const char* name, const void* bytes, size_t byteCount);
-  // An empty texture, texels (0, 0, 0, 0), not yet on the GPU.
+  // An empty texture, texels (0, 0, 0, 0), not yet on the GPU. Null (traced)
+  // when a side is beyond the context's texture limit or memory runs out.
   static hvTexture* createTexture2D(const char* name, int width, int height);
   // Frees the texture; false for a pointer that is not a live texture (one
   // already killed, or one freed with its render window).

@@ -1,0 +1,91 @@
+#pragma once
+// Image files made to attack the image decoder: headers that claim sizes no
+// texture can have, in a few bytes, and whole images one pixel past the
+// context's texture limit.
+
+#include <GL/gl.h>
+
+#include <cstdint>
+#include <string>
+
+namespace hostile {
+
+inline void be16(std::string& s, uint32_t v) {
+  s += static_cast<char>((v >> 8) & 0xFF);
+  s += static_cast<char>(v & 0xFF);
+}
+inline void be32(std::string& s, uint32_t v) {
+  be16(s, v >> 16);
+  be16(s, v & 0xFFFF);
+}
+inline void le16(std::string& s, uint32_t v) {
+  s += static_cast<char>(v & 0xFF);
+  s += static_cast<char>((v >> 8) & 0xFF);
+}
+inline void le32(std::string& s, uint32_t v) {
+  le16(s, v & 0xFFFF);
+  le16(s, v >> 16);
+}
+
+// Start of image, a baseline frame header of three components, end of
+// image: no tables, no scan.
+inline std::string jpegHeader(int width, int height) {
+  std::string s("\xFF\xD8\xFF\xC0", 4);
+  be16(s, 17);
+  s += '\x08';
+  be16(s, static_cast<uint32_t>(height));
+  be16(s, static_cast<uint32_t>(width));
+  s += '\x03';
+  for (char id = 1; id <= 3; ++id) s += std::string{id, '\x11', '\x00'};
+  s += std::string("\xFF\xD9", 2);
+  return s;
+}
+
+// The signature and the header chunk of an 8-bit RGB image, nothing more.
+inline std::string pngHeader(int width, int height) {
+  std::string s("\x89PNG\r\n\x1A\n", 8);
+  be32(s, 13);
+  s += "IHDR";
+  be32(s, static_cast<uint32_t>(width));
+  be32(s, static_cast<uint32_t>(height));
+  s += std::string("\x08\x02\x00\x00\x00", 5);
+  be32(s, 0); // the decoder does not check the CRC
+  return s;
+}
+
+// A Radiance header and a few bytes of pixels.
+inline std::string hdrHeader(int width, int height) {
+  return "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(height) + " +X " + std::to_string(width) +
+         "\n" + std::string(8, '\x80');
+}
+
+// A whole 24-bit BMP, grey, rows padded to four bytes.
+inline std::string bmp(int width, int height) {
+  const uint32_t row = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
+  const uint32_t pixels = row * static_cast<uint32_t>(height);
+  std::string s("BM");
+  le32(s, 54 + pixels);
+  le32(s, 0);
+  le32(s, 54);
+  le32(s, 40);
+  le32(s, static_cast<uint32_t>(width));
+  le32(s, static_cast<uint32_t>(height));
+  le16(s, 1);
+  le16(s, 24);
+  for (int i = 0; i < 6; ++i) le32(s, 0);
+  s += std::string(pixels, '\x80');
+  return s;
+}
+
+#ifndef GL_MAX_CUBE_MAP_TEXTURE_SIZE
+#define GL_MAX_CUBE_MAP_TEXTURE_SIZE 0x851C
+#endif
+
+// The current context's limit on a 2-D texture's side.
+inline int maxTextureSide() {
+  GLint side = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+  return side;
+}
+
+} // namespace hostile
