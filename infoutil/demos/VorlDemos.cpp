@@ -389,12 +389,28 @@ void VorlDemo::reset() {
 }
 
 std::string formatVorlBenchmarkRow(const VorlDemo& demo, int durationMs) {
-  char row[kMaxVorlBenchmarkRow + 1];
-  std::snprintf(row, sizeof(row), "%s,%s,%s,%d,%d,%s,%s,%d,%d,%d", csvField(demo.rendererModel).c_str(),
-                csvField(demo.apiVersion).c_str(), csvField(demo.id).c_str(), demo.width, demo.height,
-                csvField(demo.msaaLabel).c_str(), demo.fullscreen ? "yes" : "no", demo.avgFps, demo.frameCount,
-                durationMs);
-  return row;
+  // The row must fit kMaxVorlBenchmarkRow. Cutting the finished row could
+  // leave a quote open and shift every later column, so the texts are cut
+  // (the longest first) and quoted again until it fits.
+  std::string texts[] = {demo.rendererModel, demo.apiVersion, demo.id, demo.msaaLabel};
+  char numbers[80];
+  std::snprintf(numbers, sizeof(numbers), "%d,%d,", demo.width, demo.height);
+  const std::string size = numbers;
+  std::snprintf(numbers, sizeof(numbers), ",%s,%d,%d,%d", demo.fullscreen ? "yes" : "no", demo.avgFps,
+                demo.frameCount, durationMs);
+  const std::string tail = numbers;
+  for (;;) {
+    std::string row = csvField(texts[0]) + "," + csvField(texts[1]) + "," + csvField(texts[2]) + "," + size +
+                      csvField(texts[3]) + tail;
+    if (row.size() <= kMaxVorlBenchmarkRow) return row;
+    std::string* longest = &texts[0];
+    for (std::string& t : texts)
+      if (t.size() > longest->size()) longest = &t;
+    if (longest->empty()) return row;  // the numbers alone never come near the limit
+    // Each character cut shortens the row by at least one.
+    const size_t excess = row.size() - kMaxVorlBenchmarkRow;
+    longest->resize(longest->size() > excess ? longest->size() - excess : 0);
+  }
 }
 
 // ---- entry points ---------------------------------------------------------------
