@@ -195,6 +195,7 @@ DWORD WINAPI vorlDemoRenderThread(void* param) {
                        demo->vkGpuIndex)) {
     demo->running = 0;
     PostMessageA(demo->window, WM_CLOSE, 0, 0);
+    InterlockedDecrement(&demo->liveThreads);
     return 0;
   }
   const DWORD self = GetCurrentThreadId();
@@ -243,6 +244,7 @@ DWORD WINAPI vorlDemoRenderThread(void* param) {
   demo->running = 0;
   if (benchmarkEnded) writeVorlBenchmarkResult(demo);
   if (demo->quitWindowThread) PostThreadMessageA(demo->windowThreadId, WM_QUIT, 0, 0);
+  InterlockedDecrement(&demo->liveThreads);  // the record is not touched after this
   return 0;
 }
 
@@ -257,14 +259,19 @@ bool stopVorlDemo(VorlDemo* demo) {
 
 bool startRenderThread(VorlDemo* demo) {
   demo->stop = 0;
+  InterlockedIncrement(&demo->liveThreads);
   demo->renderThread = CreateThread(nullptr, 0, vorlDemoRenderThread, demo, 0, nullptr);
+  if (!demo->renderThread) InterlockedDecrement(&demo->liveThreads);
   return demo->renderThread != nullptr;
 }
 
 DWORD WINAPI vorlDemoWindowThread(void* param) {
   VorlDemo* demo = static_cast<VorlDemo*>(param);
   demo->windowThreadId = GetCurrentThreadId();
-  if (!createVorlDemoWindow(demo)) return 0;
+  if (!createVorlDemoWindow(demo)) {
+    InterlockedDecrement(&demo->liveThreads);
+    return 0;
+  }
   if (startRenderThread(demo)) {
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
@@ -274,6 +281,7 @@ DWORD WINAPI vorlDemoWindowThread(void* param) {
   }
   // A render thread that does not end keeps the window it draws into.
   if (stopVorlDemo(demo) || !demo->renderThread) destroyVorlDemoWindow(demo);
+  InterlockedDecrement(&demo->liveThreads);  // the record is not touched after this
   return 0;
 }
 
@@ -370,6 +378,7 @@ void VorlDemo::reset() {
   moduleInstance = GetModuleHandleA(nullptr);
   windowThreadId = 0;
   running = 0;
+  liveThreads = 0;
   width = 800;
   height = 600;
   fullscreen = 0;
@@ -443,6 +452,7 @@ bool startVorlDemoById(const char* id, int width, int height, const char* msaaLa
     gAppLog.print("unable to start demo: %s", id ? id : "");
     return false;
   }
+  if (demo->liveThreads > 0) return false;  // its last run has not ended yet
   if (demo->id.find("vk_") != std::string::npos && !checkVulkanDevice(demo, vkGpuIndex)) return false;
   applySettings(demo, width, height, msaaLabel, fullscreen ? 1 : 0, static_cast<uint32_t>(vkGpuIndex));
   if (!createVorlDemoWindow(demo)) {
@@ -455,18 +465,20 @@ bool startVorlDemoById(const char* id, int width, int height, const char* msaaLa
 bool startVorlDemo(int index, int width, int height, const char* msaaLabel, uint8_t fullscreen,
                    uint32_t vkGpuIndex) {
   VorlDemo* demo = getVorlDemo(index);
-  if (!demo) return false;
+  if (!demo || demo->liveThreads > 0) return false;
   if (demo->title.find("Vulkan") != std::string::npos &&
       !checkVulkanDevice(demo, static_cast<int>(vkGpuIndex)))
     return false;
   applySettings(demo, width, height, msaaLabel, fullscreen, vkGpuIndex);
+  InterlockedIncrement(&demo->liveThreads);
   demo->windowThread = CreateThread(nullptr, 0, vorlDemoWindowThread, demo, 0, nullptr);
+  if (!demo->windowThread) InterlockedDecrement(&demo->liveThreads);
   return demo->windowThread != nullptr;
 }
 
 bool isVorlDemoRunning() {
   for (const VorlDemo* d : vorlDemoList)
-    if (d->running) return true;
+    if (d->running || d->liveThreads > 0) return true;
   return false;
 }
 
