@@ -1,11 +1,10 @@
-// CPU and operating-system identification, and the cached CPU-speed
-// measurement.
+// CPU and operating-system identification, and the CPU speed.
 #include <cpuid.h>
-#include <x86intrin.h>
 
 #include <cstdio>
 #include <cstring>
 
+#include "CpuSpeed.h"
 #include "HardwareCaps.h"
 #include "OsNaming.h"
 
@@ -121,23 +120,8 @@ void HardwareCaps::_queryOSInfo() {
 int HardwareCaps::measureCpuSpeed() {
   if (mCpuSpeedMHz != 0)
     return mCpuSpeedMHz;
-  HANDLE thread = GetCurrentThread();
-  DWORD_PTR previous = SetThreadAffinityMask(thread, 1);
-  LARGE_INTEGER frequency, start, now;
-  QueryPerformanceFrequency(&frequency);
-  unsigned long long t0 = __rdtsc();
-  QueryPerformanceCounter(&start);
-  unsigned long long end =
-      static_cast<unsigned long long>(start.QuadPart) + static_cast<unsigned long long>(frequency.QuadPart);
-  do {
-    QueryPerformanceCounter(&now);
-  } while (static_cast<unsigned long long>(now.QuadPart) < end);
-  unsigned long long t1 = __rdtsc();
-  DWORD_PTR processMask = 0, systemMask = 0;
-  if (GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask) && processMask)
-    SetThreadAffinityMask(thread, processMask);
-  else if (previous)
-    SetThreadAffinityMask(thread, previous);
-  mCpuSpeedMHz = static_cast<int32_t>((t1 - t0) / 1000000ULL);
+  // Measured on a thread of its own (CpuSpeed.cpp), perhaps already started
+  // earlier in the program's start-up; this waits for its result.
+  mCpuSpeedMHz = getMeasuredCpuSpeed();
   return mCpuSpeedMHz;
 }

@@ -18,7 +18,10 @@
 //   - every per-GPU query (getGpu*, isGpu*, hasGpu*, updateGpu*) writes the
 //     GPU's record in place and may walk the GPU list's shared cursor, so two
 //     of them must never run at the same time on different threads;
-//   - getCpuSpeed measures (one second) on its first call and caches;
+//   - the CPU speed is measured (one second) on a thread of the library's
+//     own, started by startCpuSpeedMeasurement or the first getCpuSpeed;
+//     getCpuSpeed waits for that result and may be called from any thread.
+//     Only the measuring thread is pinned to a processor;
 //   - the "live GL" queries (getCurrentContextSamples, getNvx*, getAtiFree*,
 //     getAmd*VideoMemory, getNvShaderThreadGroupInfo) read the OpenGL context
 //     that is current on the calling thread: on the start-up thread that is
@@ -36,6 +39,9 @@ public:
   // ---- library ----
   static Probelux* getInstance();
   static void releaseInstance();
+  // Starts the CPU-speed measurement in the background, so that getCpuSpeed
+  // later finds its result; needs no start-up and may be called any time.
+  static void startCpuSpeedMeasurement();
   bool startupEx(int ignored, int x, int y, int width, int height, int glMajor, int glMinor,
                  bool debugContext);
   bool startup(int x, int y, int width, int height, int glMajor, int glMinor, bool debugContext);
@@ -83,7 +89,9 @@ public:
   int getCpuModel();
   int getCpuStepping();
   int getCpuLogicalCores();
-  int getCpuSpeed();  // MHz; the first call measures for one second
+  // MHz; waits for the measurement (one second from its start) when its
+  // result is not there yet. A result of 0 is measured again next time.
+  int getCpuSpeed();
   int getPhysicalMemoryMB();
   int getPhysicalMemoryKB();
   const char* getOsDescription();

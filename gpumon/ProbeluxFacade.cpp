@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "CpuSpeed.h"
 #include "GpuDatabase.h"
 #include "Probelux.h"
 #include "RenderWindow.h"
@@ -163,6 +164,7 @@ int Probelux::getCpuLogicalCores() {
   HardwareCaps* c = caps();
   return c ? c->mCpuLogicalCount : 0;
 }
+void Probelux::startCpuSpeedMeasurement() { beginCpuSpeedMeasurement(); }
 int Probelux::getCpuSpeed() {
   HardwareCaps* c = caps();
   return c ? c->measureCpuSpeed() : 0;

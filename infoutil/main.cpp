@@ -228,6 +228,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   gAppState.hInstance = instance;
   getAppElapsedMs(true);
   parseCommandLine(commandLine);
+  // The one-second CPU-speed measurement runs beside the whole start-up; the
+  // report waits for its result. A scene-engine demo run alone never asks.
+  if (gAppState.vorlDemoName.empty()) Probelux::startCpuSpeedMeasurement();
   openLog();
   gAppLog.print("%s %d.%d.%d.%d startup...", "Spectrine", SPECTRINE_VERSION_ARGS);
   setUpdateCheckLog(appLogLine);
@@ -251,10 +254,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     return kExitOk;
   }
 
+  Probelux::startCpuSpeedMeasurement();  // when a demo was named but did not start
   logDisplayDevices();
   if (!exporting()) showSplash();
   gAppState.updateThread = nullptr;
 
+  // OpenCL, Vulkan and the library's OpenGL start-up stay one after another:
+  // on a machine whose drivers all build on one copy of LLVM (pocl, lavapipe
+  // and llvmpipe do) each driver's first use registers LLVM's targets
+  // without a lock, and two at once can corrupt that registry. The CPU-speed
+  // measurement, which touches nothing of theirs, runs beside them.
   if (gAppState.clSupportEnabled) {
     OpenCLScanOptions options;
     options.readPlatformExtensions = gAppState.clReadPlatformExtensions != 0;
@@ -282,12 +291,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
 
   gAppState.gpuCount = static_cast<int>(plx->getNumGpus());
   logGpus(plx, gAppState.gpuCount);
-  gAppState.cpuSpeedMhz = plx->getCpuSpeed(); // measures for about one second
 
   detectCUDA(&gAppState.cudaDevices, &gAppState.cudaDeviceCount, appLogLine);
   // From here on the 3D engine's own trace log is off.
   hvTraceMgr::getInstance()->disable();
   gAppState.physXVersion = plx->getPhysXVersion();
+  // Asked as late as possible: the measurement started with the program, and
+  // everything above ran meanwhile. It logs nothing.
+  gAppState.cpuSpeedMhz = plx->getCpuSpeed();
 
   // The report is built whether or not anything is exported.
   ReportSources sources;

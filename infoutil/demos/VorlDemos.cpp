@@ -195,6 +195,7 @@ DWORD WINAPI vorlDemoRenderThread(void* param) {
                        demo->vkGpuIndex)) {
     demo->running = 0;
     PostMessageA(demo->window, WM_CLOSE, 0, 0);
+    InterlockedDecrement(&demo->liveThreads);
     return 0;
   }
   const DWORD self = GetCurrentThreadId();
@@ -243,6 +244,7 @@ DWORD WINAPI vorlDemoRenderThread(void* param) {
   demo->running = 0;
   if (benchmarkEnded) writeVorlBenchmarkResult(demo);
   if (demo->quitWindowThread) PostThreadMessageA(demo->windowThreadId, WM_QUIT, 0, 0);
+  InterlockedDecrement(&demo->liveThreads);  // the record is not touched after this
   return 0;
 }
 
@@ -257,14 +259,19 @@ bool stopVorlDemo(VorlDemo* demo) {
 
 bool startRenderThread(VorlDemo* demo) {
   demo->stop = 0;
+  InterlockedIncrement(&demo->liveThreads);
   demo->renderThread = CreateThread(nullptr, 0, vorlDemoRenderThread, demo, 0, nullptr);
+  if (!demo->renderThread) InterlockedDecrement(&demo->liveThreads);
   return demo->renderThread != nullptr;
 }
 
 DWORD WINAPI vorlDemoWindowThread(void* param) {
   VorlDemo* demo = static_cast<VorlDemo*>(param);
   demo->windowThreadId = GetCurrentThreadId();
-  if (!createVorlDemoWindow(demo)) return 0;
+  if (!createVorlDemoWindow(demo)) {
+    InterlockedDecrement(&demo->liveThreads);
+    return 0;
+  }
   if (startRenderThread(demo)) {
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
@@ -274,6 +281,7 @@ DWORD WINAPI vorlDemoWindowThread(void* param) {
   }
   // A render thread that does not end keeps the window it draws into.
   if (stopVorlDemo(demo) || !demo->renderThread) destroyVorlDemoWindow(demo);
+  InterlockedDecrement(&demo->liveThreads);  // the record is not touched after this
   return 0;
 }
 
@@ -370,6 +378,7 @@ void VorlDemo::reset() {
   moduleInstance = GetModuleHandleA(nullptr);
   windowThreadId = 0;
   running = 0;
+  liveThreads = 0;
   width = 800;
   height = 600;
   fullscreen = 0;
@@ -389,12 +398,28 @@ void VorlDemo::reset() {
 }
 
 std::string formatVorlBenchmarkRow(const VorlDemo& demo, int durationMs) {
-  char row[kMaxVorlBenchmarkRow + 1];
-  std::snprintf(row, sizeof(row), "%s,%s,%s,%d,%d,%s,%s,%d,%d,%d", csvField(demo.rendererModel).c_str(),
-                csvField(demo.apiVersion).c_str(), csvField(demo.id).c_str(), demo.width, demo.height,
-                csvField(demo.msaaLabel).c_str(), demo.fullscreen ? "yes" : "no", demo.avgFps, demo.frameCount,
-                durationMs);
-  return row;
+  // The row must fit kMaxVorlBenchmarkRow. Cutting the finished row could
+  // leave a quote open and shift every later column, so the texts are cut
+  // (the longest first) and quoted again until it fits.
+  std::string texts[] = {demo.rendererModel, demo.apiVersion, demo.id, demo.msaaLabel};
+  char numbers[80];
+  std::snprintf(numbers, sizeof(numbers), "%d,%d,", demo.width, demo.height);
+  const std::string size = numbers;
+  std::snprintf(numbers, sizeof(numbers), ",%s,%d,%d,%d", demo.fullscreen ? "yes" : "no", demo.avgFps,
+                demo.frameCount, durationMs);
+  const std::string tail = numbers;
+  for (;;) {
+    std::string row = csvField(texts[0]) + "," + csvField(texts[1]) + "," + csvField(texts[2]) + "," + size +
+                      csvField(texts[3]) + tail;
+    if (row.size() <= kMaxVorlBenchmarkRow) return row;
+    std::string* longest = &texts[0];
+    for (std::string& t : texts)
+      if (t.size() > longest->size()) longest = &t;
+    if (longest->empty()) return row;  // the numbers alone never come near the limit
+    // Each character cut shortens the row by at least one.
+    const size_t excess = row.size() - kMaxVorlBenchmarkRow;
+    longest->resize(longest->size() > excess ? longest->size() - excess : 0);
+  }
 }
 
 // ---- entry points ---------------------------------------------------------------
@@ -427,6 +452,7 @@ bool startVorlDemoById(const char* id, int width, int height, const char* msaaLa
     gAppLog.print("unable to start demo: %s", id ? id : "");
     return false;
   }
+  if (demo->liveThreads > 0) return false;  // its last run has not ended yet
   if (demo->id.find("vk_") != std::string::npos && !checkVulkanDevice(demo, vkGpuIndex)) return false;
   applySettings(demo, width, height, msaaLabel, fullscreen ? 1 : 0, static_cast<uint32_t>(vkGpuIndex));
   if (!createVorlDemoWindow(demo)) {
@@ -439,18 +465,20 @@ bool startVorlDemoById(const char* id, int width, int height, const char* msaaLa
 bool startVorlDemo(int index, int width, int height, const char* msaaLabel, uint8_t fullscreen,
                    uint32_t vkGpuIndex) {
   VorlDemo* demo = getVorlDemo(index);
-  if (!demo) return false;
+  if (!demo || demo->liveThreads > 0) return false;
   if (demo->title.find("Vulkan") != std::string::npos &&
       !checkVulkanDevice(demo, static_cast<int>(vkGpuIndex)))
     return false;
   applySettings(demo, width, height, msaaLabel, fullscreen, vkGpuIndex);
+  InterlockedIncrement(&demo->liveThreads);
   demo->windowThread = CreateThread(nullptr, 0, vorlDemoWindowThread, demo, 0, nullptr);
+  if (!demo->windowThread) InterlockedDecrement(&demo->liveThreads);
   return demo->windowThread != nullptr;
 }
 
 bool isVorlDemoRunning() {
   for (const VorlDemo* d : vorlDemoList)
-    if (d->running) return true;
+    if (d->running || d->liveThreads > 0) return true;
   return false;
 }
 

@@ -23,6 +23,10 @@ struct VorlDemo {
   std::string id;
   std::string label;
   volatile uint8_t running;   // set by the render thread while the demo runs
+  // Threads of this run that still use the record: counted by their starter
+  // before they exist, given back as each one's last step. A run is over
+  // only at 0, so no start can reset the record while one of them works.
+  volatile LONG liveThreads;
   HWND window;
   HINSTANCE moduleInstance;
   DWORD windowThreadId;       // owns the window and runs its message loop

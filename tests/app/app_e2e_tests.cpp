@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -75,6 +77,69 @@ TEST(SpectrineRun, UnattendedExportGoesThroughStartupAndShutdown) {
   EXPECT_FALSE(contains(log, "Spectrine startup ok.")) << "the main dialog must not open";
   // The display devices are logged; Wine has one.
   EXPECT_TRUE(contains(log, "- DEV 0 - DeviceString: Wine Adapter"));
+}
+
+// Start-up steps in their order, each known by the lines it logs.
+struct LogStep {
+  const char* name;
+  const char* pattern;
+};
+const LogStep kLogSteps[] = {
+    {"start", R"(^Spectrine 1\.44\.0\.0 startup\.\.\.$)"},
+    {"host SDK", R"(^\[VORS\] - (?!.*terminated))"},
+    {"display devices", R"(^- DEV \d+ - )"},
+    {"OpenCL", R"(^(Found \d+ OpenCL-capable |CL_PLATFORM_|- CL_DEVICE_|    CL_DEVICE_|    - (bus|device) => |Could not find OpenCL\.dll))"},
+    {"Vulkan", R"(^(Vulkan - |       - ))"},
+    {"GPUs", R"(^(- Device ID string |- Display device string |Detected graphics cards|- GPU \d+: |----> ))"},
+    {"CUDA", R"(^(Could not find nvcuda\.dll\.|Found \d+ CUDA-capable|CUDA device |\tCU_DEVICE_))"},
+    {"shutdown", R"(^(\[VORS\] - .*terminated|Spectrine 1\.44\.0\.0 shutdown\.\.\.|Spectrine shutdown ok\.)$)"},
+};
+
+// The number after a label in a report line, -1 when the line is missing.
+int reportNumber(const std::string& text, const std::string& label) {
+  size_t at = text.find(label);
+  if (at == std::string::npos) return -1;
+  return std::atoi(text.c_str() + at + label.size());
+}
+
+TEST(SpectrineRun, ExportLogsEachStartupStepWholeAndInOrderAndReportsTheMeasuredCpuSpeed) {
+  Installed app;
+  testdrv::RunResult r = testdrv::run(
+      app.exe, "/exp_txt_report /exp_xml_report /append_timestamp_to_report=0", app.dir.path(), 60000);
+  ASSERT_TRUE(r.finished) << "no dialog may wait in an export run";
+  ASSERT_EQ(r.exitCode, 0u) << r.output;
+
+  // Every line belongs to one step, and the steps never go back: a step that
+  // ran beside another cannot have its lines mixed into the other's.
+  auto log = checkLog(app.logPath());
+  const size_t stepCount = sizeof(kLogSteps) / sizeof(kLogSteps[0]);
+  std::vector<std::regex> patterns;
+  for (const LogStep& step : kLogSteps) patterns.emplace_back(step.pattern);
+  std::vector<int> seen(stepCount, 0);
+  size_t current = 0;
+  for (const std::string& line : log) {
+    size_t step = stepCount;
+    for (size_t i = 0; i < stepCount && step == stepCount; ++i)
+      if (std::regex_search(line, patterns[i])) step = i;
+    ASSERT_NE(step, stepCount) << "a line of no known step: " << line;
+    EXPECT_GE(step, current) << kLogSteps[step].name << " after " << kLogSteps[current].name
+                             << ": " << line;
+    current = std::max(current, step);
+    ++seen[step];
+  }
+  for (size_t i = 0; i < stepCount; ++i) {
+    if (std::string(kLogSteps[i].name) != "host SDK") {
+      EXPECT_GT(seen[i], 0) << kLogSteps[i].name;
+    }
+  }
+
+  // The report waited for the measurement: a real speed, the same in both.
+  const std::string txt = testdrv::readFile(app.dir.file("_report.txt"));
+  const std::string xml = testdrv::readFile(app.dir.file("_report.xml"));
+  const int mhz = reportNumber(txt, "- CPU Core Speed: ");
+  EXPECT_GT(mhz, 100) << "measured speed missing from the text report";
+  EXPECT_LT(mhz, 20000);
+  EXPECT_EQ(reportNumber(xml, "core_speed_mhz=\""), mhz);
 }
 
 TEST(SpectrineRun, ExportWritesBothFilesAndAFailedExportEndsWithAnError) {

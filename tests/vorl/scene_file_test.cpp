@@ -96,3 +96,49 @@ TEST(SceneFile, FilesAreReadWhole) {
   EXPECT_FALSE(vors::loadSceneFile("Z:\\no\\such\\scene.xml", s, error));
   EXPECT_EQ(error, "cannot open the scene file");
 }
+
+TEST(SceneFile, VersionsMustBeMajorDotMinorAndNumbersFinite) {
+  const struct {
+    const char* version;  // gl_version
+    const char* value;    // the value of a parameter
+    int major, minor;     // 0 when refused
+    const char* reason;
+  } cases[] = {
+      {"4.5", "0.5", 4, 5, nullptr},
+      {"3.2", "-1e3", 3, 2, nullptr},
+      {"1.1", "nancy", 1, 1, nullptr},  // a text that begins like a number
+      {"3.10", "1", 0, 0, "is not a version"},
+      {"4.5x", "1", 0, 0, "is not a version"},
+      {"4.5.1", "1", 0, 0, "is not a version"},
+      {" 4.5", "1", 0, 0, "is not a version"},
+      {"04.5", "1", 0, 0, "is not a version"},
+      {"4.", "1", 0, 0, "is not a version"},
+      {".5", "1", 0, 0, "is not a version"},
+      {"4.5", "nan", 0, 0, "is not a finite number"},
+      {"4.5", "inf", 0, 0, "is not a finite number"},
+      {"4.5", "-Infinity", 0, 0, "is not a finite number"},
+      {"4.5", "1e999", 0, 0, "is not a finite number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.version) + " / " + c.value);
+    const std::string xml = std::string("<vorl_scene renderer=\"gl\" gl_version=\"") + c.version +
+                            "\"><effect name=\"x\"><param name=\"spin\" value=\"" + c.value +
+                            "\"/></effect></vorl_scene>";
+    SceneDesc s;
+    std::string error;
+    const bool ok = vors::parseScene(xml, s, error);
+    if (!c.reason) {
+      ASSERT_TRUE(ok) << error;
+      EXPECT_EQ(s.glMajor, c.major);
+      EXPECT_EQ(s.glMinor, c.minor);
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+  }
+  // What reads only partly as a number never gives more than the fallback.
+  SceneDesc s;
+  s.params = {{"big", "1e999x"}, {"nan", "nan(1)x"}};
+  EXPECT_FLOAT_EQ(s.number("big", 2.0f), 2.0f);
+  EXPECT_FLOAT_EQ(s.number("nan", 3.0f), 3.0f);
+}

@@ -106,4 +106,28 @@ TEST_F(VorlRunner, ClosingTheWindowEndsTheDemoAndItCanStartAgain) {
   }
 }
 
+TEST_F(VorlRunner, ARunCountsAsRunningFromItsStartUntilBothThreadsAreDone) {
+  const int index = indexOf("gl11_triangle");
+  ASSERT_GE(index, 0);
+  VorlDemo* demo = getVorlDemo(index);
+  ASSERT_TRUE(startVorlDemo(index, 200, 150, "Off", 0, 0));
+  // Before its threads have made the window or drawn anything.
+  EXPECT_TRUE(isVorlDemoRunning()) << "running from the start";
+  EXPECT_FALSE(startVorlDemo(index, 200, 150, "Off", 0, 0)) << "a second start resets a live record";
+  ASSERT_TRUE(waitFor([&] { return demo->running && demo->frameCount > 0 && demo->window; }, 30000));
+
+  HWND wnd = demo->window;
+  HANDLE windowThread = demo->windowThread;
+  PostMessageA(wnd, WM_CLOSE, 0, 0);
+  const DWORD start = GetTickCount();
+  while (isVorlDemoRunning()) ASSERT_LT(GetTickCount() - start, 20000u) << "the run never ends";
+  // Over means over: the window thread has destroyed its window and closed
+  // the render thread's handle, and touches the record no more.
+  EXPECT_FALSE(IsWindow(wnd)) << "the window thread still works";
+  EXPECT_EQ(demo->renderThread, nullptr) << "the window thread still works";
+  EXPECT_EQ(WaitForSingleObject(windowThread, 5000), WAIT_OBJECT_0);
+  ASSERT_TRUE(startVorlDemo(index, 200, 150, "Off", 0, 0)) << "and it can start again";
+  ASSERT_TRUE(waitFor([&] { return demo->frameCount > 0; }, 30000));
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,8 +75,27 @@ bool readTag(const std::string& s, size_t& i, Tag& tag, std::string& error) {
   return false;
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// "major.minor" and nothing else: a major of one or two digits without a
+// leading zero, a minor of one digit, so that major * 10 + minor ranks
+// versions ("3.10" would rank above "4.0").
 bool readVersion(const std::string& text, int& major, int& minor) {
-  return std::sscanf(text.c_str(), "%d.%d", &major, &minor) == 2 && major > 0 && minor >= 0;
+  const size_t dot = text.find('.');
+  if (dot == std::string::npos || dot < 1 || dot > 2 || text.size() != dot + 2) return false;
+  if (text[0] == '0' || !isDigit(text[0]) || (dot == 2 && !isDigit(text[1])) || !isDigit(text[dot + 1]))
+    return false;
+  major = std::atoi(text.c_str());
+  minor = text[dot + 1] - '0';
+  return true;
+}
+
+// A value that reads whole as a number that is not finite ("nan", "inf",
+// "1e999"): the effects' clamps let such a value through.
+bool isNonFiniteNumber(const std::string& text) {
+  char* end = nullptr;
+  const float v = std::strtof(text.c_str(), &end);
+  return end != text.c_str() && *end == '\0' && !std::isfinite(v);
 }
 
 } // namespace
@@ -85,7 +105,7 @@ float SceneDesc::number(const char* name, float fallback) const {
     if (p.first == name) {
       char* end = nullptr;
       float v = std::strtof(p.second.c_str(), &end);
-      return end != p.second.c_str() ? v : fallback;
+      return end != p.second.c_str() && std::isfinite(v) ? v : fallback;
     }
   return fallback;
 }
@@ -135,7 +155,7 @@ bool parseScene(const std::string& xml, SceneDesc& scene, std::string& error) {
       if (const std::string* r = tag.attr("renderer")) scene.renderer = *r;
       if (const std::string* v = tag.attr("gl_version")) {
         if (!readVersion(*v, scene.glMajor, scene.glMinor)) {
-          error = "gl_version \"" + *v + "\" is not a version";
+          error = "gl_version \"" + *v + "\" is not a version (major.minor, one digit after the dot)";
           return false;
         }
       }
@@ -165,6 +185,10 @@ bool parseScene(const std::string& xml, SceneDesc& scene, std::string& error) {
       const std::string* value = tag.attr("value");
       if (!inEffect || !name || !value) {
         error = "<param> needs a name and a value inside <effect>";
+        return false;
+      }
+      if (isNonFiniteNumber(*value)) {
+        error = "<param> " + *name + " = \"" + *value + "\" is not a finite number";
         return false;
       }
       scene.params.emplace_back(*name, *value);

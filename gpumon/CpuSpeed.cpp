@@ -1,0 +1,114 @@
+// The CPU-speed measurement on a thread of its own, and its process-wide
+// result.
+#include "CpuSpeed.h"
+
+#include <x86intrin.h>
+
+#include <windows.h>
+
+namespace {
+
+// Plain data with static initialisers: a measuring thread that is still
+// running while the process exits finds it whole.
+struct CpuSpeedState {
+  SRWLOCK lock;
+  CONDITION_VARIABLE done;
+  CpuSpeedProbe probe;
+  bool running;
+  bool haveResult;
+  bool zeroHandedOut;  // the last result was 0 and a request has returned it
+  int32_t resultMHz;
+};
+
+CpuSpeedState gCpuSpeed = {SRWLOCK_INIT, CONDITION_VARIABLE_INIT, nullptr, false, false, false, 0};
+
+DWORD WINAPI cpuSpeedThread(void*) {
+  CpuSpeedProbe probe = gCpuSpeed.probe ? gCpuSpeed.probe : measureCpuSpeedOnThisThread;
+  const int32_t mhz = probe();
+  AcquireSRWLockExclusive(&gCpuSpeed.lock);
+  gCpuSpeed.resultMHz = mhz;
+  gCpuSpeed.haveResult = true;
+  gCpuSpeed.zeroHandedOut = false;
+  gCpuSpeed.running = false;
+  ReleaseSRWLockExclusive(&gCpuSpeed.lock);
+  WakeAllConditionVariable(&gCpuSpeed.done);
+  return 0;
+}
+
+// With the lock held: a measurement is wanted when none runs and there is no
+// result that may still be handed out.
+bool needsMeasurement() {
+  if (gCpuSpeed.running)
+    return false;
+  return !gCpuSpeed.haveResult || (gCpuSpeed.resultMHz == 0 && gCpuSpeed.zeroHandedOut);
+}
+
+// With the lock held. False when no thread could be made.
+bool startThread() {
+  HANDLE thread = CreateThread(nullptr, 0, cpuSpeedThread, nullptr, 0, nullptr);
+  if (!thread)
+    return false;
+  gCpuSpeed.running = true;
+  CloseHandle(thread);
+  return true;
+}
+
+}  // namespace
+
+int32_t __cdecl measureCpuSpeedOnThisThread() {
+  HANDLE thread = GetCurrentThread();
+  const DWORD_PTR previous = SetThreadAffinityMask(thread, 1);
+  LARGE_INTEGER frequency, start, now;
+  QueryPerformanceFrequency(&frequency);
+  const unsigned long long t0 = __rdtsc();
+  QueryPerformanceCounter(&start);
+  const unsigned long long end = static_cast<unsigned long long>(start.QuadPart) +
+                                 static_cast<unsigned long long>(frequency.QuadPart);
+  do {
+    QueryPerformanceCounter(&now);
+  } while (static_cast<unsigned long long>(now.QuadPart) < end);
+  const unsigned long long t1 = __rdtsc();
+  if (previous)
+    SetThreadAffinityMask(thread, previous);
+  return static_cast<int32_t>((t1 - t0) / 1000000ULL);
+}
+
+void beginCpuSpeedMeasurement() {
+  AcquireSRWLockExclusive(&gCpuSpeed.lock);
+  if (needsMeasurement())
+    startThread();
+  ReleaseSRWLockExclusive(&gCpuSpeed.lock);
+}
+
+int32_t getMeasuredCpuSpeed() {
+  AcquireSRWLockExclusive(&gCpuSpeed.lock);
+  if (needsMeasurement() && !startThread()) {
+    // No thread to be had: measure here, as the only way to an answer.
+    CpuSpeedProbe probe = gCpuSpeed.probe ? gCpuSpeed.probe : measureCpuSpeedOnThisThread;
+    gCpuSpeed.running = true;
+    ReleaseSRWLockExclusive(&gCpuSpeed.lock);
+    const int32_t mhz = probe();
+    AcquireSRWLockExclusive(&gCpuSpeed.lock);
+    gCpuSpeed.resultMHz = mhz;
+    gCpuSpeed.haveResult = true;
+    gCpuSpeed.zeroHandedOut = false;
+    gCpuSpeed.running = false;
+    WakeAllConditionVariable(&gCpuSpeed.done);
+  }
+  while (gCpuSpeed.running)
+    SleepConditionVariableSRW(&gCpuSpeed.done, &gCpuSpeed.lock, INFINITE, 0);
+  const int32_t mhz = gCpuSpeed.resultMHz;
+  if (mhz == 0)
+    gCpuSpeed.zeroHandedOut = true;
+  ReleaseSRWLockExclusive(&gCpuSpeed.lock);
+  return mhz;
+}
+
+void setCpuSpeedProbe(CpuSpeedProbe probe) {
+  AcquireSRWLockExclusive(&gCpuSpeed.lock);
+  gCpuSpeed.probe = probe;
+  gCpuSpeed.haveResult = false;
+  gCpuSpeed.zeroHandedOut = false;
+  gCpuSpeed.resultMHz = 0;
+  ReleaseSRWLockExclusive(&gCpuSpeed.lock);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The CPU-speed measurement: one second of busy waiting that counts the
+// time-stamp counter against the performance counter. It runs on a thread of
+// its own, so that a program can start it early and go on with its start-up;
+// only that thread is ever pinned to a processor. The result is kept for the
+// whole process.
+//
+// beginCpuSpeedMeasurement starts it (nothing when it runs or has a result);
+// getMeasuredCpuSpeed returns the result, waiting for a measurement that
+// still runs, and starts one first when there is none. A measurement that
+// gave 0 is handed out once; the next request measures again.
+#include <cstdint>
+
+// Measures on the calling thread: pins it to the first processor for one
+// second and gives it its earlier affinity back. MHz.
+typedef int32_t(__cdecl* CpuSpeedProbe)();
+int32_t __cdecl measureCpuSpeedOnThisThread();
+
+void beginCpuSpeedMeasurement();
+int32_t getMeasuredCpuSpeed();  // MHz
+
+// Tests: the measurement that the thread runs (null: the real one). Forgets
+// the result; call only while no measurement runs.
+void setCpuSpeedProbe(CpuSpeedProbe probe);
