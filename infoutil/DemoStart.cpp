@@ -1,7 +1,7 @@
 #include "DemoStart.h"
 
 #include "demos/DemoLaunch.h"
-#include "demos/KitDemoFrame.h"
+#include "demos/kit/KitDemoFrame.h"
 #include "demos/engine/EngineDemoFrame.h"
 
 namespace {

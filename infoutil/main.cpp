@@ -21,7 +21,7 @@
 #include "Probelux.h"
 #include "Report.h"
 #include "SpectrineUpdate.h"
-#include "demos/VorlDemos.h"
+#include "demos/vorl/VorlDemos.h"
 #include "VulkanCollector.h"
 #include "pages/GLExtensionTable.h"
 #include "halvrend/Halvio.h"

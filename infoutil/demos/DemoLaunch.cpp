@@ -8,7 +8,7 @@
 #include "AppState.h"
 #include "AppUtils.h"
 #include "BenchmarkResult.h"
-#include "ClDemoFrame.h"
+#include "opencl/ClDemoFrame.h"
 #include "Probelux.h"
 #include "demos/DemoContext.h"
 #include "halvrend/hvUtils.h"

@@ -22,7 +22,7 @@
 #include "SpectrineUpdate.h"
 #include "VersionCheck.h"
 #include "demos/DemoLaunch.h"
-#include "demos/VorlDemos.h"
+#include "demos/vorl/VorlDemos.h"
 #include "spectrine_page_opencl_res.h"
 #include "spectrine_res.h"
 #include "version.h"

@@ -15,10 +15,10 @@
 
 #include <GL/glew.h>
 
-#include "ClDemoFrame.h"
+#include "opencl/ClDemoFrame.h"
 #include "OpenCLCollector.h"
 #include "TestDriver.h"
-#include "cl_kernels.h"
+#include "opencl/cl_kernels.h"
 #include "kit/GlRenderWindow.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "DemoDrawableSize.h"
 #include "DemoLaunch.h"
 #include "DemoLogo.h"
-#include "KitDemoFrame.h"
+#include "kit/KitDemoFrame.h"
 #include "Probelux.h"
 #include "RenderWindow.h"
 #include "TestDriver.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "demos/VorlDemos.h"
+#include "demos/vorl/VorlDemos.h"
 
 namespace {
 

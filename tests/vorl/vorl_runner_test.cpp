@@ -8,7 +8,7 @@
 #include <windows.h>
 
 #include "AppState.h"
-#include "demos/VorlDemos.h"
+#include "demos/vorl/VorlDemos.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "AppLog.h"
 #include "AppState.h"
 #include "AppUtils.h"
-#include "ClDemoFrame.h"
-#include "cl_kernels.h"
+#include "opencl/ClDemoFrame.h"
+#include "opencl/cl_kernels.h"
 #include "demos/DemoContext.h"
 
 namespace {

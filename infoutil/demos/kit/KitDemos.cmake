@@ -8,7 +8,7 @@ set(kit_shader_files)
 foreach(shader logo.vert logo.frag triangle.vert triangle.frag torus.vert torus.frag
                tess.vert tess.tesc tess.tese tess.frag)
   string(REPLACE "." "_" name ${shader})
-  list(APPEND kit_shader_files ${name}=${KIT_DEMOS_DIR}/shaders/${shader})
+  list(APPEND kit_shader_files ${name}=${KIT_DEMOS_DIR}/kit/shaders/${shader})
 endforeach()
 embed_files(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/kit_shaders.cpp NAMESPACE kitshaders FILES ${kit_shader_files})
 embed_files(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/demo_logo.cpp NAMESPACE demomedia
@@ -22,10 +22,10 @@ target_sources(spectrine_core PRIVATE
   ${KIT_DEMOS_DIR}/kit/GlTexture.cpp
   ${KIT_DEMOS_DIR}/kit/KitImage.cpp
   ${KIT_DEMOS_DIR}/DemoLogo.cpp
-  ${KIT_DEMOS_DIR}/KitDemoFrame.cpp
-  ${KIT_DEMOS_DIR}/TessellationDemo.cpp
-  ${KIT_DEMOS_DIR}/TorusDemo.cpp
-  ${KIT_DEMOS_DIR}/TriangleDemo.cpp
+  ${KIT_DEMOS_DIR}/kit/KitDemoFrame.cpp
+  ${KIT_DEMOS_DIR}/kit/TessellationDemo.cpp
+  ${KIT_DEMOS_DIR}/kit/TorusDemo.cpp
+  ${KIT_DEMOS_DIR}/kit/TriangleDemo.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/kit_shaders.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/demo_logo.cpp
 )

@@ -11,9 +11,9 @@
 #include "AppLog.h"
 #include "AppState.h"
 #include "AppUtils.h"
-#include "ClDemoFrame.h"
+#include "opencl/ClDemoFrame.h"
 #include "demos/DemoContext.h"
-#include "cl_kernels.h"
+#include "opencl/cl_kernels.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "KitDemoFrame.h"
+#include "kit/KitDemoFrame.h"
 
 #include <GL/glew.h>
 
@@ -15,7 +15,7 @@
 #include "demos/DemoContext.h"
 #include "kit/GlMesh.h"
 #include "kit/GlTexture.h"
-#include "kit_shaders.h"
+#include "kit/kit_shaders.h"
 
 namespace {
 

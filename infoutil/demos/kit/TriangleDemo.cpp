@@ -2,9 +2,9 @@
 // corners, smoothly interpolated.
 #include <GL/glew.h>
 
-#include "KitDemoFrame.h"
+#include "kit/KitDemoFrame.h"
 #include "kit/GlMesh.h"
-#include "kit_shaders.h"
+#include "kit/kit_shaders.h"
 
 namespace {
 

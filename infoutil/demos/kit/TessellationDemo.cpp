@@ -7,11 +7,11 @@
 
 #include "AppState.h"
 #include "AppUtils.h"
-#include "KitDemoFrame.h"
+#include "kit/KitDemoFrame.h"
 #include "demos/DemoContext.h"
 #include "halvrend/hvUtils.h"
 #include "kit/GlMesh.h"
-#include "kit_shaders.h"
+#include "kit/kit_shaders.h"
 
 namespace {
 

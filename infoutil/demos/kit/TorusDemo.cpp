@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "AppState.h"
-#include "KitDemoFrame.h"
+#include "kit/KitDemoFrame.h"
 #include "kit/GlMesh.h"
-#include "kit_shaders.h"
+#include "kit/kit_shaders.h"
 
 namespace {
 

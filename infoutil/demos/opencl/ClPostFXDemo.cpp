@@ -5,8 +5,8 @@
 
 #include "AppState.h"
 #include "AppUtils.h"
-#include "ClDemoFrame.h"
-#include "cl_kernels.h"
+#include "opencl/ClDemoFrame.h"
+#include "opencl/cl_kernels.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "AppState.h"
 #include "AppUtils.h"
-#include "ClDemoFrame.h"
+#include "opencl/ClDemoFrame.h"
 
 namespace {
 

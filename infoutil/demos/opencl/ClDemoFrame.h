@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "KitDemoFrame.h"
+#include "kit/KitDemoFrame.h"
 #include "kit/GlMesh.h"
 
 struct OpenCLInventory;

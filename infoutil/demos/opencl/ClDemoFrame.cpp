@@ -1,4 +1,4 @@
-#include "ClDemoFrame.h"
+#include "opencl/ClDemoFrame.h"
 
 #include <GL/glew.h>
 
@@ -13,7 +13,7 @@
 #include "OpenCLCollector.h"
 #include "OpenCLLoader.h"
 #include "demos/DemoContext.h"
-#include "kit_shaders.h"
+#include "kit/kit_shaders.h"
 
 const char kJuliaKernelFile[] = "media/qjulia_kernel.cl";
 

@@ -1,4 +1,4 @@
-#include "VorlDemos.h"
+#include "vorl/VorlDemos.h"
 
 #include <share.h>
 
