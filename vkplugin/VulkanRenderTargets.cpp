@@ -781,6 +781,7 @@ bool VulkanPLugin::render_target_lend(vorc::TextureData* texture, vorc::GpuRende
   if (std::find(rec->ctx->textures.begin(), rec->ctx->textures.end(), texture) ==
       rec->ctx->textures.end())
     rec->ctx->textures.push_back(texture);
+  texture->renderer = this;
   if (std::find(rec->borrowers.begin(), rec->borrowers.end(), texture) == rec->borrowers.end())
     rec->borrowers.push_back(texture);
   texture->set_loaded_in_gpu_memory_state(true);

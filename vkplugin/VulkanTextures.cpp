@@ -180,6 +180,7 @@ void VulkanPLugin::texture_release(VulkanGpuContext* ctx, vorc::TextureData* tex
     lender->borrowers.erase(
         std::remove(lender->borrowers.begin(), lender->borrowers.end(), texture),
         lender->borrowers.end());
+  texture->renderer = nullptr;
   rec->lender = nullptr;
   rec->own_view = false;
   rec->mapped = nullptr;
@@ -215,6 +216,7 @@ VulkanTexture* VulkanPLugin::texture_record_fresh(VulkanGpuContext* ctx,
   rec->id = vorc::utils::gen_id();
   register_gpu_resource_id(rec->id, ctx);
   ctx->textures.push_back(texture);
+  texture->renderer = this;
   return rec;
 }
 

@@ -23,7 +23,10 @@ int pixel_format_size(int format) {
 }
 
 TextureData::TextureData() : m_id(utils::gen_id()) {}
-TextureData::~TextureData() = default;
+TextureData::~TextureData() {
+  // Still loaded on a GPU: the renderer unloads it (and forgets it) first.
+  if (renderer && renderer_data) renderer->texture_unload(this);
+}
 
 bool TextureData::create_2d(int width, int height, int pixelFormat, const void* pixels) {
   if (!create_2d_array(width, height, 1, pixelFormat, pixels)) return false;

@@ -147,7 +147,10 @@ GpuCommandList::GpuCommandList() : m_id(utils::gen_id()) {}
 GpuCommandList::~GpuCommandList() = default;
 
 GpuBuffer::GpuBuffer() : m_id(utils::gen_id()) {}
-GpuBuffer::~GpuBuffer() = default;
+GpuBuffer::~GpuBuffer() {
+  // Still on a GPU's list: the renderer takes it off before it goes.
+  if (renderer) renderer->gpu_buffer_kill(this);
+}
 
 TextureSampler::TextureSampler() : m_id(utils::gen_id()) {}
 TextureSampler::~TextureSampler() = default;

@@ -95,6 +95,9 @@ public:
   Image image;
   std::vector<unsigned char> read_back;
   void* renderer_data = nullptr;   // the renderer's record of this texture
+  // The renderer whose GPU lists this texture while it is loaded there. A
+  // texture deleted before texture_unload has that renderer unload it first.
+  Renderer* renderer = nullptr;
 
 private:
   int m_id;
