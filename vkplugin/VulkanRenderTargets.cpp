@@ -8,6 +8,7 @@
 #include "VulkanPLugin.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -617,6 +618,9 @@ static bool read_pixels(VulkanGpuContext* ctx, vorc::GpuRenderTarget* rt, unsign
   const VkSubresourceLayout layout = mappable_layout(ctx, rec);
   const uint32_t texel = texel_size(rec->color_format);
   const size_t width = static_cast<size_t>(rt->width), height = static_cast<size_t>(rt->height);
+  // The destination holds width x height texels of outSize bytes: a count
+  // that does not fit size_t (32-bit builds) is refused before it wraps.
+  if (uint64_t(width) * uint64_t(height) * outSize > SIZE_MAX) return false;
   const VkDeviceSize last = layout.offset + (height - 1) * layout.rowPitch + width * texel;
   if (layout.rowPitch < width * texel || last > rec->colors[0].mappable_size) return false;
   const uint32_t n = std::min(texel, outSize);
