@@ -161,6 +161,15 @@ TEST(CoreFontCheck, BrokenFontsAreRefusedWithTheirReason) {
          f.put16(g + 10 + 2 * contours, 0xFFFF);
        },
        "a glyph's outline runs past its end"},
+      {"a map to glyphs past the glyph count", [](FontBytes& f) { f.put16(f.table("maxp") + 4, 3); },
+       "the character map names a glyph the font lacks"},
+      {"contours out of order",
+       [a](FontBytes& f) {
+         const size_t g = f.outline(a);
+         ASSERT_GE(f.u16(g), 2u) << "A has two contours";
+         f.put16(g + 10, f.u16(g + 12)); // the first ends where the second does
+       },
+       "a glyph's contours are out of order"},
       {"a composite glyph made of itself",
        [a](FontBytes& f) {
          const size_t g = f.outline(a);

@@ -90,6 +90,9 @@ public:
     for (int c = firstChar; c < firstChar + charCount; ++c) {
       const uint32_t g = glyph_of(uint32_t(c));
       if (!r.ok()) return "the character map points past the end";
+      // The baker reads the metrics of what the map names, with no check
+      // against the glyph count.
+      if (g >= numGlyphs) return "the character map names a glyph the font lacks";
       problem = check_glyph(g);
       if (problem) return problem;
     }
@@ -257,6 +260,17 @@ private:
       }
     }
     if (at > end) return past;
+    // Contours end in increasing order, and one of a single point lies on
+    // the curve: the baker looks one point past an off-curve start, which
+    // past the last point is outside its array.
+    int64_t previousEnd = -1;
+    for (int64_t k = 0; k < contours; ++k) {
+      const int64_t last = r.u16(endPts + 2 * k);
+      if (last <= previousEnd) return "a glyph's contours are out of order";
+      if (last == previousEnd + 1 && !(flags[size_t(last)] & 1))
+        return "a glyph has a contour of one point off the curve";
+      previousEnd = last;
+    }
     vertices[g] = points + 2 * contours;
     depth[g] = 0;
     return nullptr;
