@@ -83,6 +83,7 @@ bool VulkanPLugin::gpu_buffer_create(vorc::RendererGpu* gpu, vorc::GpuBuffer* bu
   rec->memory = memory;
   rec->memory_size = req.size;
   ctx->gpu_buffers.push_back(buffer);
+  buffer->renderer = this;
   return true;
 }
 
@@ -100,6 +101,7 @@ static void release_buffer(VulkanGpuContext* ctx, vorc::GpuBuffer* buffer) {
     if (rec->buffer) ctx->vk.vkDestroyBuffer(ctx->device, rec->buffer, nullptr);
   }
   buffer->mapped = nullptr;
+  buffer->renderer = nullptr;
   rec->memory = VK_NULL_HANDLE;
   rec->buffer = VK_NULL_HANDLE;
   if (ctx)

@@ -4,6 +4,8 @@
 #include "VulkanPLugin.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 void VulkanPLugin::framebuffer_capture_get_size(int* size, int* width, int* height) {
@@ -11,7 +13,9 @@ void VulkanPLugin::framebuffer_capture_get_size(int* size, int* width, int* heig
   if (!ctx || !ctx->swapchain) return;
   const int w = static_cast<int>(ctx->swapchain->width);
   const int h = static_cast<int>(ctx->swapchain->height);
-  if (size) *size = w * h * 4;
+  // Counted in 64 bits: a frame whose bytes do not fit an int reports 0.
+  const int64_t bytes = int64_t(w) * int64_t(h) * 4;
+  if (size) *size = bytes <= INT_MAX ? static_cast<int>(bytes) : 0;
   if (width) *width = w;
   if (height) *height = h;
 }
@@ -30,6 +34,9 @@ void VulkanPLugin::framebuffer_capture_region(void* dst, int x, int y, int width
   VulkanGpuDesc* desc = desc_of(gpu_get_current());
   VulkanGpuContext* ctx = desc ? desc->current_context : nullptr;
   if (!dst || !ctx || !ctx->swapchain || width <= 0 || height <= 0) return;
+  // The caller's size is multiplied in 64 bits: a buffer this process
+  // cannot address is no buffer at all (the product would wrap size_t).
+  if (uint64_t(width) * uint64_t(height) * 4 > SIZE_MAX) return;
   VulkanSwapchain* sc = ctx->swapchain;
   memset(dst, 0, static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
   // Swapchain images that cannot be a transfer source cannot be read back.

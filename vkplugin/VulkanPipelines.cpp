@@ -159,6 +159,7 @@ bool VulkanPLugin::gpu_program_shader_create(vorc::RendererGpu* gpu, vorc::GpuPr
     program->vertex_inputs = vk_spirv_input_locations(words.data(), words.size());
   if (std::find(ctx->programs.begin(), ctx->programs.end(), program) == ctx->programs.end())
     ctx->programs.push_back(program);
+  program->renderer = this;
   tracef_debug("%s shader module creation ok (GPU program: %s).",
                vorc::GpuProgramData::shader_type_to_string(stage), program->get_gpu_program_name());
   return true;
@@ -173,6 +174,7 @@ bool VulkanPLugin::gpu_program_cleanup(vorc::GpuProgramData* program) {
     program->renderer_id = 0;
   }
   release_modules(ctx, program);
+  program->renderer = nullptr;
   if (ctx)
     ctx->programs.erase(std::remove(ctx->programs.begin(), ctx->programs.end(), program),
                         ctx->programs.end());
@@ -233,6 +235,7 @@ void VulkanPLugin::vk_pipelines_release(VulkanGpuContext* ctx) {
     release_modules(ctx, program);
     unregister_gpu_resource_id(program->renderer_id);
     program->renderer_id = 0;
+    program->renderer = nullptr;
   }
   ctx->programs.clear();
   if (ctx->empty_pipeline_layout)

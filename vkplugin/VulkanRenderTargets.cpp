@@ -8,6 +8,7 @@
 #include "VulkanPLugin.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -617,6 +618,9 @@ static bool read_pixels(VulkanGpuContext* ctx, vorc::GpuRenderTarget* rt, unsign
   const VkSubresourceLayout layout = mappable_layout(ctx, rec);
   const uint32_t texel = texel_size(rec->color_format);
   const size_t width = static_cast<size_t>(rt->width), height = static_cast<size_t>(rt->height);
+  // The destination holds width x height texels of outSize bytes: a count
+  // that does not fit size_t (32-bit builds) is refused before it wraps.
+  if (uint64_t(width) * uint64_t(height) * outSize > SIZE_MAX) return false;
   const VkDeviceSize last = layout.offset + (height - 1) * layout.rowPitch + width * texel;
   if (layout.rowPitch < width * texel || last > rec->colors[0].mappable_size) return false;
   const uint32_t n = std::min(texel, outSize);
@@ -781,6 +785,7 @@ bool VulkanPLugin::render_target_lend(vorc::TextureData* texture, vorc::GpuRende
   if (std::find(rec->ctx->textures.begin(), rec->ctx->textures.end(), texture) ==
       rec->ctx->textures.end())
     rec->ctx->textures.push_back(texture);
+  texture->renderer = this;
   if (std::find(rec->borrowers.begin(), rec->borrowers.end(), texture) == rec->borrowers.end())
     rec->borrowers.push_back(texture);
   texture->set_loaded_in_gpu_memory_state(true);

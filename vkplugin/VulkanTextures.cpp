@@ -11,6 +11,7 @@
 #include "VulkanPLugin.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 static VulkanTexture* record_of(vorc::TextureData* texture) {
@@ -180,6 +181,7 @@ void VulkanPLugin::texture_release(VulkanGpuContext* ctx, vorc::TextureData* tex
     lender->borrowers.erase(
         std::remove(lender->borrowers.begin(), lender->borrowers.end(), texture),
         lender->borrowers.end());
+  texture->renderer = nullptr;
   rec->lender = nullptr;
   rec->own_view = false;
   rec->mapped = nullptr;
@@ -215,6 +217,7 @@ VulkanTexture* VulkanPLugin::texture_record_fresh(VulkanGpuContext* ctx,
   rec->id = vorc::utils::gen_id();
   register_gpu_resource_id(rec->id, ctx);
   ctx->textures.push_back(texture);
+  texture->renderer = this;
   return rec;
 }
 
@@ -685,6 +688,8 @@ bool VulkanPLugin::texture_read_back(vorc::TextureData* texture) {
   const size_t rowBytes = size_t(width) * size_t(bpp);
   const uint32_t w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
   if (bpp == 0 || !pitched_fits(rec, size_t(width) * device_pixel_bytes(rec, bpp), h)) return false;
+  // The read-back block is sized in 64 bits first: it must fit size_t.
+  if (uint64_t(rowBytes) * h > SIZE_MAX) return false;
   if (!rec->mapped &&
       vk.vkMapMemory(ctx->device, rec->mappable_memory, 0, VK_WHOLE_SIZE, 0, &rec->mapped) !=
           VK_SUCCESS) {

@@ -70,6 +70,11 @@ struct AGSGPUInfo {
   int numDevices;
   AGSDeviceInfo* devices;             // owned by the context, valid until agsDeInit
 };
+#if defined(_M_IX86) || defined(__i386__)
+static_assert(sizeof(AGSGPUInfo) == 8, "AGS GPU information is a count and a pointer on x86");
+static_assert(__builtin_offsetof(AGSGPUInfo, devices) == 4, "device array at 4");
+static_assert(sizeof(AGSConfiguration) == 8, "AGS configuration is two null words on x86");
+#endif
 
 // Display settings for agsSetDisplayMode.
 struct AGSDisplaySettings {

@@ -203,15 +203,74 @@ TEST_F(Buffers, CopiesMoveTheBytes) {
   r.gpu_buffer_kill(&b);
 }
 
+// The device's vkBindBufferMemory as the binds below see it: every call is
+// recorded and answered with `result`, none reaches the driver (a second
+// real bind of one buffer is invalid usage).
+struct BindRecorder {
+  struct Call {
+    VkBuffer buffer;
+    VkDeviceMemory memory;
+    VkDeviceSize offset;
+  };
+  static std::vector<Call> calls;
+  static VkResult result;
+  static VkResult VKAPI_PTR bind(VkDevice, VkBuffer buffer, VkDeviceMemory memory,
+                                 VkDeviceSize offset) {
+    calls.push_back({buffer, memory, offset});
+    return result;
+  }
+};
+std::vector<BindRecorder::Call> BindRecorder::calls;
+VkResult BindRecorder::result = VK_SUCCESS;
+
+// Puts the recorder in a context's table while alive.
+class BindStub {
+public:
+  explicit BindStub(VulkanGpuContext* c) : ctx(c), real(c->vk.vkBindBufferMemory) {
+    BindRecorder::calls.clear();
+    BindRecorder::result = VK_SUCCESS;
+    ctx->vk.vkBindBufferMemory = &BindRecorder::bind;
+  }
+  ~BindStub() { ctx->vk.vkBindBufferMemory = real; }
+  BindStub(const BindStub&) = delete;
+  BindStub& operator=(const BindStub&) = delete;
+
+private:
+  VulkanGpuContext* ctx;
+  PFN_vkBindBufferMemory real;
+};
+
 TEST_F(Buffers, MemoryIsBoundAgainOnlyAfterTheFlagIsReset) {
   vorc::GpuBuffer b;
   make(&b);
-  r.gpu_buffer_bind_memory(&b); // already bound: a second bind would be an error
+  BindStub stub(VulkanPLugin::desc_of(gpu)->current_context);
+
+  r.gpu_buffer_bind_memory(&b);
+  EXPECT_TRUE(BindRecorder::calls.empty()) << "bound at creation: no second bind";
   EXPECT_EQ(b.memory_bound, 1);
+
+  // After the reset a bind that fails leaves the flag down; one that
+  // succeeds binds the buffer's own memory at offset 0 and raises it.
   r.gpu_buffer_reset_flag(&b);
   EXPECT_EQ(b.memory_bound, 0);
+  BindRecorder::result = VK_ERROR_OUT_OF_DEVICE_MEMORY;
+  r.gpu_buffer_bind_memory(&b);
+  EXPECT_EQ(BindRecorder::calls.size(), 1u);
+  EXPECT_EQ(b.memory_bound, 0);
+  BindRecorder::result = VK_SUCCESS;
+  r.gpu_buffer_bind_memory(&b);
+  ASSERT_EQ(BindRecorder::calls.size(), 2u);
+  EXPECT_EQ(BindRecorder::calls[1].buffer, record(&b)->buffer);
+  EXPECT_EQ(BindRecorder::calls[1].memory, record(&b)->memory);
+  EXPECT_EQ(BindRecorder::calls[1].offset, VkDeviceSize(0));
+  EXPECT_EQ(b.memory_bound, 1);
+  r.gpu_buffer_bind_memory(&b);
+  EXPECT_EQ(BindRecorder::calls.size(), 2u) << "bound again: nothing more";
+
+  r.gpu_buffer_reset_flag(&b);
   r.gpu_buffer_kill(&b);
   r.gpu_buffer_bind_memory(&b); // killed: nothing to bind
+  EXPECT_EQ(BindRecorder::calls.size(), 2u);
   EXPECT_EQ(b.memory_bound, 0);
 }
 

@@ -61,6 +61,67 @@ static bool pixel_is(const std::vector<uint8_t>& px, int width, int x, int y, co
   return std::memcmp(&px[size_t((y * width + x) * 4)], want, 4) == 0;
 }
 
+// A GPU that cannot draw into one format: while alive, the format
+// properties the renderer reads for it lack the colour-attachment feature,
+// whatever the driver offers.
+class FormatRefusal {
+public:
+  FormatRefusal(VulkanGpuDesc* d, VkFormat format) : desc(d), saved(d->vk.vkGetPhysicalDeviceFormatProperties) {
+    s_real = saved;
+    s_refused = format;
+    desc->vk.vkGetPhysicalDeviceFormatProperties = &refusing;
+  }
+  ~FormatRefusal() { desc->vk.vkGetPhysicalDeviceFormatProperties = saved; }
+  FormatRefusal(const FormatRefusal&) = delete;
+  FormatRefusal& operator=(const FormatRefusal&) = delete;
+
+private:
+  static void VKAPI_PTR refusing(VkPhysicalDevice device, VkFormat format, VkFormatProperties* props) {
+    s_real(device, format, props);
+    if (format == s_refused) props->optimalTilingFeatures &= ~VkFormatFeatureFlags(VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT);
+  }
+  static PFN_vkGetPhysicalDeviceFormatProperties s_real;
+  static VkFormat s_refused;
+  VulkanGpuDesc* desc;
+  PFN_vkGetPhysicalDeviceFormatProperties saved;
+};
+PFN_vkGetPhysicalDeviceFormatProperties FormatRefusal::s_real = nullptr;
+VkFormat FormatRefusal::s_refused = VK_FORMAT_UNDEFINED;
+
+// The core library's own creation and freeing: a target whose
+// initialisation fails, and an initialised target freed without its
+// cleanup, leave nothing on the GPU's lists for terminate to walk.
+TEST_F(RenderTargets, CoreCreationFailureAndFreeLeaveNothingOnTheGpu) {
+  LogCapture log;
+  TestWindow win(16, 16);
+  Session s(&r, win.hwnd);
+  ASSERT_TRUE(s.open());
+  VulkanGpuContext* ctx = context();
+  const size_t ids = r.gpu_context_map_size();
+  {
+    FormatRefusal refuse(VulkanPLugin::desc_of(s.gpu), vk_format_from_pixel_format(vorc::PIXEL_FORMAT_RGB_U8));
+    EXPECT_EQ(r.gpu_render_target_create_2d(s.gpu, 8, 8, vorc::PIXEL_FORMAT_RGB_U8, 1, true), nullptr);
+  }
+  EXPECT_TRUE(log.contains("unable to create an image object for color attachment 0"));
+  EXPECT_TRUE(ctx->render_targets.empty()) << "the failed target is off the GPU's list";
+  EXPECT_EQ(r.gpu_context_map_size(), ids);
+  EXPECT_EQ(r.get_render_state_1i(vorc::RS_NUM_RENDER_TARGETS), 0);
+
+  vorc::GpuRenderTarget* rt = r.gpu_render_target_create_2d(s.gpu, 8, 8, vorc::PIXEL_FORMAT_RGBA_U8, 1, true);
+  ASSERT_NE(rt, nullptr);
+  vorc::GpuRenderTarget* kept = r.gpu_render_target_create_2d(s.gpu, 8, 8, vorc::PIXEL_FORMAT_RGBA_U8, 1, true);
+  ASSERT_NE(kept, nullptr);
+  // Freed without cleanup: its images go with it (the validation layer
+  // reports any left when the device is destroyed).
+  r.gpu_render_target_free(rt);
+  ASSERT_EQ(ctx->render_targets.size(), 1u);
+  EXPECT_EQ(ctx->render_targets[0], kept);
+  EXPECT_EQ(r.get_render_state_1i(vorc::RS_NUM_RENDER_TARGETS), 1);
+  EXPECT_TRUE(r.gpu_terminate(s.gpu, s.window));
+  EXPECT_EQ(kept->renderer_data, nullptr);
+  EXPECT_TRUE(r.gpu_render_target_kill(kept));
+}
+
 TEST_F(RenderTargets, DrawnReadBackAndSampledOntoTheSwapchainThenResized) {
   const int W = 32, H = 32;
   LogCapture log;
@@ -387,15 +448,14 @@ TEST_F(RenderTargets, InitialisationChoicesAndRefusals) {
   EXPECT_EQ(rec(&swapLike)->color_format, ctx->swapchain->format);
 
   // A format the GPU cannot draw into fails with its message; the partial
-  // record stays until cleanup.
+  // record stays until cleanup. Formats this driver can draw into are
+  // refused through a GPU that pretends it cannot, so every row runs.
   VulkanGpuDesc* desc = VulkanPLugin::desc_of(s.gpu);
   int refused = 0;
-  for (int format : {1, 2, 5}) {
-    VkFormatProperties props = {};
-    desc->vk.vkGetPhysicalDeviceFormatProperties(desc->physical_device,
-                                                 vk_format_from_pixel_format(format), &props);
-    if (props.optimalTilingFeatures & VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT) continue;
+  for (int format : {vorc::PIXEL_FORMAT_RGB_U8, vorc::PIXEL_FORMAT_BGR_U8, vorc::PIXEL_FORMAT_RGB_F32,
+                     vorc::PIXEL_FORMAT_RGBA_U8}) {
     SCOPED_TRACE(testing::Message() << "pixel format " << format);
+    FormatRefusal refuse(desc, vk_format_from_pixel_format(format));
     vorc::GpuRenderTarget cannot;
     EXPECT_FALSE(r.gpu_render_target_initialize_2d(s.gpu, &cannot, 8, 8, format, 1, true, false,
                                                    false, 0, nullptr));

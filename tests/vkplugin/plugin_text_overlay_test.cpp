@@ -9,6 +9,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
 #include <functional>
 
 #include "LogCapture.h"
@@ -226,6 +229,27 @@ TEST_F(TextOverlay, InitialisationAndCleanupResults) {
       << "a font that cannot be read makes no overlay";
   EXPECT_EQ(vk_text_overlay().font, nullptr);
   EXPECT_EQ(vk_text_overlay().pipeline, VK_NULL_HANDLE);
+  // A broken font (DejaVu Sans cut short) is refused before it is baked,
+  // with the reason in the log.
+  {
+    char dir[MAX_PATH], path[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    std::snprintf(path, sizeof(path), "%svorc_cut_font_%lu.ttf", dir, GetCurrentProcessId());
+    FILE* in = std::fopen(kFontFile, "rb");
+    ASSERT_NE(in, nullptr);
+    std::vector<char> head(4096);
+    head.resize(std::fread(head.data(), 1, head.size(), in));
+    std::fclose(in);
+    FILE* out = std::fopen(path, "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(head.data(), 1, head.size(), out);
+    std::fclose(out);
+    EXPECT_FALSE(r.text_overlay_init(list, path, 16.0f));
+    EXPECT_TRUE(log.has(std::string("font ") + path + " refused: a table runs past the end",
+                        vorc::LOG_ERROR));
+    EXPECT_EQ(vk_text_overlay().font, nullptr);
+    DeleteFileA(path);
+  }
 
   ASSERT_TRUE(r.text_overlay_init(list, nullptr, 16.0f));
   EXPECT_EQ(vk_text_overlay().physical_device, context()->physical_device)
@@ -261,7 +285,7 @@ TEST_F(TextOverlay, InitialisationAndCleanupResults) {
   s.gpu = nullptr;
   EXPECT_EQ(vk_text_overlay().device, nullptr);
   EXPECT_FALSE(r.text_overlay_cleanup());
-  EXPECT_EQ(log.count(vorc::LOG_ERROR), 1) << "the unreadable font";
+  EXPECT_EQ(log.count(vorc::LOG_ERROR), 2) << "the unreadable font and the broken one";
 }
 
 TEST_F(TextOverlay, NeedsAPassToDrawIn) {

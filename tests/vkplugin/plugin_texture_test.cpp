@@ -542,3 +542,37 @@ TEST_F(Textures, BindingsAndLoadsRefused) {
   EXPECT_EQ(tex.renderer_data, nullptr);
   EXPECT_EQ(log.count(vorc::LOG_ERROR), 1) << "the refused update's";
 }
+
+// Texture data in memory is sized in 64 bits: sizes whose bytes pass what a
+// 32-bit process can hold (16384 x 16384 x 17 one-byte texels wraps a 32-bit
+// size_t to 256 MiB) are refused before anything is allocated, and the
+// texture keeps what it had.
+TEST(TextureDataSizes, BytesPastTheLimitAreRefused) {
+  struct Size {
+    int width, height, layers, format;
+  };
+  const Size refused[] = {
+      {16384, 16384, 17, vorc::PIXEL_FORMAT_R_U8},      // 4.25 GiB, 256 MiB when wrapped
+      {16384, 16384, 8, vorc::PIXEL_FORMAT_R_U8},       // 2 GiB exactly
+      {16384, 8192, 1, vorc::PIXEL_FORMAT_RGBA_F32},    // 2 GiB in one layer
+      {32768, 32768, 2048, vorc::PIXEL_FORMAT_RGBA_F32}, // 2^45 bytes
+      {32769, 1, 1, vorc::PIXEL_FORMAT_R_U8},
+      {1, 1, 2049, vorc::PIXEL_FORMAT_R_U8},
+      {0, 4, 1, vorc::PIXEL_FORMAT_R_U8},
+      {4, 4, 1, 99},
+  };
+  const std::vector<uint8_t> px = pattern(4 * 4 * 4 * 2, 5);
+  vorc::TextureData texture;
+  ASSERT_TRUE(texture.create_2d_array(4, 4, 2, vorc::PIXEL_FORMAT_RGBA_U8, px.data()));
+  for (const Size& s : refused) {
+    SCOPED_TRACE(testing::Message() << s.width << "x" << s.height << "x" << s.layers << " format "
+                                    << s.format);
+    EXPECT_FALSE(texture.create_2d_array(s.width, s.height, s.layers, s.format));
+    EXPECT_EQ(texture.get_width(), 4);
+    EXPECT_EQ(texture.get_num_layers(), 2);
+    ASSERT_NE(texture.get_layer_pixmap_ptr(1), nullptr);
+    EXPECT_EQ(std::memcmp(texture.get_layer_pixmap_ptr(0), px.data(), px.size()), 0)
+        << "the earlier pixels stay";
+  }
+  EXPECT_EQ(texture.get_layer_pixmap_ptr(1) - texture.get_layer_pixmap_ptr(0), 4 * 4 * 4);
+}

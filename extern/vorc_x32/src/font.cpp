@@ -1,6 +1,7 @@
 // vorc::Font: glyph baking with stb_truetype and the layout of queued texts.
 
 #include "vorc/font.h"
+#include "font_check.h"
 #include "vorc/geometry.h"
 
 #include <cstdio>
@@ -22,14 +23,22 @@ namespace {
 const int kFirstChar = 32;
 const int kCharCount = 95; // 32..126
 
-// A font file of plausible size, read whole; empty on any failure.
+// Font files are read whole; larger ones are refused before they are read.
+const long kMaxFontFileSize = 32L * 1024 * 1024;
+
+// The font file read whole; empty (and the reason logged) on any failure.
 std::vector<unsigned char> read_font_file(const char* path) {
   std::vector<unsigned char> data;
   FILE* f = fopen(path, "rb");
-  if (!f) return data;
+  if (!f) {
+    LogMgr::get()->tracef_error("font %s could not be opened", path);
+    return data;
+  }
   if (fseek(f, 0, SEEK_END) == 0) {
     const long size = ftell(f);
-    if (size > 0 && size <= 64L * 1024 * 1024 && fseek(f, 0, SEEK_SET) == 0) {
+    if (size > kMaxFontFileSize)
+      LogMgr::get()->tracef_error("font %s is larger than %ld bytes", path, kMaxFontFileSize);
+    else if (size > 0 && fseek(f, 0, SEEK_SET) == 0) {
       data.resize(size_t(size));
       if (fread(data.data(), 1, data.size(), f) != data.size()) data.clear();
     }
@@ -66,9 +75,15 @@ bool Font::stbttf_load_font_texture(Renderer*, const char* fontFile, float size,
       texWidth > 8192 || texHeight > 8192)
     return false;
   const std::vector<unsigned char> data = read_font_file(fontFile);
+  if (data.empty()) return false;
+  // stb_truetype trusts the file's offsets: each one it will follow is
+  // checked first.
+  if (const char* problem = font_file_problem(data.data(), data.size(), kFirstChar, kCharCount)) {
+    LogMgr::get()->tracef_error("font %s refused: %s", fontFile, problem);
+    return false;
+  }
   stbtt_fontinfo info;
-  if (data.empty() || stbtt_GetFontOffsetForIndex(data.data(), 0) != 0 ||
-      !stbtt_InitFont(&info, data.data(), 0)) {
+  if (stbtt_GetFontOffsetForIndex(data.data(), 0) != 0 || !stbtt_InitFont(&info, data.data(), 0)) {
     LogMgr::get()->tracef_error("font %s could not be read", fontFile);
     return false;
   }

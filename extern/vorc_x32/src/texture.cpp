@@ -2,7 +2,9 @@
 
 #include "vorc/vorc.h"
 
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace vorc {
 
@@ -21,7 +23,10 @@ int pixel_format_size(int format) {
 }
 
 TextureData::TextureData() : m_id(utils::gen_id()) {}
-TextureData::~TextureData() = default;
+TextureData::~TextureData() {
+  // Still loaded on a GPU: the renderer unloads it (and forgets it) first.
+  if (renderer && renderer_data) renderer->texture_unload(this);
+}
 
 bool TextureData::create_2d(int width, int height, int pixelFormat, const void* pixels) {
   if (!create_2d_array(width, height, 1, pixelFormat, pixels)) return false;
@@ -29,16 +34,47 @@ bool TextureData::create_2d(int width, int height, int pixelFormat, const void* 
   return true;
 }
 
+namespace {
+
+// The most bytes of pixels one texture keeps: what a 32-bit process can
+// hold in one block, in every build, so that both behave alike.
+const uint64_t kMaxTextureBytes = 0x7FFFFFFFu;
+
+// Bytes of width x height x layers pixels counted in 64 bits; false when
+// they exceed kMaxTextureBytes. Each factor is below 2^31 and bpp at most
+// 16: the first product cannot wrap, the second is checked before it is made.
+bool texture_byte_count(int width, int height, int layers, int bpp, uint64_t* bytes) {
+  const uint64_t layerBytes = uint64_t(width) * uint64_t(height) * uint64_t(bpp);
+  if (layerBytes > kMaxTextureBytes / uint64_t(layers)) return false;
+  *bytes = layerBytes * uint64_t(layers);
+  return true;
+}
+
+} // namespace
+
 bool TextureData::create_2d_array(int width, int height, int layers, int pixelFormat,
                                   const void* pixels) {
   const int bpp = pixel_format_size(pixelFormat);
-  // Up to 32k a side and 2k layers: the byte count stays well inside size_t.
+  uint64_t bytes = 0;
   if (width < 1 || height < 1 || layers < 1 || bpp == 0 || width > 32768 || height > 32768 ||
-      layers > 2048)
+      layers > 2048 || !texture_byte_count(width, height, layers, bpp, &bytes)) {
+    if (bpp != 0 && width > 0 && height > 0 && layers > 0)
+      LogMgr::get()->tracef_error("texture data of %dx%d, %d layers is too large", width, height,
+                                  layers);
     return false;
-  const size_t bytes = size_t(width) * size_t(height) * size_t(layers) * size_t(bpp);
-  m_pixels.assign(bytes, 0);
-  if (pixels) std::memcpy(m_pixels.data(), pixels, bytes);
+  }
+  try {
+    m_pixels.assign(size_t(bytes), 0);
+  } catch (const std::bad_alloc&) {
+    LogMgr::get()->tracef_error("texture data of %dx%d, %d layers: out of memory", width, height,
+                                layers);
+    m_pixels.clear();
+    m_pixels.shrink_to_fit();
+    m_width = m_height = m_layers = 0;
+    m_format = PIXEL_FORMAT_NONE;
+    return false;
+  }
+  if (pixels) std::memcpy(m_pixels.data(), pixels, size_t(bytes));
   m_width = width;
   m_height = height;
   m_layers = layers;

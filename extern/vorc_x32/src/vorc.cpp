@@ -147,7 +147,10 @@ GpuCommandList::GpuCommandList() : m_id(utils::gen_id()) {}
 GpuCommandList::~GpuCommandList() = default;
 
 GpuBuffer::GpuBuffer() : m_id(utils::gen_id()) {}
-GpuBuffer::~GpuBuffer() = default;
+GpuBuffer::~GpuBuffer() {
+  // Still on a GPU's list: the renderer takes it off before it goes.
+  if (renderer) renderer->gpu_buffer_kill(this);
+}
 
 TextureSampler::TextureSampler() : m_id(utils::gen_id()) {}
 TextureSampler::~TextureSampler() = default;
@@ -180,7 +183,11 @@ GpuRenderTarget* Renderer::gpu_render_target_alloc() {
 void Renderer::gpu_render_target_free(GpuRenderTarget* rt) {
   auto it = std::find(m_renderTargets.begin(), m_renderTargets.end(), rt);
   if (it == m_renderTargets.end()) return;
-  m_renderTargets.erase(it);
+  // The renderer lists an initialised target on its GPU: it lets go of it
+  // before the record is deleted.
+  if (rt->renderer_data) gpu_render_target_cleanup(nullptr, rt);
+  it = std::find(m_renderTargets.begin(), m_renderTargets.end(), rt);
+  if (it != m_renderTargets.end()) m_renderTargets.erase(it);
   if (m_currentRenderTarget == rt) m_currentRenderTarget = nullptr;
   delete rt;
 }
@@ -217,6 +224,8 @@ GpuRenderTarget* Renderer::create_render_target(RendererGpu* gpu, int kind, int 
   rt->has_depth = depth;
   if (!gpu_render_target_initialize_2d(gpu, rt, width, height, format, numColor, depth, false,
                                        false, 0, nullptr)) {
+    // A failed initialisation may leave a partial record on the GPU.
+    gpu_render_target_cleanup(gpu, rt);
     gpu_render_target_free(rt);
     return nullptr;
   }

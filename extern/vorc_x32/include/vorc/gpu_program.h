@@ -29,6 +29,16 @@ enum GPU_SHADER_TYPE {
 
 class GpuProgramData {
 public:
+  GpuProgramData() = default;
+  // Still holding shader objects on a GPU: the renderer empties it first.
+  // Inline, so that a host without an import library can delete one.
+  ~GpuProgramData() {
+    if (renderer) renderer->gpu_program_cleanup(this);
+  }
+  // One set of shader objects per program: not copied.
+  GpuProgramData(const GpuProgramData&) = delete;
+  GpuProgramData& operator=(const GpuProgramData&) = delete;
+
   void set_gpu_program_name(const char* name) { m_name = name ? name : ""; }
   const char* get_gpu_program_name() const { return m_name.c_str(); }
 
@@ -59,6 +69,8 @@ public:
   // Vertex attribute locations the vertex stage reads, one bit each, as the
   // renderer found them in its code.
   uint32_t vertex_inputs = 0;
+  // The renderer whose GPU lists this program while it has shader objects.
+  Renderer* renderer = nullptr;
 
 private:
   std::string m_name;

@@ -58,7 +58,9 @@ public:
 
   // Pixels allocated for the size and format (zeroed), then copied from
   // pixels when given (tightly packed, every layer one after the other).
-  // False for a size below 1 or a format outside PIXEL_FORMAT.
+  // False for a size below 1, a format outside PIXEL_FORMAT, more than 32768
+  // texels a side, 2048 layers or 2 GiB - 1 bytes, or memory that cannot be
+  // had (the texture is empty then).
   bool create_2d(int width, int height, int pixelFormat, const void* pixels = nullptr);
   bool create_2d_array(int width, int height, int layers, int pixelFormat,
                        const void* pixels = nullptr);
@@ -93,6 +95,9 @@ public:
   Image image;
   std::vector<unsigned char> read_back;
   void* renderer_data = nullptr;   // the renderer's record of this texture
+  // The renderer whose GPU lists this texture while it is loaded there. A
+  // texture deleted before texture_unload has that renderer unload it first.
+  Renderer* renderer = nullptr;
 
 private:
   int m_id;

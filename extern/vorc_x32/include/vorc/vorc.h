@@ -145,6 +145,8 @@ private:
   bool m_verbose = false;
 };
 
+class Renderer;
+
 // ---------------------------------------------------------------------------
 // GPUs and windows
 
@@ -260,6 +262,9 @@ class VORC_API GpuBuffer {
 public:
   GpuBuffer();
   virtual ~GpuBuffer();
+  // One renderer record per buffer: not copied.
+  GpuBuffer(const GpuBuffer&) = delete;
+  GpuBuffer& operator=(const GpuBuffer&) = delete;
 
   int get_id() const { return m_id; }
 
@@ -269,6 +274,9 @@ public:
   void* mapped = nullptr;          // null when not mapped
   unsigned int usage = 0;          // as the host gave it
   void* renderer_data = nullptr;   // the renderer's record of this buffer
+  // The renderer whose GPU lists this buffer while it has GPU memory. A
+  // buffer deleted before gpu_buffer_kill has that renderer kill it first.
+  Renderer* renderer = nullptr;
 
 private:
   int m_id;
