@@ -22,16 +22,26 @@ struct CpuSpeedState {
 
 CpuSpeedState gCpuSpeed = {SRWLOCK_INIT, CONDITION_VARIABLE_INIT, nullptr, false, false, false, 0};
 
-DWORD WINAPI cpuSpeedThread(void*) {
-  CpuSpeedProbe probe = gCpuSpeed.probe ? gCpuSpeed.probe : measureCpuSpeedOnThisThread;
-  const int32_t mhz = probe();
-  AcquireSRWLockExclusive(&gCpuSpeed.lock);
+// With the lock held: the measurement that was running gives its result to
+// everyone waiting for it.
+void keepResult(int32_t mhz) {
   gCpuSpeed.resultMHz = mhz;
   gCpuSpeed.haveResult = true;
   gCpuSpeed.zeroHandedOut = false;
   gCpuSpeed.running = false;
-  ReleaseSRWLockExclusive(&gCpuSpeed.lock);
   WakeAllConditionVariable(&gCpuSpeed.done);
+}
+
+// The probe a test set, else the real measurement; run without the lock.
+int32_t runProbe(CpuSpeedProbe probe) {
+  return (probe ? probe : measureCpuSpeedOnThisThread)();
+}
+
+DWORD WINAPI cpuSpeedThread(void*) {
+  const int32_t mhz = runProbe(gCpuSpeed.probe);
+  AcquireSRWLockExclusive(&gCpuSpeed.lock);
+  keepResult(mhz);
+  ReleaseSRWLockExclusive(&gCpuSpeed.lock);
   return 0;
 }
 
@@ -84,16 +94,12 @@ int32_t getMeasuredCpuSpeed() {
   AcquireSRWLockExclusive(&gCpuSpeed.lock);
   if (needsMeasurement() && !startThread()) {
     // No thread to be had: measure here, as the only way to an answer.
-    CpuSpeedProbe probe = gCpuSpeed.probe ? gCpuSpeed.probe : measureCpuSpeedOnThisThread;
+    const CpuSpeedProbe probe = gCpuSpeed.probe;
     gCpuSpeed.running = true;
     ReleaseSRWLockExclusive(&gCpuSpeed.lock);
-    const int32_t mhz = probe();
+    const int32_t mhz = runProbe(probe);
     AcquireSRWLockExclusive(&gCpuSpeed.lock);
-    gCpuSpeed.resultMHz = mhz;
-    gCpuSpeed.haveResult = true;
-    gCpuSpeed.zeroHandedOut = false;
-    gCpuSpeed.running = false;
-    WakeAllConditionVariable(&gCpuSpeed.done);
+    keepResult(mhz);
   }
   while (gCpuSpeed.running)
     SleepConditionVariableSRW(&gCpuSpeed.done, &gCpuSpeed.lock, INFINITE, 0);

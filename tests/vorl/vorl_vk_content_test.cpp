@@ -22,6 +22,16 @@ using vorl::StagedSpectrine;
 
 namespace {
 
+// Runs one scene in its own window until it is closed; its window once the
+// first FPS caption is up, else null with the program ended.
+HWND startScene(StagedSpectrine& app, testdrv::Process& p, const char* id) {
+  if (!p.start(app.exe(), std::string("/run_vorl_demo=") + id + " /benchmark_duration=600000", app.dir(), true))
+    return nullptr;
+  HWND wnd = testdrv::waitForWindow(p.pid(), "VORL_WinClass", "FPS", 60000);
+  if (!wnd) p.kill();
+  return wnd;
+}
+
 // What a frame of one Vulkan scene must show; two captures taken apart let
 // a check see that the scene moves.
 struct SceneShots {
@@ -166,10 +176,7 @@ TEST(VorlVulkanScenes, DrawTheirOwnContent) {
     SCOPED_TRACE(c.id);
     StagedSpectrine app;
     testdrv::Process p;
-    ASSERT_TRUE(p.start(app.exe(), std::string("/run_vorl_demo=") + c.id + " /benchmark_duration=600000", app.dir(),
-                        true));
-    HWND wnd = testdrv::waitForWindow(p.pid(), "VORL_WinClass", "FPS", 60000);
-    if (!wnd) p.kill();
+    HWND wnd = startScene(app, p, c.id);
     ASSERT_NE(wnd, nullptr) << app.logText();
     SceneShots shots;
     shots.first = testdrv::captureWindow(wnd, true);
@@ -246,10 +253,7 @@ TEST(VorlVulkanScenes, OnScreenInformationFollowsTheSceneSwitch) {
     SCOPED_TRACE(c.id);
     StagedSpectrine app;
     testdrv::Process p;
-    ASSERT_TRUE(p.start(app.exe(), std::string("/run_vorl_demo=") + c.id + " /benchmark_duration=600000", app.dir(),
-                        true));
-    HWND wnd = testdrv::waitForWindow(p.pid(), "VORL_WinClass", "FPS", 60000);
-    if (!wnd) p.kill();
+    HWND wnd = startScene(app, p, c.id);
     ASSERT_NE(wnd, nullptr) << app.logText();
 
     // At the first size, then larger and wider: the lines stay where they
