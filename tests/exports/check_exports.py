@@ -23,10 +23,14 @@ EXPECTED = {
     "vorc_x32.dll": (
         ["vorc_renderer_plugin_load", "vorc_renderer_plugin_unload",
          "vorc_set_log_sink", "vorc_gpu_buffer_new", "vorc_gpu_buffer_delete",
-         "vorc_mesh_new", "vorc_texture_2d_new", "vorc_texture_delete"], False,
+         "vorc_mesh_new", "vorc_texture_2d_new", "vorc_texture_delete",
+         "vorc_ui_create", "vorc_ui_destroy", "vorc_ui_new_frame", "vorc_ui_begin_panel",
+         "vorc_ui_end_panel", "vorc_ui_checkbox", "vorc_ui_slider_float", "vorc_ui_text",
+         "vorc_ui_render", "vorc_ui_wants_mouse"], False,
         ["vorc_renderer_plugin_load", "vorc_renderer_plugin_unload",
          "vorc_set_log_sink", "vorc_gpu_buffer_delete", "vorc_mesh_new",
-         "vorc_texture_2d_new", "vorc_texture_delete"]),
+         "vorc_texture_2d_new", "vorc_texture_delete", "vorc_ui_new_frame",
+         "vorc_ui_begin_panel", "vorc_ui_checkbox", "vorc_ui_slider_float", "vorc_ui_text"]),
     "spectrine.exe": (
         ["agsInit", "agsDeInit", "agsCheckDriverVersion", "agsSetDisplayMode"], False,
         ["agsInit", "agsDeInit", "agsCheckDriverVersion", "agsSetDisplayMode"]),

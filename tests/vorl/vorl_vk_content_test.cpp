@@ -297,3 +297,123 @@ TEST(VorlVulkanScenes, OnScreenInformationFollowsTheSceneSwitch) {
     EXPECT_TRUE(app.logHas("[VORS] - demo terminated"));
   }
 }
+
+namespace {
+
+// The control panel of the lit torus sits at the frame's top-right corner,
+// 230 pixels wide. Its "Turn" checkbox, ticked, shows ImGui's blue check
+// mark; the slider grabs are a darker blue.
+const int kPanelWidth = 230, kPanelMargin = 8, kPanelHeight = 110;
+
+bool checkMarkPixel(uint32_t c) {
+  return std::abs(testdrv::red(c) - 66) <= 6 && std::abs(testdrv::green(c) - 150) <= 6 &&
+         std::abs(testdrv::blue(c) - 250) <= 6;
+}
+
+// The panel's background: ImGui's near-black window colour over the scene.
+bool panelPixel(uint32_t c) { return testdrv::red(c) < 30 && testdrv::green(c) < 30 && testdrv::blue(c) < 30; }
+
+struct PanelView {
+  int background = 0;        // panel-coloured pixels in the corner
+  int marks = 0;             // check-mark pixels in the corner
+  int markX = -1, markY = -1;  // the marks' centre
+};
+
+PanelView panelView(const testdrv::Image& img) {
+  PanelView v;
+  int x0 = img.width, x1 = -1, y0 = img.height, y1 = -1;
+  for (int y = kPanelMargin; y < kPanelMargin + kPanelHeight && y < img.height; ++y)
+    for (int x = std::max(0, img.width - kPanelMargin - kPanelWidth); x < img.width - kPanelMargin; ++x) {
+      const uint32_t c = img.at(x, y);
+      v.background += panelPixel(c) ? 1 : 0;
+      if (checkMarkPixel(c)) {
+        ++v.marks;
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+    }
+  if (v.marks > 0) {
+    v.markX = (x0 + x1) / 2;
+    v.markY = (y0 + y1) / 2;
+  }
+  return v;
+}
+
+// Pixels of the frame's middle (clear of the panel and the information
+// lines) that differ between two captures.
+int changedInTheMiddle(const testdrv::Image& a, const testdrv::Image& b) {
+  int n = 0;
+  for (int y = a.height / 4; y < a.height * 3 / 4; ++y)
+    for (int x = a.width / 4; x < a.width * 3 / 4; ++x) n += a.at(x, y) != b.at(x, y) ? 1 : 0;
+  return n;
+}
+
+void click(HWND wnd, int x, int y) {
+  const LPARAM at = MAKELPARAM(x, y);
+  PostMessageA(wnd, WM_MOUSEMOVE, 0, at);
+  PostMessageA(wnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageA(wnd, WM_LBUTTONUP, 0, at);
+}
+
+} // namespace
+
+// The lit torus's controls are drawn through the plug-in's ImGui overlay
+// and work with the mouse: unticking "Turn" stops the torus. The panel
+// follows the window's right edge through a resize, and the scene without
+// on-screen information has none.
+TEST(VorlVulkanScenes, ControlPanelFollowsTheSceneSwitchAndWorks) {
+  for (const char* id : {"vk_phong_lighting", "vk_phong_lighting2"}) {
+    SCOPED_TRACE(id);
+    const bool panel = std::string(id) == "vk_phong_lighting";
+    StagedSpectrine app;
+    testdrv::Process p;
+    HWND wnd = startScene(app, p, id);
+    ASSERT_NE(wnd, nullptr) << app.logText();
+
+    const testdrv::Image first = captureAtSize(wnd, 600, 600);
+    const PanelView before = panelView(first);
+    if (!panel) {
+      EXPECT_EQ(before.marks, 0);
+      EXPECT_LT(before.background, 200) << "no panel in the corner";
+    } else {
+      EXPECT_GT(before.background, kPanelWidth * 40) << "the panel's background";
+      EXPECT_GT(before.marks, 10) << "the ticked \"Turn\" box";
+      const testdrv::Image later = captureAtSize(wnd, 600, 600);
+      EXPECT_GT(changedInTheMiddle(first, later), 1000) << "the torus turns";
+
+      // Wider: the panel keeps to the right edge.
+      RECT outer = {0, 0, 820, 600};
+      AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongA(wnd, GWL_STYLE)), FALSE,
+                         static_cast<DWORD>(GetWindowLongA(wnd, GWL_EXSTYLE)));
+      SetWindowPos(wnd, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER);
+      const testdrv::Image wide = captureAtSize(wnd, 820, 600);
+      ASSERT_EQ(wide.width, 820);
+      const PanelView resized = panelView(wide);
+      ASSERT_GT(resized.marks, 10) << "the box after the resize";
+      EXPECT_NEAR(resized.markX, before.markX + 220, 2);
+      EXPECT_NEAR(resized.markY, before.markY, 2);
+
+      click(wnd, resized.markX, resized.markY);
+      Sleep(500);
+      const testdrv::Image stopped = captureAtSize(wnd, 820, 600);
+      Sleep(400);
+      const testdrv::Image stillStopped = captureAtSize(wnd, 820, 600);
+      EXPECT_EQ(panelView(stopped).marks, 0) << "the box is unticked";
+      EXPECT_EQ(changedInTheMiddle(stopped, stillStopped), 0) << "the torus stands still";
+      if (::testing::Test::HasFailure()) {
+        testdrv::savePng(first, testdrv::exeDir() + "\\vorl-panel-first.png");
+        testdrv::savePng(stopped, testdrv::exeDir() + "\\vorl-panel-stopped.png");
+      }
+    }
+
+    PostMessageA(wnd, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(p.wait(30000)) << "closing the window must end the demo";
+    EXPECT_EQ(p.exitCode(), 0u);
+    EXPECT_EQ(p.output().find("Validation Error"), std::string::npos) << p.output();
+    EXPECT_FALSE(app.logHasPart("vorc: error")) << app.logText();
+    EXPECT_EQ(app.logHas("[VORS] - control panel \"Phong lighting\" on"), panel) << app.logText();
+    EXPECT_FALSE(app.logHasPart("no control panel")) << app.logText();
+  }
+}

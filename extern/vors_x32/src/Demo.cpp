@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "PointerInput.h"
 #include "SceneFile.h"
 #include "SceneRenderer.h"
 #include "SdkInternal.h"
@@ -26,6 +27,9 @@ struct RunningDemo {
 // touches gDemo in between.
 volatile LONG gDemoClaimed = 0;
 RunningDemo gDemo;
+
+// The mouse over the demo's window, from the window's thread.
+PointerInput gPointer;
 
 bool onDemoThread() { return gDemo.renderer && gDemo.threadId == GetCurrentThreadId(); }
 
@@ -50,6 +54,7 @@ bool demo_init(const char* scene_path, void* window, int width, int height, cons
   SceneDesc scene;
   std::string error;
   SceneRenderer* renderer = nullptr;
+  gPointer.clear();  // nothing of an earlier demo's window
   if (!loadSceneFile(path, scene, error)) {
     error = "scene " + std::string(path) + ": " + error;
   } else if (scene.renderer == "vk") {
@@ -90,18 +95,14 @@ const char* renderer_get_model() { return gDemo.renderer ? gDemo.renderer->model
 
 const char* renderer_get_opengl_version() { return gDemo.renderer ? gDemo.renderer->apiVersion.c_str() : ""; }
 
-void event_mouse_move(int x, int y) {
-  // Input arrives on the window's thread; the demo reads it on its own.
-  (void)x;
-  (void)y;
-}
+// Input arrives on the window's thread; the demo reads it on its own.
+void event_mouse_move(int x, int y) { gPointer.move(x, y); }
 
 void event_mouse_button(int button, bool pressed, int x, int y) {
-  (void)button;
-  (void)pressed;
-  (void)x;
-  (void)y;
+  if (button == 1) gPointer.button(pressed, x, y);
 }
+
+PointerState nextPointerState() { return gPointer.next(); }
 
 void endDemoAtTerminate() {
   // A demo left running belongs to its thread and its context to that

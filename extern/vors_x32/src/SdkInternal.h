@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "PointerInput.h"
+
 namespace vors {
 
 // One line to the host's log callback (nothing before initialize_v2 or after
@@ -15,6 +17,9 @@ void sdkLog(const char* format, ...)
 
 // Copy of the plug-in folder, for the demo thread.
 std::string pluginsDirCopy();
+
+// The mouse over the running demo's window for its next frame (demo thread).
+PointerState nextPointerState();
 
 // Ends a demo still set up when the SDK terminates (a host that never called
 // demo_terminate); defined with the demo operations.

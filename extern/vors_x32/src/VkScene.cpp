@@ -5,12 +5,10 @@
 // The renderer runs the host's sequence of vorc.h on the demo's thread: the
 // GPU chosen by index, a render window on the demo's window, gpu_init, then
 // per frame acquire, record, submit and present. What a scene records inside
-// the frame's render pass is its effect's business (VkEffect): today every
-// effect draws a turning triangle through a program and pipeline state of
-// the plug-in over an animated clear colour (the plug-in has no meshes or
-// textures for the scenes yet); the tessellated one splits it in a
-// tessellation program. The on-screen information (OnScreenInfo) is drawn
-// last in the pass, over the effect.
+// the frame's render pass is its effect's business (VkEffect). With the
+// scene's on-screen information on, an effect's controls (ScenePanel) and
+// then the information lines (OnScreenInfo) are drawn last in the pass,
+// over the effect.
 
 #include <cmath>
 #include <cstdio>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "OnScreenInfo.h"
+#include "ScenePanel.h"
 #include "SceneRenderer.h"
 #include "SdkInternal.h"
 #include "vk_fullscreen_vert.h"
@@ -128,6 +127,11 @@ public:
   virtual bool prepare(vorc::Renderer*, vorc::GpuCommandList*) { return true; }
   // Draws inside the open render pass.
   virtual void record(vorc::Renderer*, vorc::GpuCommandList*) {}
+  // The title of the effect's control panel; null for an effect without
+  // controls.
+  virtual const char* controlsTitle() const { return nullptr; }
+  // The effect's controls, once per frame before update().
+  virtual void controls(SceneControls&) {}
 
 protected:
   float aspect() const { return static_cast<float>(m_width) / static_cast<float>(m_height); }
@@ -415,6 +419,9 @@ public:
   bool init(const EffectHost& host, const SceneDesc& scene, std::string& error) override {
     m_core = host.core;
     m_spin = scene.number("spin", 0.6f);
+    // The torus turns at its spin; the light over the studs circles at its
+    // own pace.
+    m_speed = m_normalMapped ? 1.3f : m_spin;
     const ShaderCode stages[] = {
         {vorc::GPU_SHADER_VERTEX, kVk_lit_mesh_vert, sizeof(kVk_lit_mesh_vert)},
         m_normalMapped ? ShaderCode{vorc::GPU_SHADER_FRAGMENT, kVk_normal_mapped_frag, sizeof(kVk_normal_mapped_frag)}
@@ -472,18 +479,34 @@ public:
     });
   }
 
+  const char* controlsTitle() const override { return m_normalMapped ? "Normal mapping" : "Phong lighting"; }
+
+  void controls(SceneControls& ui) override {
+    if (m_normalMapped) {
+      ui.checkbox("Light circles", m_animate);
+      ui.slider("Light speed", m_speed, 0.0f, 4.0f);
+    } else {
+      ui.checkbox("Turn", m_animate);
+      ui.slider("Speed", m_speed, 0.0f, 3.0f);
+      ui.slider("Tilt", m_tilt, -1.5f, 1.5f);
+    }
+  }
+
   void update(float time, float* rgba) override {
     static const float kBackground[4] = {0.26f, 0.3f, 0.38f, 1.0f};
     std::memcpy(rgba, kBackground, sizeof(kBackground));
+    // The movement runs on at the speed of the moment, from where it is.
+    if (m_animate && time > m_lastTime) m_phase += (time - m_lastTime) * m_speed;
+    m_lastTime = time;
     if (m_normalMapped) {
       // The square sways a little and the light circles in front of it.
       m_push[0] = 0.35f * std::sin(time * m_spin);
       m_push[2] = -0.35f;
-      m_push[4] = 1.6f * std::cos(time * 1.3f);
-      m_push[5] = 1.6f * std::sin(time * 1.3f);
+      m_push[4] = 1.6f * std::cos(m_phase);
+      m_push[5] = 1.6f * std::sin(m_phase);
     } else {
-      m_push[0] = time * m_spin;
-      m_push[2] = 0.9f;
+      m_push[0] = m_phase;
+      m_push[2] = m_tilt;
     }
   }
 
@@ -503,6 +526,11 @@ private:
   vorc::TextureData* m_texture = nullptr;
   vorc::TextureSampler* m_sampler = nullptr;
   float m_spin = 0.6f;
+  // What the controls change: whether the torus turns (or the light
+  // circles), how fast, and the torus's tilt towards the camera.
+  bool m_animate = true;
+  float m_speed = 0.6f, m_tilt = 0.9f;
+  float m_phase = 0.0f, m_lastTime = 0.0f;
   // turn: angle, width / height, tilt, unused; the light's offset.
   float m_push[8] = {0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 };
@@ -668,6 +696,7 @@ public:
     if (m_renderer) {
       // The effect's objects may still be used by frames in flight.
       if (m_gpu) m_renderer->wait_for_gpu(m_gpu);
+      m_panel.release();
       m_info.release();
       m_effect.reset();
       // gpu_terminate waits for the GPU and frees the command lists.
@@ -759,6 +788,15 @@ public:
     std::string infoError;
     if (scene.onScreenInfo && !m_info.init(r, listFor(0), infoError))
       sdkLog("no on-screen information: %s", infoError.c_str());
+    // The effect's controls go with the information; without the overlay
+    // the scene runs as it is.
+    if (scene.onScreenInfo && m_effect->controlsTitle()) {
+      std::string panelError;
+      if (m_panel.init(m_core.module, r, panelError))
+        sdkLog("control panel \"%s\" on", m_effect->controlsTitle());
+      else
+        sdkLog("no control panel: %s", panelError.c_str());
+    }
     return true;
   }
 
@@ -781,6 +819,8 @@ public:
     if (!r->swapchain_acquire_image(m_gpu, m_window)) return;
     const int image = r->swapchain_get_image_index(m_gpu);
     vorc::GpuCommandList* list = listFor(image);
+    if (m_panel.ready() && m_panel.begin(m_effect->controlsTitle(), m_width, m_height, dt, nextPointerState()))
+      m_effect->controls(m_panel);
     float clear[4];
     m_effect->update(m_time, clear);
     r->set_clear_color_vec4(clear);
@@ -790,6 +830,7 @@ public:
       recorded = m_effect->prepare(r, list) && r->command_list_render_pass_begin(list, 0);
       if (recorded) {
         m_effect->record(r, list);
+        m_panel.record();
         m_info.record(list, m_width, m_height, model, apiVersion);
         recorded = r->command_list_render_pass_end(list);
       }
@@ -820,6 +861,7 @@ private:
   HWND m_hwnd = nullptr;
   std::vector<vorc::GpuCommandList*> m_lists;
   std::unique_ptr<VkEffect> m_effect;
+  ScenePanel m_panel;   // the effect's controls, when the scene wants the information
   OnScreenInfo m_info;  // over the effect's draws, when the scene wants it
   int m_width = 0, m_height = 0;
   float m_time = 0.0f;

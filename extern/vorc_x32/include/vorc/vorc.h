@@ -429,3 +429,4 @@ VORC_API void imgui_render();
 #include "vorc/font.h"
 #include "vorc/texture.h"
 #include "vorc/host_objects.h"
+#include "vorc/host_ui.h"

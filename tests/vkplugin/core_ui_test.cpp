@@ -1,0 +1,179 @@
+// The core library's user-interface entry points, looked up by name as a
+// host that loads the core library at run time does: frames of panels and
+// controls reach the draw-data hook, a click made of two frames works a
+// checkbox, and calls out of order or with bad values do nothing harmful.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cmath>
+#include <limits>
+
+#include "imgui.h"
+#include "imgui_internal.h"
+#include "vorc/vorc.h"
+
+namespace {
+
+// What the draw-data hook received.
+int gRenders = 0;
+ImVec2 gDisplaySize;
+int gVertices = 0;
+
+void __cdecl recordDrawData(ImDrawData* dd) {
+  ++gRenders;
+  gDisplaySize = dd ? dd->DisplaySize : ImVec2();
+  gVertices = dd ? dd->TotalVtxCount : 0;
+}
+
+template <class Fn>
+Fn entry(const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("vorc_x32.dll"), name)));
+}
+
+class CoreUi : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(create && destroy && newFrame && beginPanel && endPanel && checkbox && slider && text && render &&
+                wantsMouse)
+        << "an entry point is missing";
+    destroy();  // no context of an earlier test
+    gRenders = 0;
+    gVertices = 0;
+    vorc::imgui_set_render_draw_lists_fn(recordDrawData);
+  }
+  void TearDown() override {
+    destroy();
+    vorc::imgui_set_render_draw_lists_fn(nullptr);
+  }
+
+  bool (*create)() = entry<bool(__cdecl*)()>("vorc_ui_create");
+  void (*destroy)() = entry<void(__cdecl*)()>("vorc_ui_destroy");
+  void (*newFrame)(float, float, float, float, float, bool) =
+      entry<void(__cdecl*)(float, float, float, float, float, bool)>("vorc_ui_new_frame");
+  bool (*beginPanel)(const char*, float, float, float) =
+      entry<bool(__cdecl*)(const char*, float, float, float)>("vorc_ui_begin_panel");
+  void (*endPanel)() = entry<void(__cdecl*)()>("vorc_ui_end_panel");
+  bool (*checkbox)(const char*, bool*) = entry<bool(__cdecl*)(const char*, bool*)>("vorc_ui_checkbox");
+  bool (*slider)(const char*, float*, float, float) =
+      entry<bool(__cdecl*)(const char*, float*, float, float)>("vorc_ui_slider_float");
+  void (*text)(const char*) = entry<void(__cdecl*)(const char*)>("vorc_ui_text");
+  void (*render)() = entry<void(__cdecl*)()>("vorc_ui_render");
+  bool (*wantsMouse)() = entry<bool(__cdecl*)()>("vorc_ui_wants_mouse");
+};
+
+} // namespace
+
+TEST_F(CoreUi, WithoutAContextNothingHappens) {
+  bool ticked = true;
+  float value = 0.5f;
+  newFrame(100, 100, 0.016f, 10, 10, true);
+  EXPECT_FALSE(beginPanel("p", 100, 0, 80));
+  EXPECT_FALSE(checkbox("c", &ticked));
+  EXPECT_FALSE(slider("s", &value, 0, 1));
+  text("t");
+  endPanel();
+  render();
+  EXPECT_FALSE(wantsMouse());
+  EXPECT_EQ(gRenders, 0);
+  EXPECT_TRUE(ticked);
+  EXPECT_EQ(value, 0.5f);
+}
+
+// A panel is measured in its first frame and shown from the second on, as
+// ImGui does with every window that fits its contents.
+TEST_F(CoreUi, APanelOfControlsReachesTheHookAtTheFramesSize) {
+  ASSERT_TRUE(create());
+  bool ticked = true;
+  float value = 0.25f;
+  for (int frame = 0; frame < 2; ++frame) {
+    newFrame(320, 200, 0.016f, -1, -1, false);
+    EXPECT_TRUE(beginPanel("Panel", 312, 8, 200));
+    EXPECT_FALSE(checkbox("Tick", &ticked));
+    EXPECT_FALSE(slider("Value", &value, 0, 1));
+    text("100% plain, %s %d not a format");
+    endPanel();
+    render();
+  }
+  ASSERT_EQ(gRenders, 2);
+  EXPECT_EQ(gDisplaySize.x, 320.0f);
+  EXPECT_EQ(gDisplaySize.y, 200.0f);
+  EXPECT_GT(gVertices, 100) << "the panel, its frame and its text";
+  // The panel's top-right corner is where it was asked for.
+  ImGuiWindow* window = ImGui::FindWindowByName("Panel");
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->Pos.x + window->Size.x, 312.0f);
+  EXPECT_EQ(window->Pos.y, 8.0f);
+  EXPECT_EQ(window->Size.x, 200.0f);
+}
+
+// Press in one frame, release in the next, both over the box.
+TEST_F(CoreUi, AClickOverTwoFramesTogglesTheCheckbox) {
+  ASSERT_TRUE(create());
+  bool ticked = true;
+  ImVec2 middle;
+  for (int frame = 0; frame < 2; ++frame) {
+    newFrame(320, 200, 0.016f, -1, -1, false);
+    beginPanel("Panel", 312, 8, 200);
+    checkbox("Tick", &ticked);
+    // The box is the square at the item's left.
+    middle = ImVec2(ImGui::GetItemRectMin().x + 9.0f, ImGui::GetItemRectMin().y + 9.0f);
+    render();
+  }
+
+  int changes = 0;
+  const bool down[] = {false, true, false};  // hover, press, release
+  for (bool d : down) {
+    newFrame(320, 200, 0.016f, middle.x, middle.y, d);
+    beginPanel("Panel", 312, 8, 200);
+    changes += checkbox("Tick", &ticked) ? 1 : 0;
+    render();
+    EXPECT_TRUE(wantsMouse()) << "the mouse is over the panel";
+  }
+  EXPECT_EQ(changes, 1);
+  EXPECT_FALSE(ticked);
+}
+
+TEST_F(CoreUi, CallsOutOfOrderAndBadValuesAreHarmless) {
+  ASSERT_TRUE(create());
+  EXPECT_TRUE(create()) << "a second create keeps the context";
+  bool ticked = false;
+  float value = 2.0f;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // Controls before any frame.
+  EXPECT_FALSE(beginPanel("early", 10, 10, 10));
+  EXPECT_FALSE(checkbox("c", &ticked));
+  render();
+  EXPECT_EQ(gRenders, 0);
+
+  // A frame never rendered, then one with bad sizes, a panel left open and
+  // null arguments: it still renders, at the smallest size.
+  newFrame(100, 100, 0.016f, 0, 0, false);
+  beginPanel("forgotten", 100, 0, 50);
+  newFrame(nan, -5, 0.0f, nan, std::numeric_limits<float>::infinity(), true);
+  beginPanel(nullptr, nan, nan, nan);
+  EXPECT_FALSE(checkbox(nullptr, &ticked));
+  EXPECT_FALSE(checkbox("c", nullptr));
+  EXPECT_FALSE(slider("s", &value, 1, 0)) << "an empty range";
+  EXPECT_FALSE(slider("s", &value, 0, nan));
+  text(nullptr);
+  render();
+  EXPECT_EQ(gRenders, 1);
+  EXPECT_EQ(gDisplaySize.x, 1.0f);
+  EXPECT_EQ(gDisplaySize.y, 1.0f);
+  endPanel();  // after the frame: nothing
+  EXPECT_EQ(value, 2.0f);
+
+  // Destroyed in the middle of a frame, then made again: frames work.
+  newFrame(64, 64, 0.016f, 0, 0, false);
+  beginPanel("p", 64, 0, 40);
+  destroy();
+  render();
+  EXPECT_EQ(gRenders, 1);
+  ASSERT_TRUE(create());
+  newFrame(64, 64, 0.016f, 0, 0, false);
+  EXPECT_TRUE(beginPanel("p", 64, 0, 40));
+  render();
+  EXPECT_EQ(gRenders, 2);
+}
