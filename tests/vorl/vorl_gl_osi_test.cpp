@@ -112,6 +112,9 @@ TEST(VorlGlScenes, OnScreenInformationFollowsTheSceneSwitch) {
     EXPECT_EQ(app.logHasPart("[VORS] - on-screen information in "), c.lines) << app.logText();
     EXPECT_FALSE(app.logHasPart("no on-screen information")) << app.logText();
     EXPECT_FALSE(app.logHasPart("on-screen information's first frame gave OpenGL error")) << app.logText();
+    if (std::string(c.options).find("/demo_msaa=") != std::string::npos) {
+      EXPECT_FALSE(app.logHasPart("no pixel format with")) << "the frame has samples under the lines";
+    }
     EXPECT_TRUE(app.logHas("[VORS] - demo terminated"));
   }
 }
