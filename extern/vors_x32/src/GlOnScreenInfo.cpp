@@ -315,9 +315,14 @@ void GlOnScreenInfo::drawCore(int width, int height) {
 
 void GlOnScreenInfo::drawFixed(int width, int height) {
   // The attribute stack keeps every switch and setting changed below, on
-  // any context with fixed function.
-  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_TEXTURE_BIT | GL_POLYGON_BIT | GL_COLOR_BUFFER_BIT |
-               GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
+  // any context with fixed function; but the texture group, which a driver
+  // copies and re-applies for every unit, costs a scene's frame rate more
+  // than the one setting of it changed here (the binding is kept with the
+  // others).
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_POLYGON_BIT | GL_COLOR_BUFFER_BIT | GL_VIEWPORT_BIT |
+               GL_TRANSFORM_BIT);
+  GLint envMode = GL_MODULATE;
+  glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &envMode);
   glViewport(0, 0, width, height);
   for (GLenum cap : {GL_LIGHTING, GL_FOG, GL_ALPHA_TEST, GL_DEPTH_TEST, GL_CULL_FACE, GL_SCISSOR_TEST,
                      GL_STENCIL_TEST, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_1D})
@@ -359,6 +364,7 @@ void GlOnScreenInfo::drawFixed(int width, int height) {
     glMatrixMode(mode);
     glPopMatrix();
   }
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, envMode);
   glPopAttrib();
 }
 
