@@ -115,8 +115,12 @@ void checkGlParticles(const SceneShots& s) {
   int brightCount = 0, isolated = 0;
   for (int y = 1; y + 1 < img.height; ++y)
     for (int x = 1; x + 1 < img.width; ++x) {
-      // The information's letters would pass for points.
-      if (!bright(img.at(x, y)) || (x < kInfoCornerWidth && y < kInfoCornerHeight)) continue;
+      // The information's letters would pass for points; no particle has
+      // their colour (red and green alike, blue below them).
+      const uint32_t c = img.at(x, y);
+      if (!bright(c)) continue;
+      if (x < kInfoCornerWidth && y < kInfoCornerHeight && std::abs(red(c) - green(c)) <= 6 && blue(c) < red(c))
+        continue;
       ++brightCount;
       int darkAround = 0;
       for (int dy = -1; dy <= 1; ++dy)
