@@ -32,6 +32,46 @@ int changedPixels(const Image& a, const Image& b) {
   return n;
 }
 
+bool infoTextPixel(uint32_t c) { return red(c) > 225 && green(c) > 225 && blue(c) > 180 && blue(c) < 240; }
+
+int countPixelsOutsideInfo(const Image& img, int left, int top, int right, int bottom, bool (*pick)(uint32_t)) {
+  return countPixelsIn(img, left, top, right, bottom, pick) -
+         countPixelsIn(img, std::max(left, 0), std::max(top, 0), std::min(right, kInfoCornerWidth),
+                       std::min(bottom, kInfoCornerHeight), pick);
+}
+
+int countPixelsOutsideInfo(const Image& img, bool (*pick)(uint32_t)) {
+  return countPixelsOutsideInfo(img, 0, 0, img.width, img.height, pick);
+}
+
+InfoBands infoBands(const Image& img) {
+  InfoBands bands;
+  int runStart = -1;
+  for (int y = 0; y <= kInfoCornerHeight && y <= img.height; ++y) {
+    int inRow = 0;
+    if (y < kInfoCornerHeight && y < img.height)
+      for (int x = 0; x < kInfoStripWidth && x < img.width; ++x) inRow += infoTextPixel(img.at(x, y)) ? 1 : 0;
+    bands.pixels += inRow;
+    if (inRow > 0 && runStart < 0) runStart = y;
+    if (inRow == 0 && runStart >= 0) {
+      if (y - runStart >= 2) bands.tops.push_back(runStart);
+      runStart = -1;
+    }
+  }
+  return bands;
+}
+
+void expectInfoLines(const Image& img, bool shown) {
+  if (shown) {
+    const InfoBands bands = infoBands(img);
+    EXPECT_EQ(bands.tops.size(), 4u) << "four lines of information at " << img.width << "x" << img.height;
+    EXPECT_GT(bands.pixels, 200) << "text pixels at " << img.width << "x" << img.height;
+  } else {
+    EXPECT_EQ(countPixelsIn(img, 0, 0, kInfoCornerWidth, kInfoCornerHeight, infoTextPixel), 0)
+        << "no information lines at " << img.width << "x" << img.height;
+  }
+}
+
 namespace {
 
 int frameOf(const Image& img) { return img.width * img.height; }
@@ -75,7 +115,12 @@ void checkGlParticles(const SceneShots& s) {
   int brightCount = 0, isolated = 0;
   for (int y = 1; y + 1 < img.height; ++y)
     for (int x = 1; x + 1 < img.width; ++x) {
-      if (!bright(img.at(x, y))) continue;
+      // The information's letters would pass for points; no particle has
+      // their colour (red and green alike, blue below them).
+      const uint32_t c = img.at(x, y);
+      if (!bright(c)) continue;
+      if (x < kInfoCornerWidth && y < kInfoCornerHeight && std::abs(red(c) - green(c)) <= 6 && blue(c) < red(c))
+        continue;
       ++brightCount;
       int darkAround = 0;
       for (int dy = -1; dy <= 1; ++dy)
@@ -132,10 +177,12 @@ void checkGlSeascape(const SceneShots& s) {
                           [](uint32_t c) { return blue(c) > red(c) + 10 && blue(c) > green(c); }),
             frameOf(img) * 3 / 10)
       << "blue water below";
-  EXPECT_GT(countPixelsIn(img, 0, 0, img.width, img.height / 3, [](uint32_t c) { return red(c) > blue(c) + 20; }),
+  EXPECT_GT(countPixelsOutsideInfo(img, 0, 0, img.width, img.height / 3,
+                                   [](uint32_t c) { return red(c) > blue(c) + 20; }),
             frameOf(img) / 20)
       << "a warm sky";
-  EXPECT_GT(countPixelsIn(img, 0, 0, img.width, img.height / 3, [](uint32_t c) { return luminance(c) > 245; }), 100)
+  EXPECT_GT(countPixelsOutsideInfo(img, 0, 0, img.width, img.height / 3, [](uint32_t c) { return luminance(c) > 245; }),
+            100)
       << "the sun";
   int changedBelow = 0;
   for (int y = img.height / 2 + 20; y < img.height; ++y)
@@ -164,8 +211,9 @@ void checkGlRgbTriangle(const SceneShots& s) {
   EXPECT_GT(countPixels(img, [](uint32_t c) { return red(c) > 180 && green(c) < 60 && blue(c) < 60; }), 50) << "red";
   EXPECT_GT(countPixels(img, [](uint32_t c) { return green(c) > 180 && red(c) < 60 && blue(c) < 60; }), 50) << "green";
   EXPECT_GT(countPixels(img, [](uint32_t c) { return blue(c) > 180 && red(c) < 60 && green(c) < 60; }), 50) << "blue";
-  // Interpolated colours sum to about one: nothing near white.
-  EXPECT_EQ(countPixels(img, [](uint32_t c) { return luminance(c) > 200; }), 0) << "no white";
+  // Interpolated colours sum to about one: nothing near white (but the
+  // information's lines).
+  EXPECT_EQ(countPixelsOutsideInfo(img, [](uint32_t c) { return luminance(c) > 200; }), 0) << "no white";
   expectMoves(s, 100, "the triangle turns");
 }
 
@@ -264,7 +312,8 @@ void checkGlRadialBlur(const SceneShots& s) {
   EXPECT_GT(countPixels(img, [](uint32_t c) { return red(c) > 180 && green(c) > 90 && blue(c) < green(c) - 40; }),
             frameOf(img) / 200)
       << "the orange ring";
-  EXPECT_GT(countPixels(img, [](uint32_t c) { return luminance(c) > 245; }), frameOf(img) / 100) << "white-hot dots";
+  EXPECT_GT(countPixelsOutsideInfo(img, [](uint32_t c) { return luminance(c) > 245; }), frameOf(img) / 100)
+      << "white-hot dots";
   EXPECT_GT(countPixels(img, [](uint32_t c) { return red(c) > 200 && blue(c) > 200 && green(c) < 150; }),
             frameOf(img) / 100)
       << "magenta glow";
@@ -283,7 +332,8 @@ void checkGlRhodium(const SceneShots& s) {
     return hi - lo < 24;
   };
   EXPECT_GT(countPixels(img, grey), frameOf(img) * 95 / 100) << "no colour but grey";
-  EXPECT_GT(countPixels(img, [](uint32_t c) { return luminance(c) > 140; }), frameOf(img) / 20) << "bright metal";
+  EXPECT_GT(countPixelsOutsideInfo(img, [](uint32_t c) { return luminance(c) > 140; }), frameOf(img) / 20)
+      << "bright metal";
   EXPECT_GT(countPixels(img, [](uint32_t c) { return luminance(c) < 40; }), frameOf(img) / 20) << "dark ground";
   expectMoves(s, 50, "the blobs move");
 }

@@ -17,7 +17,9 @@ void main() {
     vec3 d = attractors[k] - p;
     v += normalize(d) * uDt * 1.5 / (dot(d, d) + 0.05);
   }
-  v *= 0.995;
+  // Damped by time, not by frame: the swarm looks the same at any frame rate.
+  const float kVelocityKeptPerSecond = 0.84;
+  v *= pow(kVelocityKeptPerSecond, uDt);
   p += v * uDt;
   pos[i] = vec4(p, 1.0);
   vel[i] = vec4(v, 0.0);

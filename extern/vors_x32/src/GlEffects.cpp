@@ -17,6 +17,7 @@
 
 #include "GlContext.h"
 #include "GlKit.h"
+#include "GlOnScreenInfo.h"
 #include "GlSpirv.h"
 #include "SceneRenderer.h"
 #include "SdkInternal.h"
@@ -586,7 +587,9 @@ const GlEffectEntry* findGlEffect(const std::string& name) {
 class GlSceneRenderer : public SceneRenderer {
 public:
   ~GlSceneRenderer() override {
-    m_effect.reset();  // its GL names go while the context is current
+    // GL names go while the context is current.
+    m_effect.reset();
+    m_info.release();
     m_context.destroy();
   }
 
@@ -624,26 +627,39 @@ public:
     m_effect.reset(entry->create());
     if (!m_effect->init(scene, request.core, error)) return false;
     m_effect->resize(width, height);
+    m_width = width;
+    m_height = height;
     GLenum glError = glGetError();
     if (glError != GL_NO_ERROR) {
       std::snprintf(text, sizeof(text), "effect %s set-up gave OpenGL error 0x%04X", entry->name, glError);
       error = text;
       return false;
     }
+    // Without its lines the scene still runs.
+    std::string infoError;
+    if (scene.onScreenInfo && !m_info.init(request.core, infoError))
+      sdkLog("no on-screen information: %s", infoError.c_str());
     return true;
   }
 
-  void resize(int width, int height) override { m_effect->resize(width, height); }
+  void resize(int width, int height) override {
+    m_effect->resize(width, height);
+    m_width = width;
+    m_height = height;
+  }
 
   void frame(float dt) override {
     m_time += dt;
     m_effect->draw(m_time);
+    m_info.frame(dt, m_width, m_height, model, apiVersion);
     m_context.swap();
   }
 
 private:
   GlContext m_context;
   std::unique_ptr<GlEffect> m_effect;
+  GlOnScreenInfo m_info;  // over the effect's frame, when the scene wants it
+  int m_width = 0, m_height = 0;
   float m_time = 0.0f;
 };
 

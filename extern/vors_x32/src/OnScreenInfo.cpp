@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <vector>
 
 #include "SdkInternal.h"
@@ -77,7 +76,7 @@ bool OnScreenInfo::init(vorc::Renderer* r, vorc::GpuCommandList* list, std::stri
   }
   // The font is baked into the overlay's glyph texture here; the file is
   // not read again.
-  const bool made = r->text_overlay_init(list, font.c_str(), static_cast<float>(kFontSize));
+  const bool made = r->text_overlay_init(list, font.c_str(), static_cast<float>(InfoLines::kFontSize));
   if (copied) DeleteFileA(font.c_str());
   if (!made) {
     error = "the Vulkan renderer plug-in could not make its text overlay with " + font;
@@ -85,38 +84,23 @@ bool OnScreenInfo::init(vorc::Renderer* r, vorc::GpuCommandList* list, std::stri
   }
   sdkLog("on-screen information in %s", copied ? "a copy of the font GDI chose" : font.c_str());
   m_r = r;
-  m_elapsed = 0.0f;
-  m_frames = 0;
-  m_fps = -1;
+  m_lines.reset();
   return true;
 }
 
 void OnScreenInfo::frame(float dt) {
-  if (!m_r) return;
-  m_elapsed += dt;
-  ++m_frames;
-  if (m_elapsed >= 1.0f) {
-    m_fps = static_cast<int>(static_cast<float>(m_frames) / m_elapsed + 0.5f);
-    m_elapsed = 0.0f;
-    m_frames = 0;
-  }
+  if (m_r) m_lines.frame(dt);
 }
 
 void OnScreenInfo::record(vorc::GpuCommandList* list, int width, int height, const std::string& model,
                           const std::string& apiVersion) {
   if (!m_r || width <= 0 || height <= 0) return;
-  char lines[4][160];
-  if (m_fps < 0)
-    std::snprintf(lines[0], sizeof(lines[0]), "FPS: measuring");
-  else
-    std::snprintf(lines[0], sizeof(lines[0]), "FPS: %d", m_fps);
-  std::snprintf(lines[1], sizeof(lines[1]), "Renderer: %s", model.c_str());
-  std::snprintf(lines[2], sizeof(lines[2]), "API: %s", apiVersion.c_str());
-  std::snprintf(lines[3], sizeof(lines[3]), "Size: %dx%d", width, height);
+  m_lines.update(width, height, model, apiVersion);
   // The queue is the host's to empty: last frame's lines go first.
   m_r->text_overlay_reset();
-  for (int i = 0; i < 4; ++i)
-    m_r->text_overlay_draw_text_2d(kLeft, kTop + i * kLineHeight, 1.0f, 1.0f, 0.85f, 1.0f, lines[i]);
+  for (int i = 0; i < InfoLines::kCount; ++i)
+    m_r->text_overlay_draw_text_2d(InfoLines::kLeft, InfoLines::kTop + i * InfoLines::kLineHeight, InfoLines::kRed,
+                                   InfoLines::kGreen, InfoLines::kBlue, 1.0f, m_lines.line(i));
   m_r->text_overlay_render(list, width, height);
 }
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "InfoLines.h"
+
 namespace vorc {
 class Renderer;
 class GpuCommandList;
@@ -14,10 +16,6 @@ namespace vors {
 
 class OnScreenInfo {
 public:
-  // Size of the text in pixels, and where its lines start.
-  static const int kFontSize = 15;
-  static const int kLeft = 8, kTop = 6, kLineHeight = 18;
-
   ~OnScreenInfo() { release(); }
 
   // Makes the overlay for the device of `list` with a TrueType font of the
@@ -35,9 +33,7 @@ public:
 
 private:
   vorc::Renderer* m_r = nullptr;
-  float m_elapsed = 0.0f;  // seconds since the figure was last taken
-  int m_frames = 0;        // frames since then
-  int m_fps = -1;          // not measured yet
+  InfoLines m_lines;
 };
 
 } // namespace vors
