@@ -44,13 +44,13 @@ int countPixelsOutsideInfo(const Image& img, bool (*pick)(uint32_t)) {
   return countPixelsOutsideInfo(img, 0, 0, img.width, img.height, pick);
 }
 
-InfoBands infoBands(const Image& img) {
+InfoBands infoBands(const Image& img, int stripWidth) {
   InfoBands bands;
   int runStart = -1;
   for (int y = 0; y <= kInfoCornerHeight && y <= img.height; ++y) {
     int inRow = 0;
     if (y < kInfoCornerHeight && y < img.height)
-      for (int x = 0; x < kInfoStripWidth && x < img.width; ++x) inRow += infoTextPixel(img.at(x, y)) ? 1 : 0;
+      for (int x = 0; x < stripWidth && x < img.width; ++x) inRow += infoTextPixel(img.at(x, y)) ? 1 : 0;
     bands.pixels += inRow;
     if (inRow > 0 && runStart < 0) runStart = y;
     if (inRow == 0 && runStart >= 0) {

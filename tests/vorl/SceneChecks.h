@@ -41,9 +41,10 @@ struct InfoBands {
   int pixels = 0;         // text pixels in the strip
   std::vector<int> tops;  // first row of each band of rows holding text
 };
-// Bands of consecutive rows of the corner's strip that hold text pixels; a
-// band must be two rows high to count (one-row specks are not a line).
-InfoBands infoBands(const testdrv::Image& img);
+// Bands of consecutive rows of the corner's first stripWidth columns that
+// hold text pixels; a band must be two rows high to count (one-row specks
+// are not a line).
+InfoBands infoBands(const testdrv::Image& img, int stripWidth = kInfoStripWidth);
 // Four lines of information in the corner, or none at all.
 void expectInfoLines(const testdrv::Image& img, bool shown);
 

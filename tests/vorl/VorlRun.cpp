@@ -55,6 +55,23 @@ bool StagedSpectrine::logHasPart(const std::string& part) const {
   return false;
 }
 
+void resizeClient(HWND wnd, int width, int height) {
+  RECT outer = {0, 0, width, height};
+  AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongA(wnd, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongA(wnd, GWL_EXSTYLE)));
+  SetWindowPos(wnd, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER);
+}
+
+testdrv::Image captureAtSize(HWND wnd, int width, int height) {
+  testdrv::Image shot;
+  for (int i = 0; i < 30; ++i) {
+    Sleep(100);
+    shot = testdrv::captureWindow(wnd, true);
+    if (shot.width == width && shot.height == height && i >= 3) break;
+  }
+  return shot;
+}
+
 std::vector<std::string> csvFields(const std::string& line) {
   std::vector<std::string> fields(1);
   bool quoted = false;

@@ -26,6 +26,12 @@ private:
   testdrv::TempDir m_dir{"vorl"};
 };
 
+// Sets the window's client area to width x height.
+void resizeClient(HWND wnd, int width, int height);
+// The window's client area once it is width x height and a few frames have
+// reached the screen at that size (the last capture after 3 s otherwise).
+testdrv::Image captureAtSize(HWND wnd, int width, int height);
+
 // The fields of one CSV line; quoted fields may hold commas and doubled
 // quotes.
 std::vector<std::string> csvFields(const std::string& line);

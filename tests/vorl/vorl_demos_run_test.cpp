@@ -129,11 +129,7 @@ TEST(VorlDemoRun, VulkanSceneFollowsItsWindowsSize) {
   // the middle column.
   const SIZE kSizes[] = {{820, 700}, {360, 240}};
   for (const SIZE& size : kSizes) {
-    RECT outer = {0, 0, size.cx, size.cy};
-    AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongA(wnd, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongA(wnd, GWL_EXSTYLE)));
-    SetWindowPos(wnd, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                 SWP_NOMOVE | SWP_NOZORDER);
+    vorl::resizeClient(wnd, size.cx, size.cy);
     testdrv::Image shot;
     int covered = 0;
     for (int i = 0; i < 30; ++i) {  // the frames after the resize reach the screen

@@ -36,16 +36,6 @@ const InfoCase kCases[] = {
     {"gl32_phong_lighting", "", false},      // its scene file switches them off
 };
 
-testdrv::Image captureAtSize(HWND wnd, int width, int height) {
-  testdrv::Image shot;
-  for (int i = 0; i < 30; ++i) {  // the frames after a resize reach the screen
-    Sleep(100);
-    shot = testdrv::captureWindow(wnd, true);
-    if (shot.width == width && shot.height == height && i >= 3) break;
-  }
-  return shot;
-}
-
 // The pixels of the corner's rows from top to bottom, as a text of 0 and 1
 // for text pixels: two captures whose lines say the same match.
 std::string bandPattern(const testdrv::Image& img, int top, int bottom) {
@@ -76,11 +66,8 @@ TEST(VorlGlScenes, OnScreenInformationFollowsTheSceneSwitch) {
     std::vector<int> firstTops;
     std::string firstSizeLine;
     for (const SIZE& size : kSizes) {
-      RECT outer = {0, 0, size.cx, size.cy};
-      AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongA(wnd, GWL_STYLE)), FALSE,
-                         static_cast<DWORD>(GetWindowLongA(wnd, GWL_EXSTYLE)));
-      SetWindowPos(wnd, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER);
-      const testdrv::Image shot = captureAtSize(wnd, size.cx, size.cy);
+      vorl::resizeClient(wnd, size.cx, size.cy);
+      const testdrv::Image shot = vorl::captureAtSize(wnd, size.cx, size.cy);
       ASSERT_EQ(shot.width, size.cx);
       ASSERT_EQ(shot.height, size.cy);
       vorl::expectInfoLines(shot, c.lines);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "SceneChecks.h"
 #include "VorlRun.h"
 
 using vorl::StagedSpectrine;
@@ -32,27 +33,12 @@ HWND startScene(StagedSpectrine& app, testdrv::Process& p, const char* id) {
   return wnd;
 }
 
-// What a frame of one Vulkan scene must show; two captures taken apart let
+// What a frame of one Vulkan scene must show: two captures taken apart let
 // a check see that the scene moves.
-struct SceneShots {
-  testdrv::Image first, later;
-};
-
-int luminance(uint32_t c) { return (2 * testdrv::red(c) + 5 * testdrv::green(c) + testdrv::blue(c)) / 8; }
-
-int countPixels(const testdrv::Image& img, bool (*pick)(uint32_t)) {
-  int n = 0;
-  for (uint32_t c : img.pixels) n += pick(c) ? 1 : 0;
-  return n;
-}
-
-// Pixels that differ between two captures of the same size.
-int changedPixels(const testdrv::Image& a, const testdrv::Image& b) {
-  if (a.pixels.size() != b.pixels.size()) return 0;
-  int n = 0;
-  for (size_t i = 0; i < a.pixels.size(); ++i) n += a.pixels[i] != b.pixels[i] ? 1 : 0;
-  return n;
-}
+using vorl::SceneShots;
+using vorl::changedPixels;
+using vorl::countPixels;
+using vorl::luminance;
 
 // The lit torus: orange over a grey-blue background, with a white specular
 // highlight and a side turned away from the light that is darker than the
@@ -198,52 +184,6 @@ TEST(VorlVulkanScenes, DrawTheirOwnContent) {
   }
 }
 
-namespace {
-
-// The on-screen information: pale yellow lines at the top left, over the
-// scene (the lit torus does not reach that corner).
-bool textPixel(uint32_t c) {
-  return testdrv::red(c) > 225 && testdrv::green(c) > 225 && testdrv::blue(c) > 180 && testdrv::blue(c) < 240;
-}
-
-const int kInfoWidth = 320, kInfoHeight = 90;  // the corner the lines are in
-
-struct TextBands {
-  int pixels = 0;
-  std::vector<int> tops;  // first row of each band of rows holding text
-};
-
-// Bands of consecutive rows of the corner that hold text pixels; a band
-// must be two rows high to count (one-row specks are not a line).
-TextBands textBands(const testdrv::Image& img) {
-  TextBands bands;
-  int runStart = -1;
-  for (int y = 0; y <= kInfoHeight && y <= img.height; ++y) {
-    int inRow = 0;
-    if (y < kInfoHeight && y < img.height)
-      for (int x = 0; x < kInfoWidth && x < img.width; ++x) inRow += textPixel(img.at(x, y)) ? 1 : 0;
-    bands.pixels += inRow;
-    if (inRow > 0 && runStart < 0) runStart = y;
-    if (inRow == 0 && runStart >= 0) {
-      if (y - runStart >= 2) bands.tops.push_back(runStart);
-      runStart = -1;
-    }
-  }
-  return bands;
-}
-
-testdrv::Image captureAtSize(HWND wnd, int width, int height) {
-  testdrv::Image shot;
-  for (int i = 0; i < 30; ++i) {  // the frames after a resize reach the screen
-    Sleep(100);
-    shot = testdrv::captureWindow(wnd, true);
-    if (shot.width == width && shot.height == height && i >= 3) break;
-  }
-  return shot;
-}
-
-} // namespace
-
 TEST(VorlVulkanScenes, OnScreenInformationFollowsTheSceneSwitch) {
   const struct {
     const char* id;
@@ -261,14 +201,12 @@ TEST(VorlVulkanScenes, OnScreenInformationFollowsTheSceneSwitch) {
     const SIZE kSizes[] = {{600, 600}, {820, 500}};
     std::vector<int> firstTops;
     for (const SIZE& size : kSizes) {
-      RECT outer = {0, 0, size.cx, size.cy};
-      AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongA(wnd, GWL_STYLE)), FALSE,
-                         static_cast<DWORD>(GetWindowLongA(wnd, GWL_EXSTYLE)));
-      SetWindowPos(wnd, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER);
-      const testdrv::Image shot = captureAtSize(wnd, size.cx, size.cy);
+      vorl::resizeClient(wnd, size.cx, size.cy);
+      const testdrv::Image shot = vorl::captureAtSize(wnd, size.cx, size.cy);
       ASSERT_EQ(shot.width, size.cx);
       ASSERT_EQ(shot.height, size.cy);
-      const TextBands bands = textBands(shot);
+      // The whole corner: the lit torus does not reach it.
+      const vorl::InfoBands bands = vorl::infoBands(shot, vorl::kInfoCornerWidth);
       if (c.lines) {
         EXPECT_EQ(bands.tops.size(), 4u) << "four lines of information at " << size.cx << "x" << size.cy;
         EXPECT_GT(bands.pixels, 300) << "text pixels at " << size.cx << "x" << size.cy;
@@ -372,7 +310,7 @@ TEST(VorlVulkanScenes, ControlPanelFollowsTheSceneSwitchAndWorks) {
     HWND wnd = startScene(app, p, id);
     ASSERT_NE(wnd, nullptr) << app.logText();
 
-    const testdrv::Image first = captureAtSize(wnd, 600, 600);
+    const testdrv::Image first = vorl::captureAtSize(wnd, 600, 600);
     const PanelView before = panelView(first);
     if (!panel) {
       EXPECT_EQ(before.marks, 0);
@@ -380,15 +318,12 @@ TEST(VorlVulkanScenes, ControlPanelFollowsTheSceneSwitchAndWorks) {
     } else {
       EXPECT_GT(before.background, kPanelWidth * 40) << "the panel's background";
       EXPECT_GT(before.marks, 10) << "the ticked \"Turn\" box";
-      const testdrv::Image later = captureAtSize(wnd, 600, 600);
+      const testdrv::Image later = vorl::captureAtSize(wnd, 600, 600);
       EXPECT_GT(changedInTheMiddle(first, later), 1000) << "the torus turns";
 
       // Wider: the panel keeps to the right edge.
-      RECT outer = {0, 0, 820, 600};
-      AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongA(wnd, GWL_STYLE)), FALSE,
-                         static_cast<DWORD>(GetWindowLongA(wnd, GWL_EXSTYLE)));
-      SetWindowPos(wnd, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER);
-      const testdrv::Image wide = captureAtSize(wnd, 820, 600);
+      vorl::resizeClient(wnd, 820, 600);
+      const testdrv::Image wide = vorl::captureAtSize(wnd, 820, 600);
       ASSERT_EQ(wide.width, 820);
       const PanelView resized = panelView(wide);
       ASSERT_GT(resized.marks, 10) << "the box after the resize";
@@ -397,9 +332,9 @@ TEST(VorlVulkanScenes, ControlPanelFollowsTheSceneSwitchAndWorks) {
 
       click(wnd, resized.markX, resized.markY);
       Sleep(500);
-      const testdrv::Image stopped = captureAtSize(wnd, 820, 600);
+      const testdrv::Image stopped = vorl::captureAtSize(wnd, 820, 600);
       Sleep(400);
-      const testdrv::Image stillStopped = captureAtSize(wnd, 820, 600);
+      const testdrv::Image stillStopped = vorl::captureAtSize(wnd, 820, 600);
       EXPECT_EQ(panelView(stopped).marks, 0) << "the box is unticked";
       EXPECT_EQ(changedInTheMiddle(stopped, stillStopped), 0) << "the torus stands still";
       if (::testing::Test::HasFailure()) {
