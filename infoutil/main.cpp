@@ -21,6 +21,7 @@
 #include "Probelux.h"
 #include "Report.h"
 #include "SpectrineUpdate.h"
+#include "StartupReport.h"
 #include "demos/vorl/VorlDemos.h"
 #include "VulkanCollector.h"
 #include "pages/GLExtensionTable.h"
@@ -296,26 +297,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   // From here on the 3D engine's own trace log is off.
   hvTraceMgr::getInstance()->disable();
   gAppState.physXVersion = plx->getPhysXVersion();
-  // Asked as late as possible: the measurement started with the program, and
-  // everything above ran meanwhile. It logs nothing.
-  gAppState.cpuSpeedMhz = plx->getCpuSpeed();
 
-  // The report is built whether or not anything is exported.
-  ReportSources sources;
-  sources.cpuSpeedMhz = gAppState.cpuSpeedMhz;
-  sources.physXVersion = gAppState.physXVersion;
-  sources.cudaDevices = gAppState.cudaDevices;
-  sources.cudaDeviceCount = gAppState.cudaDeviceCount;
-  sources.openCL = &gAppState.openclInventory;
-  sources.findExtensionSpec = findExtensionSpec;
-  sources.developerSection = gAppState.reportDeveloperSection != 0;
-  buildReport(sources);
-
+  // The CPU speed and the report built from it: an export waits for the
+  // measurement here; the main dialog opens while it runs and takes them
+  // over (StartupReport.h). Either way the report exists before shutdown.
   int exitCode = kExitOk;
   if (exporting()) {
+    runCpuSpeedSteps();
     if (!runUnattendedExport()) exitCode = kExitExportFailed;
   } else {
     DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, mainDialogProc, 0);
+    runCpuSpeedSteps();
   }
 
   shutdown();
