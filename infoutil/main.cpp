@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ApiDetection.h"
 #include "AppLog.h"
 #include "AppState.h"
 #include "AppUtils.h"
@@ -244,7 +245,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     return kExitExportFailed;
   }
 
+  // Beside the wait for Wine's desktop below; a scene-engine demo named on
+  // the command line detects Vulkan itself first.
+  if (gAppState.vorlDemoName.empty()) startApiDetection();
+
   enablePerMonitorDpiAwareness();
+  // Wine starts its desktop process on the first call that needs the desktop
+  // and waits for it. Asked here, that wait holds no lock; inside the
+  // loading of comctl32 it would hold the loader's, and the detection thread
+  // could not even start until it ended.
+  GetDesktopWindow();
   InitCommonControls();
   INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_TAB_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&icc);
@@ -264,14 +274,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   // on a machine whose drivers all build on one copy of LLVM (pocl, lavapipe
   // and llvmpipe do) each driver's first use registers LLVM's targets
   // without a lock, and two at once can corrupt that registry. The CPU-speed
-  // measurement, which touches nothing of theirs, runs beside them.
-  if (gAppState.clSupportEnabled) {
-    OpenCLScanOptions options;
-    options.readPlatformExtensions = gAppState.clReadPlatformExtensions != 0;
-    detectOpenCL(gAppState.openclInventory, options, appLogLine);
-  }
-  // Returns at once when the scene-engine path has already collected.
-  if (gAppState.vkSupportEnabled) detectVulkan();
+  // measurement and the steps above, which touch nothing of theirs, run
+  // beside them.
+  finishApiDetection();
 
   Probelux* plx = Probelux::getInstance();
   if (!plx->startupEx(1, 0, 0, 32, 32, 4, 6, true)) {
