@@ -225,14 +225,15 @@ void shutdown() {
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+  // The one-second CPU-speed measurement runs beside the whole start-up,
+  // from its first step; the report waits for its result. A scene-engine
+  // demo run alone never asks.
+  if (!commandLineNamesVorlDemo(commandLine)) Probelux::startCpuSpeedMeasurement();
   if (!initAppDefaults()) return kExitStartupFailed;
   gAppState.mainThreadId = GetCurrentThreadId();
   gAppState.hInstance = instance;
   getAppElapsedMs(true);
   parseCommandLine(commandLine);
-  // The one-second CPU-speed measurement runs beside the whole start-up; the
-  // report waits for its result. A scene-engine demo run alone never asks.
-  if (gAppState.vorlDemoName.empty()) Probelux::startCpuSpeedMeasurement();
   openLog();
   gAppLog.print("%s %d.%d.%d.%d startup...", "Spectrine", SPECTRINE_VERSION_ARGS);
   setUpdateCheckLog(appLogLine);
