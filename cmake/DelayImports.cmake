@@ -5,7 +5,9 @@
 # second in which none of our code can run. shell32 and comdlg32 pull
 # comctl32 in with them. Delay-loading the three lets WinMain start the
 # CPU-speed measurement first, so that the desktop starts beside it, on the
-# first call into one of them.
+# first call into one of them. ws2_32 serves the update check alone, which
+# runs on a thread of its own once the main dialog is up; loaded at start it
+# would only delay the measurement.
 #
 # Each .def in cmake/delayimports/ lists the functions the program uses, under
 # their 32-bit stdcall names (name@bytes of arguments). A function missing

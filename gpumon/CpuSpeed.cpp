@@ -18,9 +18,20 @@ struct CpuSpeedState {
   bool haveResult;
   bool zeroHandedOut;  // the last result was 0 and a request has returned it
   int32_t resultMHz;
+  HWND notifyWindow;  // told when the measurement ends
+  UINT notifyMessage;
 };
 
-CpuSpeedState gCpuSpeed = {SRWLOCK_INIT, CONDITION_VARIABLE_INIT, nullptr, false, false, false, 0};
+CpuSpeedState gCpuSpeed = {SRWLOCK_INIT, CONDITION_VARIABLE_INIT, nullptr, false, false, false, 0,
+                           nullptr, 0};
+
+// With the lock held: tells the window waiting for a result, once.
+void notifyWaitingWindow() {
+  if (!gCpuSpeed.notifyWindow)
+    return;
+  PostMessageA(gCpuSpeed.notifyWindow, gCpuSpeed.notifyMessage, 0, 0);
+  gCpuSpeed.notifyWindow = nullptr;
+}
 
 // With the lock held: the measurement that was running gives its result to
 // everyone waiting for it.
@@ -30,6 +41,7 @@ void keepResult(int32_t mhz) {
   gCpuSpeed.zeroHandedOut = false;
   gCpuSpeed.running = false;
   WakeAllConditionVariable(&gCpuSpeed.done);
+  notifyWaitingWindow();
 }
 
 // The probe a test set, else the real measurement; run without the lock.
@@ -108,6 +120,26 @@ int32_t getMeasuredCpuSpeed() {
     gCpuSpeed.zeroHandedOut = true;
   ReleaseSRWLockExclusive(&gCpuSpeed.lock);
   return mhz;
+}
+
+bool isCpuSpeedMeasured() {
+  AcquireSRWLockExclusive(&gCpuSpeed.lock);
+  const bool measured = !gCpuSpeed.running && !needsMeasurement();
+  ReleaseSRWLockExclusive(&gCpuSpeed.lock);
+  return measured;
+}
+
+void postWhenCpuSpeedMeasured(void* window, unsigned message) {
+  AcquireSRWLockExclusive(&gCpuSpeed.lock);
+  gCpuSpeed.notifyWindow = static_cast<HWND>(window);
+  gCpuSpeed.notifyMessage = message;
+  if (window) {
+    if (!gCpuSpeed.running && !needsMeasurement())
+      notifyWaitingWindow();
+    else if (!gCpuSpeed.running && !startThread())
+      notifyWaitingWindow();  // no thread: the receiver's request measures
+  }
+  ReleaseSRWLockExclusive(&gCpuSpeed.lock);
 }
 
 void setCpuSpeedProbe(CpuSpeedProbe probe) {

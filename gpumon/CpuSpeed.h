@@ -18,6 +18,14 @@ int32_t __cdecl measureCpuSpeedOnThisThread();
 
 void beginCpuSpeedMeasurement();
 int32_t getMeasuredCpuSpeed();  // MHz
+// True when getMeasuredCpuSpeed would return at once: a result is kept and
+// no measurement runs or is due.
+bool isCpuSpeedMeasured();
+// Posts message (wParam and lParam 0) to window when the measurement ends,
+// or at once when isCpuSpeedMeasured; starts one when none runs and none is
+// kept. One window is told at a time: a later call replaces it, a null
+// window cancels.
+void postWhenCpuSpeedMeasured(void* window, unsigned message);
 
 // Tests: the measurement that the thread runs (null: the real one). Forgets
 // the result; call only while no measurement runs.

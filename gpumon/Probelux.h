@@ -20,7 +20,8 @@
 //     of them must never run at the same time on different threads;
 //   - the CPU speed is measured (one second) on a thread of the library's
 //     own, started by startCpuSpeedMeasurement or the first getCpuSpeed;
-//     getCpuSpeed waits for that result and may be called from any thread.
+//     getCpuSpeed waits for that result and may be called from any thread;
+//     postWhenCpuSpeedMeasured tells a window when it is there.
 //     Only the measuring thread is pinned to a processor;
 //   - the "live GL" queries (getCurrentContextSamples, getNvx*, getAtiFree*,
 //     getAmd*VideoMemory, getNvShaderThreadGroupInfo) read the OpenGL context
@@ -42,6 +43,11 @@ public:
   // Starts the CPU-speed measurement in the background, so that getCpuSpeed
   // later finds its result; needs no start-up and may be called any time.
   static void startCpuSpeedMeasurement();
+  // True when getCpuSpeed would answer at once, without measuring or waiting.
+  static bool isCpuSpeedMeasured();
+  // Posts message to window (a HWND) once getCpuSpeed can answer at once:
+  // when the measurement ends, or now. A null window cancels.
+  static void postWhenCpuSpeedMeasured(void* window, unsigned message);
   bool startupEx(int ignored, int x, int y, int width, int height, int glMajor, int glMinor,
                  bool debugContext);
   bool startup(int x, int y, int width, int height, int glMajor, int glMinor, bool debugContext);

@@ -165,6 +165,10 @@ int Probelux::getCpuLogicalCores() {
   return c ? c->mCpuLogicalCount : 0;
 }
 void Probelux::startCpuSpeedMeasurement() { beginCpuSpeedMeasurement(); }
+bool Probelux::isCpuSpeedMeasured() { return ::isCpuSpeedMeasured(); }
+void Probelux::postWhenCpuSpeedMeasured(void* window, unsigned message) {
+  ::postWhenCpuSpeedMeasured(window, message);
+}
 int Probelux::getCpuSpeed() {
   HardwareCaps* c = caps();
   return c ? c->measureCpuSpeed() : 0;

@@ -50,6 +50,19 @@ bool readFloat(const char* p, float& out) {
 }
 
 // Copies at most maxLen characters of [begin, end) into text.
+// Its row in kOptions below carries the same text.
+const char kRunVorlDemoOption[] = "/run_vorl_demo=";
+
+// The demo's name after "/run_vorl_demo=": one word, as "%s" reads it
+// (leading white space skipped, the value ends at the next white space).
+const char* vorlDemoWord(const char* rest, const char** end) {
+  const char* p = rest;
+  while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+  *end = p;
+  while (**end && !std::isspace(static_cast<unsigned char>(**end))) ++*end;
+  return p;
+}
+
 void assignBounded(std::string& text, const char* begin, const char* end, size_t maxLen) {
   size_t n = static_cast<size_t>(end - begin);
   text.assign(begin, n < maxLen ? n : maxLen);
@@ -129,12 +142,8 @@ const Option kOptions[] = {
      [](AppState& s, const OptionValue& v) { s.vkGpuIndex = (v.read && v.i >= 0) ? v.i : -1; }},
     {"/run_vorl_demo=", ValueKind::Raw,
      [](AppState& s, const OptionValue& v) {
-       // One word, as "%s" reads it: leading white space skipped, the value
-       // ends at the next white space.
-       const char* p = v.rest;
-       while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
-       const char* end = p;
-       while (*end && !std::isspace(static_cast<unsigned char>(*end))) ++end;
+       const char* end = nullptr;
+       const char* p = vorlDemoWord(v.rest, &end);
        if (end != p) assignBounded(s.vorlDemoName, p, end, kMaxVorlDemoNameLength);
      }},
     FLOAT_OPTION("/gl4_tess_level_outer=", s.tessLevelOuter = v.f),
@@ -219,6 +228,13 @@ void parseCommandLine(AppState& state, const char* commandLine) {
 }
 
 void parseCommandLine(const char* commandLine) { parseCommandLine(gAppState, commandLine); }
+
+bool commandLineNamesVorlDemo(const char* commandLine) {
+  const char* at = commandLine ? std::strstr(commandLine, kRunVorlDemoOption) : nullptr;
+  if (!at) return false;
+  const char* end = nullptr;
+  return vorlDemoWord(at + sizeof(kRunVorlDemoOption) - 1, &end) != end;
+}
 
 size_t commandLineOptionCount() { return kOptionCount; }
 

@@ -14,6 +14,11 @@ void parseCommandLine(AppState& state, const char* commandLine);
 // parseCommandLine on gAppState.
 void parseCommandLine(const char* commandLine);
 
+// True when the command line names a scene-engine demo to run alone
+// ("/run_vorl_demo=" with a word after it): what parseCommandLine would find,
+// asked before the application state exists.
+bool commandLineNamesVorlDemo(const char* commandLine);
+
 // Number of options the parser knows.
 size_t commandLineOptionCount();
 // Text of option i in processing order (null when out of range).

@@ -9,7 +9,10 @@
 #include "DemoStart.h"
 #include "DpiScaler.h"
 #include "Pages.h"
+#include "Probelux.h"
 #include "SpectrineUpdate.h"
+#include "StartupReport.h"
+#include "pages/ToolsPage.h"
 #include "spectrine_res.h"
 #include "version.h"
 
@@ -23,6 +26,9 @@ const TabPageInfo kTabPages[7] = {
 };
 
 namespace {
+
+// Posted by the library when the CPU-speed measurement has ended.
+const UINT kCpuSpeedMeasuredMessage = WM_APP + 1;
 
 struct PageSpec {
   int dialogId;
@@ -96,8 +102,17 @@ void insertTabs(HWND tab) {
   }
 }
 
+// The steps that need the CPU speed, and the one field that shows it; waits
+// for a measurement that still runs.
+void completeCpuSpeedSteps() {
+  runCpuSpeedSteps();
+  if (gAppState.toolsPage) showToolsCpuSpeed(gAppState.toolsPage, gAppState.cpuSpeedMhz);
+}
+
 void onInitDialog(HWND dlg) {
   gAppState.mainDialog = dlg;
+  // The dialog opens while the measurement may still run.
+  Probelux::postWhenCpuSpeedMeasured(dlg, kCpuSpeedMeasuredMessage);
 
   char title[128];
   snprintf(title, sizeof(title), "Brennick %s %d.%d.%d.%d", "Spectrine", SPECTRINE_VERSION_MAJOR,
@@ -117,7 +132,12 @@ void onInitDialog(HWND dlg) {
   if (gAppState.splashWindow) PostMessageA(gAppState.splashWindow, WM_CLOSE, 0, 0);
 
   StartDemoFlag demo = firstStartDemoFlag(gAppState);
-  if (demo != START_DEMO_FLAG_COUNT) startCommandLineDemo(dlg, demo);
+  if (demo != START_DEMO_FLAG_COUNT) {
+    // A demo, a benchmark above all, must not share its first second with
+    // the measurement's busy loop.
+    completeCpuSpeedSteps();
+    startCommandLineDemo(dlg, demo);
+  }
 
   gAppState.updateThread = nullptr;
   if (gAppState.onlineCheckEnabled)
@@ -134,7 +154,10 @@ void onTabChange() {
   item.mask = TCIF_PARAM;
   if (!SendMessageA(tab, TCM_GETITEMA, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(&item)))
     return;
-  showOnlyPage(pageOfCode(static_cast<int>(item.lParam)));
+  HWND page = pageOfCode(static_cast<int>(item.lParam));
+  // The "Tools" page never shows without its CPU speed.
+  if (page && page == gAppState.toolsPage && !cpuSpeedStepsDone()) completeCpuSpeedSteps();
+  showOnlyPage(page);
 }
 
 void onTimer() {
@@ -169,6 +192,9 @@ INT_PTR CALLBACK mainDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam
       return TRUE;
     }
     return FALSE;
+  case kCpuSpeedMeasuredMessage:
+    completeCpuSpeedSteps();
+    return TRUE;
   case WM_SIZE:
     gAppState.demoFrameSleepMs = wParam == SIZE_MINIMIZED ? 50 : 0;
     return TRUE;
@@ -182,6 +208,7 @@ INT_PTR CALLBACK mainDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam
     }
     return FALSE;
   case WM_DESTROY:
+    Probelux::postWhenCpuSpeedMeasured(nullptr, 0);
     // The pages go with the dialog.
     for (const PageSpec& p : kPageCreation) gAppState.*p.field = nullptr;
     gAppState.tabControl = nullptr;

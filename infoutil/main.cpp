@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ApiDetection.h"
 #include "AppLog.h"
 #include "AppState.h"
 #include "AppUtils.h"
@@ -21,6 +22,7 @@
 #include "Probelux.h"
 #include "Report.h"
 #include "SpectrineUpdate.h"
+#include "StartupReport.h"
 #include "demos/vorl/VorlDemos.h"
 #include "VulkanCollector.h"
 #include "pages/GLExtensionTable.h"
@@ -223,14 +225,15 @@ void shutdown() {
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+  // The one-second CPU-speed measurement runs beside the whole start-up,
+  // from its first step; the report waits for its result. A scene-engine
+  // demo run alone never asks.
+  if (!commandLineNamesVorlDemo(commandLine)) Probelux::startCpuSpeedMeasurement();
   if (!initAppDefaults()) return kExitStartupFailed;
   gAppState.mainThreadId = GetCurrentThreadId();
   gAppState.hInstance = instance;
   getAppElapsedMs(true);
   parseCommandLine(commandLine);
-  // The one-second CPU-speed measurement runs beside the whole start-up; the
-  // report waits for its result. A scene-engine demo run alone never asks.
-  if (gAppState.vorlDemoName.empty()) Probelux::startCpuSpeedMeasurement();
   openLog();
   gAppLog.print("%s %d.%d.%d.%d startup...", "Spectrine", SPECTRINE_VERSION_ARGS);
   setUpdateCheckLog(appLogLine);
@@ -243,7 +246,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     return kExitExportFailed;
   }
 
+  // Beside the wait for Wine's desktop below; a scene-engine demo named on
+  // the command line detects Vulkan itself first.
+  if (gAppState.vorlDemoName.empty()) startApiDetection();
+
   enablePerMonitorDpiAwareness();
+  // Wine starts its desktop process on the first call that needs the desktop
+  // and waits for it. Asked here, that wait holds no lock; inside the
+  // loading of comctl32 it would hold the loader's, and the detection thread
+  // could not even start until it ended.
+  GetDesktopWindow();
   InitCommonControls();
   INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_TAB_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&icc);
@@ -263,14 +275,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   // on a machine whose drivers all build on one copy of LLVM (pocl, lavapipe
   // and llvmpipe do) each driver's first use registers LLVM's targets
   // without a lock, and two at once can corrupt that registry. The CPU-speed
-  // measurement, which touches nothing of theirs, runs beside them.
-  if (gAppState.clSupportEnabled) {
-    OpenCLScanOptions options;
-    options.readPlatformExtensions = gAppState.clReadPlatformExtensions != 0;
-    detectOpenCL(gAppState.openclInventory, options, appLogLine);
-  }
-  // Returns at once when the scene-engine path has already collected.
-  if (gAppState.vkSupportEnabled) detectVulkan();
+  // measurement and the steps above, which touch nothing of theirs, run
+  // beside them.
+  finishApiDetection();
 
   Probelux* plx = Probelux::getInstance();
   if (!plx->startupEx(1, 0, 0, 32, 32, 4, 6, true)) {
@@ -296,26 +303,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   // From here on the 3D engine's own trace log is off.
   hvTraceMgr::getInstance()->disable();
   gAppState.physXVersion = plx->getPhysXVersion();
-  // Asked as late as possible: the measurement started with the program, and
-  // everything above ran meanwhile. It logs nothing.
-  gAppState.cpuSpeedMhz = plx->getCpuSpeed();
 
-  // The report is built whether or not anything is exported.
-  ReportSources sources;
-  sources.cpuSpeedMhz = gAppState.cpuSpeedMhz;
-  sources.physXVersion = gAppState.physXVersion;
-  sources.cudaDevices = gAppState.cudaDevices;
-  sources.cudaDeviceCount = gAppState.cudaDeviceCount;
-  sources.openCL = &gAppState.openclInventory;
-  sources.findExtensionSpec = findExtensionSpec;
-  sources.developerSection = gAppState.reportDeveloperSection != 0;
-  buildReport(sources);
-
+  // The CPU speed and the report built from it: an export waits for the
+  // measurement here; the main dialog opens while it runs and takes them
+  // over (StartupReport.h). Either way the report exists before shutdown.
   int exitCode = kExitOk;
   if (exporting()) {
+    runCpuSpeedSteps();
     if (!runUnattendedExport()) exitCode = kExitExportFailed;
   } else {
     DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, mainDialogProc, 0);
+    runCpuSpeedSteps();
   }
 
   shutdown();

@@ -1,9 +1,20 @@
 #include "DemoContext.h"
 
 #include <cstring>
+#include <new>
+
+DemoVectorArrays::Block* DemoVectorArrays::allocate() {
+  if (!m_block) m_block = new (std::nothrow) Block();
+  return m_block;
+}
+
+void DemoVectorArrays::release() {
+  delete m_block;
+  m_block = nullptr;
+}
 
 DemoPerDemoArea::DemoPerDemoArea()
-    : objects(), values(), arrayA(), arrayB(), arrays(), instanceBatchSize(0) {}
+    : objects(), values(), arrayA(), arrayB(), instanceBatchSize(0) {}
 
 void DemoPerDemoArea::reset() {
   std::memset(objects, 0, sizeof(objects));
@@ -12,8 +23,7 @@ void DemoPerDemoArea::reset() {
   list.clear();
   for (auto& v : arrayA) v = Halvio_nsp::hvVector4();
   for (auto& v : arrayB) v = Halvio_nsp::hvVector4();
-  for (auto& a : arrays)
-    for (auto& v : a) v = Halvio_nsp::hvVector4();
+  arrays.release();
   instanceBatchSize = 0;
 }
 

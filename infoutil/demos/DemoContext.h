@@ -9,6 +9,32 @@
 #include "DemoTimer.h"
 #include "halvrend/hvUtils.h"
 
+// Five arrays of 10,000 vectors (800 KB), used by the geometry-instancing
+// demo alone. Made on first use: held in place, the arrays of the fifteen
+// contexts in AppState would have start-up write 12 MB before WinMain.
+class DemoVectorArrays {
+public:
+  typedef Halvio_nsp::hvVector4 Array[10000];
+  struct Block {
+    Array v[5];
+  };
+
+  DemoVectorArrays() = default;
+  ~DemoVectorArrays() { release(); }
+  DemoVectorArrays(const DemoVectorArrays&) = delete;
+  DemoVectorArrays& operator=(const DemoVectorArrays&) = delete;
+
+  // The arrays, zero vectors when first made; null when there is no memory.
+  Block* allocate();
+  void release();
+  // Array i; only once allocate has succeeded.
+  Array& operator[](int i) { return m_block->v[i]; }
+  Block& block() { return *m_block; }
+
+private:
+  Block* m_block = nullptr;
+};
+
 // Fields of the engine demos (each demo uses the ones its own code names).
 struct DemoPerDemoArea {
   void* objects[16];               // engine objects (meshes, materials, shaders, textures)
@@ -17,11 +43,12 @@ struct DemoPerDemoArea {
   Halvio_nsp::hvLinkedList list;
   Halvio_nsp::hvVector4 arrayA[2];
   Halvio_nsp::hvVector4 arrayB[2];
-  Halvio_nsp::hvVector4 arrays[5][10000];
+  DemoVectorArrays arrays;
   int instanceBatchSize;           // geometry-instancing demo
 
   DemoPerDemoArea();
-  // Back to the constructed state (the list emptied, the vector (0, 0, 0, 1)).
+  // Back to the constructed state (the list emptied, the vector (0, 0, 0, 1),
+  // the arrays given back).
   void reset();
 };
 

@@ -22,6 +22,7 @@
 #include "Pages.h"
 #include "Probelux.h"
 #include "Report.h"
+#include "StartupReport.h"
 #include "VersionCheck.h"
 #include "spectrine_res.h"
 
@@ -85,7 +86,8 @@ ToolsSystemFacts readLibraryFacts() {
   Probelux* plx = Probelux::getInstance();
   ToolsSystemFacts f;
   f.cpuName = plx->getCpuName();
-  f.cpuSpeedMhz = plx->getCpuSpeed();
+  // Never waits: the page is made while the measurement may still run.
+  f.cpuSpeedMhz = Probelux::isCpuSpeedMeasured() ? plx->getCpuSpeed() : -1;
   f.cpuLogicalCores = plx->getCpuLogicalCores();
   f.memoryMB = plx->getPhysicalMemoryMB();
   f.memoryKB = plx->getPhysicalMemoryKB();
@@ -119,10 +121,15 @@ void fillToolsSystemFields(HWND page) {
   formatDisplayMode(text, sizeof(text), f.displayWidth, f.displayHeight, f.displayFrequency,
                     f.displayBitsPerPixel);
   SetDlgItemTextA(page, IDC_TOOLS_DISPLAY_MODE, text);
-  snprintf(text, sizeof(text), "%d MHz", f.cpuSpeedMhz);
-  SetDlgItemTextA(page, IDC_TOOLS_CPU_SPEED, text);
+  if (f.cpuSpeedMhz >= 0) showToolsCpuSpeed(page, f.cpuSpeedMhz);
   snprintf(text, sizeof(text), "%d", f.cpuLogicalCores);
   SetDlgItemTextA(page, IDC_TOOLS_CPU_CORES, text);
+}
+
+void showToolsCpuSpeed(HWND page, int mhz) {
+  char text[32];
+  snprintf(text, sizeof(text), "%d MHz", mhz);
+  SetDlgItemTextA(page, IDC_TOOLS_CPU_SPEED, text);
 }
 
 // ============================================================================
@@ -176,8 +183,10 @@ INT_PTR CALLBACK toolsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM) {
     if (HIWORD(wParam) != 0) return TRUE;
     switch (LOWORD(wParam)) {
     case IDC_TOOLS_EXPORT:
-      // The report was built at start-up: the dialog shows it, nothing is
-      // collected again.
+      // The report is built once, from the start-up's data: the dialog shows
+      // it, nothing is collected again. Clicked while the CPU speed is still
+      // being measured, this waits for it.
+      runCpuSpeedSteps();
       showReportDialog(gAppState.hInstance, page, nullptr);
       break;
     case IDC_TOOLS_SYSINFO:

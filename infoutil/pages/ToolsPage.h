@@ -19,7 +19,7 @@ void initToolsPage(HWND page);
 // The system facts the page shows.
 struct ToolsSystemFacts {
   const char* cpuName = nullptr;
-  int cpuSpeedMhz = 0;
+  int cpuSpeedMhz = 0;  // -1 while the measurement runs
   int cpuLogicalCores = 0;
   int memoryMB = 0;
   int memoryKB = 0;
@@ -35,8 +35,11 @@ ToolsSystemFacts readToolsSystemFacts();
 
 // Fills the CPU, memory, OS, display-mode, CPU speed and core fields of the
 // page from readToolsSystemFacts(); the CPU, memory and OS texts are kept in
-// the application state's page buffers.
+// the application state's page buffers. A speed below 0 (not measured yet)
+// leaves its field as it is, for showToolsCpuSpeed.
 void fillToolsSystemFields(HWND page);
+// The CPU speed field: "%d MHz".
+void showToolsCpuSpeed(HWND page, int mhz);
 
 // ---- rules of the page ------------------------------------------------------------
 

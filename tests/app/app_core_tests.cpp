@@ -264,6 +264,31 @@ TEST_F(CommandLineTest, EveryOptionOnceAndEachSetsSomething) {
   EXPECT_EQ(commandLineOptionText(68), nullptr);
 }
 
+// Asked before the state exists, to start the CPU-speed measurement at once:
+// the answer must be what parseCommandLine finds.
+TEST_F(CommandLineTest, ANamedSceneEngineDemoIsSeenBeforeParsing) {
+  const struct {
+    const char* line;
+    bool names;
+  } rows[] = {
+      {nullptr, false},
+      {"", false},
+      {"/exp_txt_report", false},
+      {"/run_vorl_demo=", false},
+      {"/run_vorl_demo=   ", false},
+      {"/run_vorl_demo=vk_demo", true},
+      {"/exp_txt_report /run_vorl_demo=  gl_demo /no_online_check", true},
+      {"/RUN_VORL_DEMO=gl_demo", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.line ? row.line : "(null)");
+    EXPECT_EQ(commandLineNamesVorlDemo(row.line), row.names);
+    gAppState.vorlDemoName.clear();
+    parseCommandLine(gAppState, row.line);
+    EXPECT_EQ(!gAppState.vorlDemoName.empty(), row.names);
+  }
+}
+
 // ---- state record --------------------------------------------------------------------
 
 TEST(AppStateTest, DefaultsAfterInit) {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -227,4 +229,60 @@ TEST(SpectrineRun, MainDialogShowsSevenTabsAndOnePageAtATime) {
   EXPECT_TRUE(contains(log, "Spectrine startup ok."));
   EXPECT_TRUE(contains(log, "Spectrine 1.44.0.0 shutdown..."));
   EXPECT_EQ(log.back(), "Spectrine shutdown ok.");
+}
+
+// The main dialog opens while the CPU speed is still being measured: the
+// hidden "Tools" page gets the measured speed by itself once the measurement
+// ends, and the log keeps every step whole and in order, the dialog's
+// "startup ok." after the last detection step.
+TEST(SpectrineRun, MainDialogTakesTheMeasuredSpeedByItselfAndLogsItsStepsInOrder) {
+  Installed app;
+  testdrv::Process p;
+  ASSERT_TRUE(p.start(app.exe, "/no_online_check", app.dir.path()));
+  HWND dlg = testdrv::waitForWindow(p.pid(), "#32770", "Brennick Spectrine 1.44.0.0", 30000);
+  ASSERT_NE(dlg, nullptr);
+  HWND tab = testdrv::findDescendant(dlg, "SysTabControl32");
+  ASSERT_NE(tab, nullptr);
+  HWND tools = GetDlgItem(tab, 160);
+  ASSERT_NE(tools, nullptr);
+  EXPECT_FALSE(IsWindowVisible(tools));
+
+  std::string speed;
+  for (int i = 0; i < 100 && speed.empty(); ++i) {
+    speed = testdrv::controlText(tools, 1260);
+    if (speed.empty()) testdrv::pause(100);
+  }
+  int mhz = 0;
+  char unit[8] = "";
+  ASSERT_EQ(sscanf(speed.c_str(), "%d %7s", &mhz, unit), 2) << "no speed on the Tools page: " << speed;
+  EXPECT_STREQ(unit, "MHz");
+  EXPECT_GT(mhz, 100);
+  EXPECT_LT(mhz, 20000);
+  EXPECT_EQ(testdrv::tabSelected(tab), 0) << "the GPU page stays chosen";
+
+  PostMessageA(dlg, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(p.wait(30000));
+  EXPECT_EQ(p.exitCode(), 0u);
+
+  std::vector<LogStep> steps(std::begin(kLogSteps), std::end(kLogSteps));
+  steps.insert(steps.end() - 1, LogStep{"dialog", R"(^Spectrine startup ok\.$)"});
+  std::vector<std::regex> patterns;
+  for (const LogStep& step : steps) patterns.emplace_back(step.pattern);
+  size_t current = 0;
+  std::vector<int> seen(steps.size(), 0);
+  for (const std::string& line : checkLog(app.logPath())) {
+    size_t step = steps.size();
+    for (size_t i = 0; i < steps.size() && step == steps.size(); ++i)
+      if (std::regex_search(line, patterns[i])) step = i;
+    ASSERT_NE(step, steps.size()) << "a line of no known step: " << line;
+    EXPECT_GE(step, current) << steps[step].name << " after " << steps[current].name << ": " << line;
+    current = std::max(current, step);
+    ++seen[step];
+  }
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (std::string(steps[i].name) != "host SDK") {
+      EXPECT_GT(seen[i], 0) << steps[i].name;
+    }
+  }
+  EXPECT_EQ(seen[steps.size() - 2], 1) << "one startup ok.";
 }

@@ -185,3 +185,69 @@ TEST_F(CpuSpeedFacade, TheRealMeasurementLeavesTheCallersAffinityAlone) {
   EXPECT_GE(took, 900u) << "one second of counting";
   EXPECT_EQ(plx->getCpuSpeed(), mhz);
 }
+
+namespace {
+
+const UINT kMeasuredMessage = WM_APP + 7;
+
+// A message-only window that counts the library's notifications.
+struct NotifiedWindow {
+  HWND wnd = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ~NotifiedWindow() { DestroyWindow(wnd); }
+  // Notifications that arrive within ms milliseconds.
+  int collect(DWORD ms) {
+    int count = 0;
+    const DWORD start = GetTickCount();
+    do {
+      MSG msg;
+      while (PeekMessageA(&msg, wnd, kMeasuredMessage, kMeasuredMessage, PM_REMOVE))
+        ++count;
+      Sleep(10);
+    } while (GetTickCount() - start < ms);
+    return count;
+  }
+};
+
+}  // namespace
+
+TEST_F(CpuSpeed, AWindowIsToldOnceWhenTheSpeedCanBeAskedWithoutWaiting) {
+  NotifiedWindow w;
+  ASSERT_NE(w.wnd, nullptr);
+  gScript.results = {3150};
+  gScript.release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+
+  // Nothing measured or running: asking starts the measurement.
+  EXPECT_FALSE(isCpuSpeedMeasured());
+  postWhenCpuSpeedMeasured(w.wnd, kMeasuredMessage);
+  EXPECT_EQ(w.collect(300), 0) << "told before the measurement ended";
+  EXPECT_FALSE(isCpuSpeedMeasured());
+  EXPECT_EQ(gScript.calls, 1);
+  SetEvent(gScript.release);
+  EXPECT_EQ(w.collect(500), 1);
+  EXPECT_TRUE(isCpuSpeedMeasured());
+  EXPECT_EQ(getMeasuredCpuSpeed(), 3150);
+
+  // A kept result: told at once, nothing measured again.
+  postWhenCpuSpeedMeasured(w.wnd, kMeasuredMessage);
+  EXPECT_EQ(w.collect(100), 1);
+  EXPECT_EQ(gScript.calls, 1);
+
+  // A null window cancels: the end of the next measurement tells nobody.
+  setCpuSpeedProbe(scriptedProbe);
+  ResetEvent(gScript.release);
+  beginCpuSpeedMeasurement();
+  postWhenCpuSpeedMeasured(w.wnd, kMeasuredMessage);
+  postWhenCpuSpeedMeasured(nullptr, 0);
+  SetEvent(gScript.release);
+  EXPECT_EQ(getMeasuredCpuSpeed(), 3150);
+  EXPECT_EQ(w.collect(200), 0);
+}
+
+TEST_F(CpuSpeed, AZeroResultHandedOutIsNoLongerMeasured) {
+  gScript.results = {0, 2800};
+  EXPECT_EQ(getMeasuredCpuSpeed(), 0);
+  // The next request measures again, so it would wait.
+  EXPECT_FALSE(isCpuSpeedMeasured());
+  EXPECT_EQ(getMeasuredCpuSpeed(), 2800);
+  EXPECT_TRUE(isCpuSpeedMeasured());
+}

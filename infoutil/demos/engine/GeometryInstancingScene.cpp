@@ -244,7 +244,7 @@ void createInstancingMeshes(DemoContext& ctx) {
   ctx.perDemo.objects[GI_SATELLITE] = sat;
   ctx.perDemo.values[GI_VALUE_TRIANGLES] = static_cast<float>(sat->getNumFaces()) * kAsteroidCount;
 
-  initAsteroidBelt(ctx.perDemo.arrays, crtRandom);
+  initAsteroidBelt(ctx.perDemo.arrays.block().v, crtRandom);
 
   hvMesh* plane = hvObjectMgr::createMesh("gi_demo_plane");
   plane->buildPlane(300, 300, 4, 4);
@@ -268,6 +268,7 @@ bool geometryInstancingDemoSetup(DemoContext& ctx, const EngineDemoEnv& env, cha
   if (!rd->isExtensionSupported("GL_EXT_gpu_shader4")) {
     return setupFailed(error, errorSize, "This demo requires the support of GL_EXT_gpu_shader4.\n\r%s", kNeedsHardware);
   }
+  if (!ctx.perDemo.arrays.allocate()) return setupFailed(error, errorSize, "not enough memory for the asteroid belt.");
   ctx.perDemo.instanceBatchSize = instancesPerBatch(caps->vendorCode, caps->getMaxVertexUniformComponents());
 
   hvScene* scene = hvSceneMgr::createScene(engineObjectName("Scene_%d", ctx.engineId).c_str());
@@ -343,7 +344,7 @@ void geometryInstancingSceneDraw(DemoContext& ctx, float dt) {
     if (instancing->bind()) {
       instancing->setUniformMatrix4("ViewMat4x4", view);
       renderCalls = instancingBatchCount(kAsteroidCount, perBatch);
-      AsteroidArrays& belt = ctx.perDemo.arrays;
+      AsteroidArrays& belt = ctx.perDemo.arrays.block().v;
       for (int first = 0; first < kAsteroidCount; first += perBatch) {
         const int n = std::min(perBatch, kAsteroidCount - first);
         advanceAsteroids(belt, first, n, dt);
