@@ -16,6 +16,7 @@
 #include "Probelux.h"
 #include "Report.h"
 #include "StartupReport.h"
+#include "TestDriver.h"
 #include "spectrine_page_tools_res.h"
 #include "spectrine_res.h"
 
@@ -44,18 +45,6 @@ DWORD WINAPI releaseLater(void* ms) {
   Sleep(static_cast<DWORD>(reinterpret_cast<INT_PTR>(ms)));
   release();
   return 0;
-}
-
-void pumpFor(DWORD ms) {
-  const DWORD start = GetTickCount();
-  do {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    Sleep(10);
-  } while (GetTickCount() - start < ms);
 }
 
 std::string toolsSpeedText() {
@@ -121,10 +110,10 @@ TEST_F(MainDialogWhileMeasuring, OpensWithItsPagesAndTakesTheSpeedWhenTheMeasure
   EXPECT_FALSE(getReport().built);
 
   // Nothing asks: the dialog takes the result itself once it is there.
-  pumpFor(200);
+  testdrv::pause(200);
   EXPECT_FALSE(cpuSpeedStepsDone());
   release();
-  for (int i = 0; i < 100 && !cpuSpeedStepsDone(); ++i) pumpFor(50);
+  for (int i = 0; i < 100 && !cpuSpeedStepsDone(); ++i) testdrv::pause(50);
   EXPECT_TRUE(cpuSpeedStepsDone());
   EXPECT_EQ(gAppState.cpuSpeedMhz, kScriptedMhz);
   EXPECT_EQ(toolsSpeedText(), "2675 MHz");

@@ -33,6 +33,16 @@ HWND startScene(StagedSpectrine& app, testdrv::Process& p, const char* id) {
   return wnd;
 }
 
+// Closes the scene's window: the demo ends cleanly, with nothing said by the
+// validation layer or the core library.
+void closeScene(HWND wnd, testdrv::Process& p, const StagedSpectrine& app) {
+  PostMessageA(wnd, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(p.wait(30000)) << "closing the window must end the demo";
+  EXPECT_EQ(p.exitCode(), 0u);
+  EXPECT_EQ(p.output().find("Validation Error"), std::string::npos) << p.output();
+  EXPECT_FALSE(app.logHasPart("vorc: error")) << app.logText();
+}
+
 // What a frame of one Vulkan scene must show: two captures taken apart let
 // a check see that the scene moves.
 using vorl::SceneShots;
@@ -174,12 +184,8 @@ TEST(VorlVulkanScenes, DrawTheirOwnContent) {
     if (::testing::Test::HasFailure())
       testdrv::savePng(shots.first, testdrv::exeDir() + "\\vorl-content-" + c.id + ".png");
 
-    PostMessageA(wnd, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(p.wait(30000)) << "closing the window must end the demo";
-    EXPECT_EQ(p.exitCode(), 0u);
-    EXPECT_EQ(p.output().find("Validation Error"), std::string::npos) << p.output();
+    closeScene(wnd, p, app);
     EXPECT_FALSE(app.logHasPart("demo_init refused")) << app.logText();
-    EXPECT_FALSE(app.logHasPart("vorc: error")) << app.logText();
     EXPECT_FALSE(app.logHasPart("could not be recorded or submitted")) << app.logText();
   }
 }
@@ -223,12 +229,8 @@ TEST(VorlVulkanScenes, OnScreenInformationFollowsTheSceneSwitch) {
         testdrv::savePng(shot, testdrv::exeDir() + "\\vorl-osi-" + c.id + "-" + std::to_string(size.cx) + ".png");
     }
 
-    PostMessageA(wnd, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(p.wait(30000)) << "closing the window must end the demo";
-    EXPECT_EQ(p.exitCode(), 0u);
-    EXPECT_EQ(p.output().find("Validation Error"), std::string::npos) << p.output();
+    closeScene(wnd, p, app);
     EXPECT_FALSE(app.logHasPart("demo_init refused")) << app.logText();
-    EXPECT_FALSE(app.logHasPart("vorc: error")) << app.logText();
     EXPECT_FALSE(app.logHasPart("could not follow a resize")) << app.logText();
     EXPECT_EQ(app.logHasPart("[VORS] - on-screen information in "), c.lines) << app.logText();
     EXPECT_FALSE(app.logHasPart("no on-screen information")) << app.logText();
@@ -343,11 +345,7 @@ TEST(VorlVulkanScenes, ControlPanelFollowsTheSceneSwitchAndWorks) {
       }
     }
 
-    PostMessageA(wnd, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(p.wait(30000)) << "closing the window must end the demo";
-    EXPECT_EQ(p.exitCode(), 0u);
-    EXPECT_EQ(p.output().find("Validation Error"), std::string::npos) << p.output();
-    EXPECT_FALSE(app.logHasPart("vorc: error")) << app.logText();
+    closeScene(wnd, p, app);
     EXPECT_EQ(app.logHas("[VORS] - control panel \"Phong lighting\" on"), panel) << app.logText();
     EXPECT_FALSE(app.logHasPart("no control panel")) << app.logText();
   }

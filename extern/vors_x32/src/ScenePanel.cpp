@@ -1,18 +1,8 @@
 #include "ScenePanel.h"
 
-#include "vorc/vorc.h"
+#include "SdkInternal.h"
 
 namespace vors {
-
-namespace {
-
-template <class Fn>
-bool lookUp(HMODULE module, const char* name, Fn& fn) {
-  fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-  return fn != nullptr;
-}
-
-} // namespace
 
 bool ScenePanel::init(HMODULE core, vorc::Renderer* r, std::string& error) {
   release();

@@ -9,10 +9,7 @@
 #include <string>
 
 #include "PointerInput.h"
-
-namespace vorc {
-class Renderer;
-} // namespace vorc
+#include "vorc/vorc.h"
 
 namespace vors {
 
@@ -51,20 +48,16 @@ public:
   bool slider(const char* label, float& value, float min, float max) override;
 
 private:
-  typedef bool(__cdecl* CreateFn)();
-  typedef void(__cdecl* VoidFn)();
-  typedef void(__cdecl* NewFrameFn)(float, float, float, float, float, bool);
-  typedef bool(__cdecl* BeginPanelFn)(const char*, float, float, float);
-  typedef bool(__cdecl* CheckboxFn)(const char*, bool*);
-  typedef bool(__cdecl* SliderFn)(const char*, float*, float, float);
-
+  // The core library's entry points, typed by its header.
   vorc::Renderer* m_r = nullptr;
-  CreateFn m_create = nullptr;
-  VoidFn m_destroy = nullptr, m_endPanel = nullptr, m_render = nullptr;
-  NewFrameFn m_newFrame = nullptr;
-  BeginPanelFn m_beginPanel = nullptr;
-  CheckboxFn m_checkbox = nullptr;
-  SliderFn m_slider = nullptr;
+  decltype(&vorc_ui_create) m_create = nullptr;
+  decltype(&vorc_ui_destroy) m_destroy = nullptr;
+  decltype(&vorc_ui_end_panel) m_endPanel = nullptr;
+  decltype(&vorc_ui_render) m_render = nullptr;
+  decltype(&vorc_ui_new_frame) m_newFrame = nullptr;
+  decltype(&vorc_ui_begin_panel) m_beginPanel = nullptr;
+  decltype(&vorc_ui_checkbox) m_checkbox = nullptr;
+  decltype(&vorc_ui_slider_float) m_slider = nullptr;
   bool m_open = false;  // between begin and record
 };
 

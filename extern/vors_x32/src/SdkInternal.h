@@ -1,6 +1,8 @@
 #pragma once
 // What the SDK's modules share: the log and the folders.
 
+#include <windows.h>
+
 #include <string>
 
 #include "PointerInput.h"
@@ -14,6 +16,14 @@ void sdkLog(const char* format, ...)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+
+// A function of a library loaded at run time, typed by the caller's pointer;
+// false when the library lacks it.
+template <class Fn>
+bool lookUp(HMODULE module, const char* name, Fn& fn) {
+  fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+  return fn != nullptr;
+}
 
 // Copy of the plug-in folder, for the demo thread.
 std::string pluginsDirCopy();

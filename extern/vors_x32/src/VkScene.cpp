@@ -51,12 +51,6 @@ typedef vorc::Mesh*(__cdecl* MeshNewFn)(unsigned int numVertices, const float* v
 typedef vorc::TextureData*(__cdecl* TextureNewFn)(int width, int height, int pixelFormat, const void* pixels);
 typedef void(__cdecl* TextureDeleteFn)(vorc::TextureData* texture);
 
-template <class Fn>
-bool lookUp(HMODULE module, const char* name, Fn& fn) {
-  fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-  return fn != nullptr;
-}
-
 // The core library's entry points; loaded for as long as a Vulkan scene runs.
 struct CoreLibrary {
   HMODULE module = nullptr;
