@@ -13,6 +13,14 @@
 # their 32-bit stdcall names (name@bytes of arguments). A function missing
 # there is silently taken from the ordinary import library instead, and the DLL
 # loads at start again: the delay_imports test catches that.
+#
+# dlltool -y makes, for each function, a slot (__imp_Name) that first holds
+# the address of a stub, and the stub, which loads the DLL, fills the slot and
+# jumps on. On i386, ld takes such an object for an ordinary import thunk and
+# drops the stub's code when nothing calls the stub by name (our calls go
+# through the slot), which leaves the slot 0: the first call jumps to address
+# 0. A generated source file names every stub, so ld keeps them all; the
+# delay_import_slots test checks every slot of the linked image.
 
 find_program(DELAYIMPORTS_DLLTOOL NAMES ${CMAKE_DLLTOOL} ${MINGW_PREFIX}-dlltool REQUIRED)
 
@@ -52,5 +60,38 @@ function(delay_import_dlls target)
     # Whole, so that its entry points are defined before ld reaches the static
     # libraries that call them, and the ordinary import library after them.
     target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    _delay_import_keep_stubs(${target} ${stem} ${source} ${dir})
   endforeach()
+endfunction()
+
+# Writes <dir>/<target>_<stem>_stubs.c, which takes the address of every stub of
+# <source> (see the note at the top), and adds it to <target>.
+function(_delay_import_keep_stubs target stem source dir)
+  file(STRINGS ${source} lines)
+  set(decls "")
+  set(refs "")
+  set(i 0)
+  foreach(line ${lines})
+    string(STRIP "${line}" line)
+    if(line STREQUAL "" OR line MATCHES "^(LIBRARY|EXPORTS)")
+      continue()
+    endif()
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+      string(REGEX REPLACE "@[0-9]+$" "" symbol "${line}")
+    else()
+      set(symbol "_${line}")
+    endif()
+    string(APPEND decls "extern char delay_stub_${i} __asm__(\"${symbol}\");\n")
+    string(APPEND refs "  &delay_stub_${i},\n")
+    math(EXPR i "${i} + 1")
+  endforeach()
+  set(file ${dir}/${target}_${stem}_stubs.c)
+  file(WRITE ${file}.tmp
+    "/* Generated from cmake/delayimports/${stem}.def by cmake/DelayImports.cmake. */\n"
+    "${decls}"
+    "__attribute__((used)) static const void *const delay_stubs_${stem}[] = {\n"
+    "${refs}};\n")
+  configure_file(${file}.tmp ${file} COPYONLY)
+  target_sources(${target} PRIVATE ${file})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
 endfunction()
