@@ -118,10 +118,8 @@ void HardwareCaps::_queryOSInfo() {
 }
 
 int HardwareCaps::measureCpuSpeed() {
-  if (mCpuSpeedMHz != 0)
-    return mCpuSpeedMHz;
   // Measured on a thread of its own (CpuSpeed.cpp), perhaps already started
-  // earlier in the program's start-up; this waits for its result.
-  mCpuSpeedMHz = getMeasuredCpuSpeed();
-  return mCpuSpeedMHz;
+  // earlier in the program's start-up; this waits for its result. Callers on
+  // several threads share mCpuSpeedMHz, which that module's lock guards.
+  return getMeasuredCpuSpeed(&mCpuSpeedMHz);
 }

@@ -102,9 +102,21 @@ void beginCpuSpeedMeasurement() {
   ReleaseSRWLockExclusive(&gCpuSpeed.lock);
 }
 
-int32_t getMeasuredCpuSpeed() {
+namespace {
+
+// What the three requests below share. copy as for getMeasuredCpuSpeed(copy),
+// or null; measureHandedOutZero: a 0 already handed out is measured again
+// (true) or taken as it is (false).
+int32_t waitForResult(int32_t* copy, bool measureHandedOutZero) {
   AcquireSRWLockExclusive(&gCpuSpeed.lock);
-  if (needsMeasurement() && !startThread()) {
+  if (copy && *copy != 0) {
+    const int32_t kept = *copy;
+    ReleaseSRWLockExclusive(&gCpuSpeed.lock);
+    return kept;
+  }
+  const bool due = measureHandedOutZero ? needsMeasurement()
+                                        : !gCpuSpeed.running && !gCpuSpeed.haveResult;
+  if (due && !startThread()) {
     // No thread to be had: measure here, as the only way to an answer.
     const CpuSpeedProbe probe = gCpuSpeed.probe;
     gCpuSpeed.running = true;
@@ -118,9 +130,17 @@ int32_t getMeasuredCpuSpeed() {
   const int32_t mhz = gCpuSpeed.resultMHz;
   if (mhz == 0)
     gCpuSpeed.zeroHandedOut = true;
+  if (copy)
+    *copy = mhz;
   ReleaseSRWLockExclusive(&gCpuSpeed.lock);
   return mhz;
 }
+
+}  // namespace
+
+int32_t getMeasuredCpuSpeed() { return waitForResult(nullptr, true); }
+int32_t getMeasuredCpuSpeed(int32_t* copy) { return waitForResult(copy, true); }
+int32_t getKeptCpuSpeed() { return waitForResult(nullptr, false); }
 
 bool isCpuSpeedMeasured() {
   AcquireSRWLockExclusive(&gCpuSpeed.lock);

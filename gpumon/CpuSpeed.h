@@ -8,7 +8,8 @@
 // beginCpuSpeedMeasurement starts it (nothing when it runs or has a result);
 // getMeasuredCpuSpeed returns the result, waiting for a measurement that
 // still runs, and starts one first when there is none. A measurement that
-// gave 0 is handed out once; the next request measures again.
+// gave 0 is handed out once; the next request measures again, except through
+// getKeptCpuSpeed.
 #include <cstdint>
 
 // Measures on the calling thread: pins it to the first processor for one
@@ -18,6 +19,15 @@ int32_t __cdecl measureCpuSpeedOnThisThread();
 
 void beginCpuSpeedMeasurement();
 int32_t getMeasuredCpuSpeed();  // MHz
+// The same for a caller that keeps the answer in a variable shared by its
+// threads (HardwareCaps::mCpuSpeedMHz, 0 = none): a copy that is not 0
+// answers at once. The copy is read and written only under the
+// measurement's lock.
+int32_t getMeasuredCpuSpeed(int32_t* copy);
+// As getMeasuredCpuSpeed, but a kept result is taken as it is, 0 too, and
+// never measured again: for a caller told that the measurement has ended,
+// whose thread must not spend a second measuring.
+int32_t getKeptCpuSpeed();  // MHz
 // True when getMeasuredCpuSpeed would return at once: a result is kept and
 // no measurement runs or is due.
 bool isCpuSpeedMeasured();

@@ -194,7 +194,7 @@ public:
 
   char mCpuName[128];
   int32_t mCpuLogicalCount;
-  int32_t mCpuSpeedMHz;         // 0 = not measured
+  int32_t mCpuSpeedMHz;         // 0 = not measured; only under the CPU-speed lock (CpuSpeed.cpp)
   int32_t mCpuFamily;
   int32_t mCpuModel;
   int32_t mCpuStepping;

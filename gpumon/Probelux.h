@@ -21,7 +21,8 @@
 //   - the CPU speed is measured (one second) on a thread of the library's
 //     own, started by startCpuSpeedMeasurement or the first getCpuSpeed;
 //     getCpuSpeed waits for that result and may be called from any thread;
-//     postWhenCpuSpeedMeasured tells a window when it is there.
+//     postWhenCpuSpeedMeasured tells a window when it is there, and
+//     getKeptCpuSpeed takes it without measuring again;
 //     Only the measuring thread is pinned to a processor;
 //   - the "live GL" queries (getCurrentContextSamples, getNvx*, getAtiFree*,
 //     getAmd*VideoMemory, getNvShaderThreadGroupInfo) read the OpenGL context
@@ -48,6 +49,10 @@ public:
   // Posts message to window (a HWND) once getCpuSpeed can answer at once:
   // when the measurement ends, or now. A null window cancels.
   static void postWhenCpuSpeedMeasured(void* window, unsigned message);
+  // MHz: the kept result, 0 too, as a window told by postWhenCpuSpeedMeasured
+  // takes it; waits for a measurement that runs (and starts one when none is
+  // kept) but never measures a kept 0 again, as getCpuSpeed does.
+  static int getKeptCpuSpeed();
   bool startupEx(int ignored, int x, int y, int width, int height, int glMajor, int glMinor,
                  bool debugContext);
   bool startup(int x, int y, int width, int height, int glMajor, int glMinor, bool debugContext);

@@ -169,6 +169,7 @@ bool Probelux::isCpuSpeedMeasured() { return ::isCpuSpeedMeasured(); }
 void Probelux::postWhenCpuSpeedMeasured(void* window, unsigned message) {
   ::postWhenCpuSpeedMeasured(window, message);
 }
+int Probelux::getKeptCpuSpeed() { return ::getKeptCpuSpeed(); }
 int Probelux::getCpuSpeed() {
   HardwareCaps* c = caps();
   return c ? c->measureCpuSpeed() : 0;

@@ -15,7 +15,7 @@ bool cpuSpeedStepsDone() { return gDone; }
 
 void runCpuSpeedSteps() {
   if (gDone) return;
-  gAppState.cpuSpeedMhz = Probelux::getInstance()->getCpuSpeed();
+  gAppState.cpuSpeedMhz = Probelux::getKeptCpuSpeed();
 
   // The report is built whether or not anything is exported.
   ReportSources sources;

@@ -10,5 +10,7 @@
 bool cpuSpeedStepsDone();
 
 // Waits for the measurement, keeps the speed in AppState and builds the
-// report; later calls do nothing. Main thread only; logs nothing.
+// report; later calls do nothing. Takes the measurement's kept result, also
+// a 0 that the "Tools" page has shown already: it never measures again on
+// the dialog's thread. Main thread only; logs nothing.
 void runCpuSpeedSteps();

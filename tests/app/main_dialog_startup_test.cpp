@@ -2,7 +2,8 @@
 // CPU-speed measurement still runs (held by a scripted measurement): the
 // dialog and its pages must not wait for it, and the steps that need the
 // speed (the "Tools" page's field, the report) follow when it ends, or at
-// once, waiting for it, when the "Tools" page is chosen first.
+// once, waiting for it, when the "Tools" page is chosen first. Opened after a
+// measurement that gave 0, it takes that result and measures nothing again.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -53,11 +54,13 @@ std::string toolsSpeedText() {
   return text;
 }
 
-bool reportShowsScriptedSpeed() {
+bool reportShowsSpeed(const char* line) {
   const ReportBuffers& report = getReport();
   return report.built && report.fileText.length() &&
-         std::string(report.fileText.text()).find("- CPU Core Speed: 2675 MHz") != std::string::npos;
+         std::string(report.fileText.text()).find(line) != std::string::npos;
 }
+
+bool reportShowsScriptedSpeed() { return reportShowsSpeed("- CPU Core Speed: 2675 MHz"); }
 
 // The library started as WinMain starts it, the measurement held, and the
 // main dialog opened modeless on it; the watchdog releases the measurement
@@ -138,4 +141,44 @@ TEST_F(MainDialogWhileMeasuring, TheToolsPageChosenEarlyWaitsForTheSpeed) {
   EXPECT_TRUE(reportShowsScriptedSpeed());
   WaitForSingleObject(releaser, INFINITE);
   CloseHandle(releaser);
+}
+
+namespace {
+
+volatile LONG gMeasurements = 0;
+
+// A measurement that could not count anything.
+int32_t __cdecl failedProbe() {
+  InterlockedIncrement(&gMeasurements);
+  return 0;
+}
+
+} // namespace
+
+TEST(MainDialogAfterAFailedMeasurement, TakesTheKeptZeroWithoutMeasuringAgain) {
+  ASSERT_TRUE(initAppDefaults());
+  gAppState.hInstance = GetModuleHandleA(nullptr);
+  gAppState.onlineCheckEnabled = 0;
+  InitCommonControls();
+  Probelux* plx = Probelux::getInstance();
+  ASSERT_TRUE(plx->startupEx(1, 0, 0, 32, 32, 4, 6, true));
+  setCpuSpeedProbe(failedProbe);
+  Probelux::startCpuSpeedMeasurement();
+  for (int i = 0; i < 500 && !Probelux::isCpuSpeedMeasured(); ++i) Sleep(10);
+  ASSERT_TRUE(Probelux::isCpuSpeedMeasured());
+
+  // The "Tools" page, made with the dialog, shows the 0 at once; the
+  // dialog's handler of the measurement's end follows.
+  HWND dialog = CreateDialogParamA(gAppState.hInstance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, mainDialogProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  for (int i = 0; i < 100 && !cpuSpeedStepsDone(); ++i) testdrv::pause(50);
+  EXPECT_TRUE(cpuSpeedStepsDone());
+  EXPECT_EQ(gMeasurements, 1) << "measured again on the dialog's thread";
+  EXPECT_EQ(gAppState.cpuSpeedMhz, 0);
+  EXPECT_EQ(toolsSpeedText(), "0 MHz");
+  EXPECT_TRUE(reportShowsSpeed("- CPU Core Speed: 0 MHz"));
+
+  DestroyWindow(dialog);
+  plx->shutdown();
+  setCpuSpeedProbe(nullptr);
 }

@@ -1,6 +1,7 @@
 // The CPU-speed measurement on its own thread: one measurement serves every
-// caller, an early caller waits for it, a result of 0 is measured again, and
-// the caller's thread keeps its processor affinity.
+// caller, an early caller waits for it, a result of 0 is measured again
+// (except for who takes the kept result), and the caller's thread keeps its
+// processor affinity.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -126,6 +127,36 @@ TEST_F(CpuSpeed, AZeroResultIsMeasuredAgainOnTheNextCall) {
     for (int32_t expected : c.answers)
       EXPECT_EQ(getMeasuredCpuSpeed(), expected);
     EXPECT_EQ(gScript.calls, c.measurements);
+  }
+}
+
+TEST_F(CpuSpeed, AKeptResultIsTakenAsItIsWithoutMeasuringAgain) {
+  // Each row: the probe's results, then requests (kept: getKeptCpuSpeed,
+  // else getMeasuredCpuSpeed) with their answers and the measurements taken
+  // by then.
+  struct Step {
+    bool kept;
+    int32_t answer;
+    LONG measurements;
+  };
+  struct Case {
+    const char* name;
+    std::vector<int32_t> results;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"zero handed out, then taken", {0, 2800}, {{false, 0, 1}, {true, 0, 1}, {false, 2800, 2}, {true, 2800, 2}}},
+      {"zero taken twice", {0, 2800}, {{true, 0, 1}, {true, 0, 1}, {false, 2800, 2}}},
+      {"nothing kept: measures once", {1900}, {{true, 1900, 1}, {true, 1900, 1}, {false, 1900, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setCpuSpeedProbe(scriptedProbe);
+    gScript.results = c.results;
+    gScript.calls = 0;
+    for (const Step& step : c.steps) {
+      EXPECT_EQ(step.kept ? getKeptCpuSpeed() : getMeasuredCpuSpeed(), step.answer);
+      EXPECT_EQ(gScript.calls, step.measurements);
+    }
   }
 }
 
