@@ -7,12 +7,16 @@
 if [ -n "${WINE_TEST_ARCH:-}" ]; then echo "$WINE_TEST_ARCH"; exit 0; fi
 
 # A minimal static i386 ELF program that only calls exit(0): whether the
-# kernel runs it needs no package at all.
+# kernel runs it needs no package at all. The last padding byte of its ELF
+# identification is 1, which the kernel ignores but which no binfmt_misc
+# entry for an emulator matches (they require zeros there): where i386 code
+# runs only under qemu-user (scripts/i386-emulated.sh), the answer is still
+# win64.
 probe="$(mktemp)"
 trap 'rm -f "$probe"' EXIT
 {
   # ELF header: 32-bit, little endian, executable, i386, entry 0x08048054
-  printf '\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00'
+  printf '\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x01'
   printf '\x02\x00\x03\x00\x01\x00\x00\x00\x54\x80\x04\x08\x34\x00\x00\x00'
   printf '\x00\x00\x00\x00\x00\x00\x00\x00\x34\x00\x20\x00\x01\x00\x00\x00'
   printf '\x00\x00\x00\x00'

@@ -35,10 +35,14 @@ WIN32_PACKAGES=(pocl-opencl-icd:i386)
 # win64: no 32-bit mode; the tests run a 64-bit build of the same sources
 # under wine64 (scripts/arch.sh), with the 64-bit drivers. pocl's i386 and
 # amd64 packages cannot be installed together, so pocl is amd64 only here.
+# The 32-bit deliverables still run there, under a qemu-i386 built from
+# Debian's qemu source package with one fix (scripts/qemu/): the packages it
+# builds with, and Debian's own emulator to compare with (I386_QEMU).
 WIN64_PACKAGES=(
   g++-mingw-w64-x86-64 mingw-w64-x86-64-dev
   libgl1 libglx0 libgl1-mesa-dri libglx-mesa0 libvulkan1 mesa-vulkan-drivers
   ocl-icd-libopencl1 pocl-opencl-icd vulkan-validationlayers
+  qemu-user-static dpkg-dev meson pkg-config libglib2.0-dev zlib1g-dev
 )
 
 # The package list of one path (win32 or win64).
@@ -101,12 +105,27 @@ fetch_sources() {
   fi
 }
 
+# Where i386 code runs only under emulation: the emulator, built once per
+# machine (or per checkout, without root) and kept while its patch holds.
+build_emulator() {
+  [ "$("$ROOT/scripts/arch.sh")" = win64 ] || return 0
+  local out=/usr/local/lib/spectrine-qemu
+  if [ "$(id -u)" != 0 ]; then out="$DEPS/qemu"; fi
+  local jobs
+  jobs=$(nproc)
+  if [ "$jobs" -gt 8 ]; then jobs=8; fi
+  QEMU_BUILD_JOBS=$jobs "$ROOT/scripts/qemu/build-qemu-i386.sh" "$out" | grep -v 'up to date' || true
+  [ -x "$out/qemu-i386" ]
+}
+
 if [ -f "$STAMP" ] && ! packages_missing; then
   fetch_sources
+  build_emulator
   exit 0
 fi
 
 if packages_missing; then install_packages; fi
 fetch_sources
+build_emulator
 touch "$STAMP"
 log "done"

@@ -27,6 +27,18 @@ for loader in /lib/ld-linux.so.2 /lib/i386-linux-gnu/ld-linux.so.2; do
   break
 done
 
+# Where i386 code runs only under the emulator, arch.sh keeps its native
+# answer: the main suite still runs the x86-64 build.
+if [ "$got" = win64 ] && [ -x /usr/bin/qemu-i386-static ]; then
+  emulated="$("$ROOT/scripts/i386-emulated.sh" env -u WINE_TEST_ARCH "$ROOT/scripts/arch.sh" 2>&1)"
+  rc=$?
+  if [ $rc = 0 ]; then
+    [ "$emulated" = win64 ] || fail "under the i386 emulator arch.sh printed '$emulated'"
+  elif [ $rc != 125 ]; then
+    fail "i386-emulated.sh failed ($rc): $emulated"
+  fi
+fi
+
 # --- setup.sh's package lists -------------------------------------------------
 packages() { "$ROOT/scripts/setup.sh" --print-packages "$1"; }
 has() { grep -qx -- "$2" <<<"$1"; }
@@ -51,6 +63,8 @@ for p in g++-mingw-w64-x86-64 libgl1 libgl1-mesa-dri libglx-mesa0 libvulkan1 \
          mesa-vulkan-drivers vulkan-validationlayers ocl-icd-libopencl1 pocl-opencl-icd; do
   has "$win64" "$p" || fail "win64 list lacks $p"
 done
+# win64: the 32-bit deliverables run under qemu-user.
+has "$win64" qemu-user-static || fail "win64 list lacks qemu-user-static"
 # pocl's i386 and amd64 packages cannot be installed together.
 has "$win32" pocl-opencl-icd && fail "win32 list holds the amd64 pocl"
 has "$win64" pocl-opencl-icd:i386 && fail "win64 list holds the i386 pocl"

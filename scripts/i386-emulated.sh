@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# scripts/qemu/i386-emulated.sh command [args...]
-# (scripts/i386-emulated.sh, with the emulator chosen by I386_QEMU)
+# scripts/i386-emulated.sh command [args...]
 # Runs a command in which i386 Linux programs (Wine's 32-bit loader, and so
 # the 32-bit deliverables) run under qemu-user, on a machine whose kernel
 # cannot execute them itself (see scripts/arch.sh).
@@ -11,8 +10,10 @@
 # test suite's Wine prefixes and scripts/arch.sh keep seeing a machine
 # without i386 support.
 #
-# I386_QEMU names the emulator (default /usr/bin/qemu-i386-static), e.g.
-# one built by scripts/qemu/build-qemu-i386.sh.
+# The emulator is the qemu-i386 that scripts/setup.sh builds with
+# scripts/qemu/build-qemu-i386.sh: Debian's qemu-user-static shares one GDT
+# among a process's threads, which Wine's threads cannot live with (see
+# scripts/qemu/per-thread-gdt.patch). I386_QEMU names another one.
 #
 # Exit codes: the command's own, or 125 when the emulator cannot be set up
 # (with the reason on standard error).
@@ -21,9 +22,15 @@ if [ $# -lt 1 ]; then
   echo "usage: i386-emulated.sh command [args...]" >&2
   exit 2
 fi
-QEMU="${I386_QEMU:-/usr/bin/qemu-i386-static}"
-if [ ! -x "$QEMU" ]; then
-  echo "i386-emulated: $QEMU is missing (package qemu-user-static and scripts/setup.sh, or I386_QEMU)" >&2
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+QEMU="${I386_QEMU:-}"
+if [ -z "$QEMU" ]; then
+  for q in /usr/local/lib/spectrine-qemu/qemu-i386 "$ROOT/deps/qemu/qemu-i386"; do
+    if [ -x "$q" ]; then QEMU=$q; break; fi
+  done
+fi
+if [ -z "$QEMU" ] || [ ! -x "$QEMU" ]; then
+  echo "i386-emulated: no qemu-i386 ${QEMU:+at $QEMU }(run scripts/setup.sh, which builds it)" >&2
   exit 125
 fi
 
