@@ -23,8 +23,8 @@ bool VulkanPLugin::gpu_buffer_create(vorc::RendererGpu* gpu, vorc::GpuBuffer* bu
   if (!gpu_context_by_id_get(buffer->get_id())) register_gpu_resource_id(buffer->get_id(), ctx);
   if (kind != vorc::GPU_BUFFER_UNIFORM) return false;
   // A buffer created twice gives up its earlier objects first.
-  if (VulkanBuffer* old = record_of(buffer)) {
-    if (old->buffer || old->memory) gpu_buffer_kill(buffer);
+  if (record_of(buffer)) {
+    gpu_buffer_kill(buffer);
     register_gpu_resource_id(buffer->get_id(), ctx);
   }
   VulkanEntryPoints& vk = ctx->vk;
@@ -73,11 +73,8 @@ bool VulkanPLugin::gpu_buffer_create(vorc::RendererGpu* gpu, vorc::GpuBuffer* bu
   buffer->usage = usage;
   buffer->kind = vorc::GPU_BUFFER_UNIFORM;
   buffer->mapped = nullptr;
-  VulkanBuffer* rec = record_of(buffer);
-  if (!rec) {
-    rec = new VulkanBuffer;
-    buffer->renderer_data = rec;
-  }
+  VulkanBuffer* rec = new VulkanBuffer;
+  buffer->renderer_data = rec;
   rec->id = vorc::utils::gen_id();
   rec->buffer = vkBuffer;
   rec->memory = memory;
@@ -87,12 +84,12 @@ bool VulkanPLugin::gpu_buffer_create(vorc::RendererGpu* gpu, vorc::GpuBuffer* bu
   return true;
 }
 
-// Destroys the buffer's objects on its context; the record stays attached
-// with its handles cleared.
+// Destroys the buffer's objects on its context and deletes the record with
+// them: the host keeps the buffer, and deletes it later without the renderer
+// (which may be gone by then).
 static void release_buffer(VulkanGpuContext* ctx, vorc::GpuBuffer* buffer) {
   VulkanBuffer* rec = record_of(buffer);
   if (!rec) return;
-  rec->memory_size = 0;
   if (ctx && ctx->device) {
     if (rec->memory) {
       if (buffer->mapped) ctx->vk.vkUnmapMemory(ctx->device, rec->memory);
@@ -102,8 +99,8 @@ static void release_buffer(VulkanGpuContext* ctx, vorc::GpuBuffer* buffer) {
   }
   buffer->mapped = nullptr;
   buffer->renderer = nullptr;
-  rec->memory = VK_NULL_HANDLE;
-  rec->buffer = VK_NULL_HANDLE;
+  buffer->renderer_data = nullptr;
+  delete rec;
   if (ctx)
     ctx->gpu_buffers.erase(std::remove(ctx->gpu_buffers.begin(), ctx->gpu_buffers.end(), buffer),
                            ctx->gpu_buffers.end());

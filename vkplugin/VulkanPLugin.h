@@ -116,9 +116,25 @@ struct VulkanCommandList {
   int armed_frame = -1; // frame fence the last submission armed, -1 none
 };
 
+// Counts the records of one kind alive in the process: the records the
+// renderer hangs on the host's objects must all be freed again, which the
+// tests check by this count.
+template <class Record>
+class LiveRecords {
+public:
+  LiveRecords() { ++s_live; }
+  LiveRecords(const LiveRecords&) { ++s_live; }
+  LiveRecords& operator=(const LiveRecords&) = default;
+  ~LiveRecords() { --s_live; }
+  static int live() { return s_live; }
+
+private:
+  static inline int s_live = 0;
+};
+
 // The renderer's record on a vorc::GpuBuffer: a uniform buffer in its own
 // host-visible memory.
-struct VulkanBuffer {
+struct VulkanBuffer : LiveRecords<VulkanBuffer> {
   int id = 0;
   VkBuffer buffer = VK_NULL_HANDLE;
   VkDeviceMemory memory = VK_NULL_HANDLE;
@@ -135,8 +151,9 @@ struct VulkanSampler {
 // tiling with its view, and for 2D textures a linear, host-visible copy of
 // mip 0 (the mappable image) that uploads and read-backs go through. The
 // mappable image stays in GENERAL layout and its memory stays mapped from
-// the load until the unload. The unload deletes the record.
-struct VulkanTexture {
+// the load until the unload. The unload (or the GPU's terminate) deletes
+// the record.
+struct VulkanTexture : LiveRecords<VulkanTexture> {
   int id = 0;
   VkFormat format = VK_FORMAT_R8G8B8A8_UNORM;
   VkImage mappable_image = VK_NULL_HANDLE;
@@ -855,7 +872,9 @@ private:
   bool texture_read_back(vorc::TextureData* texture);
   VulkanTexture* texture_record_fresh(VulkanGpuContext* ctx, vorc::TextureData* texture);
   bool texture_upload(VulkanGpuContext* ctx, vorc::TextureData* texture, VulkanTexture* rec);
+  void texture_objects_release(VulkanGpuContext* ctx, vorc::TextureData* texture);
   void texture_release(VulkanGpuContext* ctx, vorc::TextureData* texture);
+  void texture_record_delete(VulkanGpuContext* ctx, vorc::TextureData* texture);
   void draw_arrays(int count, int first);
   void record_draw(uint32_t count, uint32_t instances, uint32_t first);
   bool render_pass_begin(vorc::GpuCommandList* list, VulkanRenderPass* pass, int frameIndex,

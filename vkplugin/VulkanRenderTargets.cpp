@@ -795,9 +795,12 @@ bool VulkanPLugin::render_target_lend(vorc::TextureData* texture, vorc::GpuRende
 void VulkanPLugin::render_target_reclaim(vorc::GpuRenderTarget* rt) {
   VulkanRenderTarget* rec = record_of(rt);
   if (!rec) return;
+  // The textures stay listed without images, so that their records go
+  // with them (unload, delete or the GPU's terminate), or a resize lends
+  // them the new images.
   const std::vector<vorc::TextureData*> borrowers = rec->borrowers;
   for (vorc::TextureData* texture : borrowers) {
-    texture_release(rec->ctx, texture);
+    texture_objects_release(rec->ctx, texture);
     texture->set_loaded_in_gpu_memory_state(false);
   }
   rec->borrowers.clear();

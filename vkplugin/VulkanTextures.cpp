@@ -155,9 +155,9 @@ static bool choose_format(VulkanGpuContext* ctx, VulkanTexture* rec, int pixelFo
   return true;
 }
 
-// Destroys what the record owns (not a borrowed image), clears every handle
-// and takes the texture off its context; the record stays attached.
-void VulkanPLugin::texture_release(VulkanGpuContext* ctx, vorc::TextureData* texture) {
+// Destroys what the record owns (not a borrowed image) and clears every
+// handle; the texture stays listed on its context, with its record.
+void VulkanPLugin::texture_objects_release(VulkanGpuContext* ctx, vorc::TextureData* texture) {
   VulkanTexture* rec = record_of(texture);
   if (!rec) return;
   if (ctx && ctx->device) {
@@ -172,8 +172,6 @@ void VulkanPLugin::texture_release(VulkanGpuContext* ctx, vorc::TextureData* tex
     } else if (rec->own_view && rec->view) {
       vk.vkDestroyImageView(ctx->device, rec->view, nullptr);
     }
-    ctx->textures.erase(std::remove(ctx->textures.begin(), ctx->textures.end(), texture),
-                        ctx->textures.end());
   }
   // A borrowed texture leaves its target's list of borrowers.
   if (VulkanRenderTarget* lender =
@@ -181,7 +179,6 @@ void VulkanPLugin::texture_release(VulkanGpuContext* ctx, vorc::TextureData* tex
     lender->borrowers.erase(
         std::remove(lender->borrowers.begin(), lender->borrowers.end(), texture),
         lender->borrowers.end());
-  texture->renderer = nullptr;
   rec->lender = nullptr;
   rec->own_view = false;
   rec->mapped = nullptr;
@@ -189,19 +186,39 @@ void VulkanPLugin::texture_release(VulkanGpuContext* ctx, vorc::TextureData* tex
   rec->image = rec->mappable_image = VK_NULL_HANDLE;
   rec->memory = rec->mappable_memory = VK_NULL_HANDLE;
   rec->memory_bound = false;
+}
+
+// Destroys the texture's objects and takes it off its context; the record
+// stays attached.
+void VulkanPLugin::texture_release(VulkanGpuContext* ctx, vorc::TextureData* texture) {
+  VulkanTexture* rec = record_of(texture);
+  if (!rec) return;
+  texture_objects_release(ctx, texture);
+  if (ctx && ctx->device)
+    ctx->textures.erase(std::remove(ctx->textures.begin(), ctx->textures.end(), texture),
+                        ctx->textures.end());
+  texture->renderer = nullptr;
   unregister_gpu_resource_id(rec->id);
 }
 
+// Releases the texture and deletes its record: nothing lists the texture
+// any more, and the host deletes it later without the renderer (which may be
+// gone by then). A new load makes a new record.
+void VulkanPLugin::texture_record_delete(VulkanGpuContext* ctx, vorc::TextureData* texture) {
+  VulkanTexture* rec = record_of(texture);
+  if (!rec) return;
+  texture_release(ctx, texture);
+  delete rec;
+  texture->renderer_data = nullptr;
+  texture->set_loaded_in_gpu_memory_state(false);
+}
+
 void VulkanPLugin::vk_textures_release(VulkanGpuContext* ctx) {
-  while (!ctx->textures.empty()) {
-    vorc::TextureData* texture = ctx->textures.back();
-    texture_release(ctx, texture);
-    texture->set_loaded_in_gpu_memory_state(false);
-  }
+  while (!ctx->textures.empty()) texture_record_delete(ctx, ctx->textures.back());
 }
 
 // A clean record for a load. A record left by a load that failed, or by a
-// device that went first, is released and reused.
+// render target that took its images back, is released and reused.
 VulkanTexture* VulkanPLugin::texture_record_fresh(VulkanGpuContext* ctx,
                                                   vorc::TextureData* texture) {
   VulkanTexture* rec = record_of(texture);
@@ -634,14 +651,9 @@ bool VulkanPLugin::texture_unload(vorc::TextureData* texture) {
   VulkanGpuContext* ctx = texture_context(gpu_context_by_id, rec);
   // A frame still in flight may sample the image.
   if (ctx && ctx->device) wait_for_frames(ctx);
-  texture_release(ctx, texture);
-  // The record goes with the objects: a host deletes an unloaded texture
-  // without the renderer, and a new load makes a new record.
-  delete rec;
-  texture->renderer_data = nullptr;
+  texture_record_delete(ctx, texture);
   tracef_debug("Texture (%d / %s) unloaded from GPU memory", texture->get_texture_id(),
                texture->get_texture_name());
-  texture->set_loaded_in_gpu_memory_state(false);
   return true;
 }
 

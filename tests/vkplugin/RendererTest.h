@@ -13,6 +13,21 @@
 #include "VulkanPLugin.h"
 #include "WindowHost.h"
 
+// The renderer's records on the host's buffers and textures alive when a
+// test starts; by the time its renderer is terminated, there are as many
+// again: each record went with its object or with the renderer.
+class LiveRecordCheck {
+public:
+  void expect_none_left() const {
+    EXPECT_EQ(VulkanBuffer::live(), m_buffers) << "buffer records left behind";
+    EXPECT_EQ(VulkanTexture::live(), m_textures) << "texture records left behind";
+  }
+
+private:
+  int m_buffers = VulkanBuffer::live();
+  int m_textures = VulkanTexture::live();
+};
+
 // A renderer torn down after each test, windows and GPUs included.
 class RendererTest : public ::testing::Test {
 protected:
@@ -20,6 +35,7 @@ protected:
     r.terminate();
     r.render_window_killall();
     r.gpu_killall();
+    liveRecords.expect_none_left();
   }
   VulkanGpuContext* context() { return VulkanPLugin::desc_of(r.gpu_get_current())->current_context; }
 
@@ -43,6 +59,7 @@ protected:
            r.command_list_submit(list) && recorded;
   }
 
+  LiveRecordCheck liveRecords;
   VulkanPLugin r;
 };
 
@@ -58,7 +75,9 @@ protected:
   void TearDown() override {
     r.terminate();
     r.gpu_killall();
+    liveRecords.expect_none_left();
   }
+  LiveRecordCheck liveRecords;
   VulkanPLugin r;
   vorc::RendererGpu* gpu = nullptr;
 };

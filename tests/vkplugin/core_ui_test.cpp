@@ -2,6 +2,8 @@
 // host that loads the core library at run time does: frames of panels and
 // controls reach the draw-data hook, a click made of two frames works a
 // checkbox, and calls out of order or with bad values do nothing harmful.
+// Built with CORE_UI_CHECKED, the program runs on the checked core library,
+// whose ImGui assertions are live: a call that reaches one fails its test.
 
 #include <gtest/gtest.h>
 
@@ -38,7 +40,11 @@ protected:
     ASSERT_TRUE(create && destroy && newFrame && beginPanel && endPanel && checkbox && slider && text && render &&
                 wantsMouse)
         << "an entry point is missing";
+#ifdef CORE_UI_CHECKED
+    ASSERT_NE(imguiAsserts, nullptr) << "not the checked core library";
+#endif
     destroy();  // no context of an earlier test
+    assertsBefore = imguiAsserts ? imguiAsserts() : 0;
     gRenders = 0;
     gVertices = 0;
     vorc::imgui_set_render_draw_lists_fn(recordDrawData);
@@ -46,6 +52,9 @@ protected:
   void TearDown() override {
     destroy();
     vorc::imgui_set_render_draw_lists_fn(nullptr);
+    if (imguiAsserts) {
+      EXPECT_EQ(imguiAsserts() - assertsBefore, 0) << "ImGui assertions failed (printed above)";
+    }
   }
 
   bool (*create)() = entry<bool(__cdecl*)()>("vorc_ui_create");
@@ -61,6 +70,9 @@ protected:
   void (*text)(const char*) = entry<void(__cdecl*)(const char*)>("vorc_ui_text");
   void (*render)() = entry<void(__cdecl*)()>("vorc_ui_render");
   bool (*wantsMouse)() = entry<bool(__cdecl*)()>("vorc_ui_wants_mouse");
+  // Failed ImGui assertions so far; only the checked core library counts them.
+  int(__cdecl* imguiAsserts)() = entry<int(__cdecl*)()>("vorc_checked_imgui_asserts");
+  int assertsBefore = 0;
 };
 
 } // namespace
@@ -155,14 +167,35 @@ TEST_F(CoreUi, CallsOutOfOrderAndBadValuesAreHarmless) {
   beginPanel(nullptr, nan, nan, nan);
   EXPECT_FALSE(checkbox(nullptr, &ticked));
   EXPECT_FALSE(checkbox("c", nullptr));
-  EXPECT_FALSE(slider("s", &value, 1, 0)) << "an empty range";
-  EXPECT_FALSE(slider("s", &value, 0, nan));
   text(nullptr);
   render();
   EXPECT_EQ(gRenders, 1);
   EXPECT_EQ(gDisplaySize.x, 1.0f);
   EXPECT_EQ(gDisplaySize.y, 1.0f);
   endPanel();  // after the frame: nothing
+
+  // In a frame where the controls are shown: panels without a title, and
+  // sliders over bounds ImGui cannot slide between (empty, not numbers,
+  // infinite or past half the float range), which leave the value alone.
+  const float inf = std::numeric_limits<float>::infinity();
+  const float big = std::numeric_limits<float>::max();
+  struct Bounds {
+    float min, max;
+  };
+  const Bounds refused[] = {{1, 0},   {0, nan},  {nan, 1},          {-inf, 0},
+                            {0, inf}, {-big, 0}, {0, big * 0.75f},  {-big * 0.75f, big / 2}};
+  // The second frame shows the panels at the size the first one measured.
+  for (int frame = 0; frame < 2; ++frame) {
+    newFrame(400, 800, 0.016f, 0, 0, false);
+    for (const char* title : {static_cast<const char*>(nullptr), ""}) {
+      EXPECT_TRUE(beginPanel(title, 400, 0, 150));
+      for (const Bounds& b : refused)
+        EXPECT_FALSE(slider("s", &value, b.min, b.max)) << b.min << " ... " << b.max;
+      endPanel();
+    }
+    render();
+  }
+  EXPECT_EQ(gRenders, 3);
   EXPECT_EQ(value, 2.0f);
 
   // Destroyed in the middle of a frame, then made again: frames work.
@@ -170,10 +203,10 @@ TEST_F(CoreUi, CallsOutOfOrderAndBadValuesAreHarmless) {
   beginPanel("p", 64, 0, 40);
   destroy();
   render();
-  EXPECT_EQ(gRenders, 1);
+  EXPECT_EQ(gRenders, 3);
   ASSERT_TRUE(create());
   newFrame(64, 64, 0.016f, 0, 0, false);
   EXPECT_TRUE(beginPanel("p", 64, 0, 40));
   render();
-  EXPECT_EQ(gRenders, 2);
+  EXPECT_EQ(gRenders, 4);
 }

@@ -148,8 +148,7 @@ TEST_F(Buffers, KilledWhileMappedUnmapsAndLeavesNothingUsable) {
   ASSERT_NE(r.gpu_buffer_map(&b, 0), nullptr);
   EXPECT_TRUE(r.gpu_buffer_kill(&b));
   EXPECT_EQ(b.mapped, nullptr);
-  EXPECT_EQ(record(&b)->buffer, VK_NULL_HANDLE);
-  EXPECT_EQ(record(&b)->memory, VK_NULL_HANDLE);
+  EXPECT_EQ(b.renderer_data, nullptr) << "the record goes with the buffer's objects";
   EXPECT_EQ(r.gpu_context_by_id_get(b.get_id()), nullptr);
   uint8_t byte = 1;
   EXPECT_FALSE(r.gpu_buffer_write(&b, 0, 1, &byte));
@@ -282,8 +281,8 @@ TEST_F(Buffers, TerminateReleasesBuffersStillAlive) {
   make(&b);
   ASSERT_NE(r.gpu_buffer_map(&b, 0), nullptr);
   ASSERT_TRUE(r.gpu_terminate(gpu, nullptr));
-  EXPECT_EQ(record(&a)->buffer, VK_NULL_HANDLE);
-  EXPECT_EQ(record(&b)->memory, VK_NULL_HANDLE);
+  EXPECT_EQ(a.renderer_data, nullptr);
+  EXPECT_EQ(b.renderer_data, nullptr);
   EXPECT_EQ(b.mapped, nullptr);
   uint8_t byte = 0;
   EXPECT_FALSE(r.gpu_buffer_write(&a, 0, 1, &byte));

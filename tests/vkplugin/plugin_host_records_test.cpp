@@ -2,7 +2,8 @@
 // while the renderer still holds GPU objects for them, without the kill,
 // unload or cleanup call first: each leaves its GPU's lists and the id map
 // as it goes, its objects are destroyed (the validation layer reports any
-// left when the device goes), and terminate walks only live records.
+// left when the device goes), and terminate walks only live records. However
+// the host lets go of them, the renderer's records on them are freed.
 
 #include <gtest/gtest.h>
 
@@ -102,4 +103,51 @@ TEST_F(HostRecords, DeletedAfterTheirReleaseTouchNoRenderer) {
   // Kept until after the renderer has let go of everything: deleting them
   // calls nothing (a call would land on the released device).
   remove(&terminated);
+}
+
+// Whichever goes first (the host's release calls, the host's delete, the
+// target a texture borrows from, or the GPU), no renderer record on the
+// host's objects outlives them: a host that makes and deletes them in a
+// loop does not grow.
+TEST_F(HostRecords, NoRendererRecordOutlivesTheHostsObjects) {
+  struct Way {
+    const char* what;
+    bool release, targetFirst, gpuFirst;
+  };
+  const Way ways[] = {{"released, then deleted", true, false, false},
+                      {"deleted on the GPU", false, false, false},
+                      {"the borrowed target cleaned up first", false, true, false},
+                      {"the GPU terminated first", false, false, true}};
+  const int buffers = VulkanBuffer::live(), textures = VulkanTexture::live();
+  for (const Way& way : ways)
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(testing::Message() << way.what << ", round " << round);
+      vorc::GpuRenderTarget target;
+      ASSERT_TRUE(r.gpu_render_target_initialize_2d(gpu, &target, 8, 8, vorc::PIXEL_FORMAT_RGBA_U8,
+                                                    1, true, false, false, 0, nullptr));
+      Records records;
+      make(&records, &target);
+      EXPECT_EQ(VulkanBuffer::live(), buffers + 1);
+      EXPECT_EQ(VulkanTexture::live(), textures + 2);
+      if (way.release) {
+        EXPECT_TRUE(r.gpu_buffer_kill(records.buffer));
+        EXPECT_TRUE(r.texture_unload(records.texture));
+        EXPECT_TRUE(r.texture_unload(records.borrower));
+        EXPECT_TRUE(r.gpu_program_cleanup(records.program));
+      }
+      if (way.targetFirst) {
+        EXPECT_TRUE(r.gpu_render_target_cleanup(gpu, &target));
+      }
+      if (way.gpuFirst) {
+        EXPECT_TRUE(r.gpu_terminate(gpu, nullptr));
+      }
+      remove(&records);
+      EXPECT_EQ(VulkanBuffer::live(), buffers);
+      EXPECT_EQ(VulkanTexture::live(), textures);
+      if (way.gpuFirst) {
+        ASSERT_TRUE(r.gpu_init(gpu, nullptr));
+      } else {
+        EXPECT_TRUE(r.gpu_render_target_cleanup(gpu, &target));
+      }
+    }
 }

@@ -536,10 +536,9 @@ TEST_F(Textures, BindingsAndLoadsRefused) {
   ASSERT_TRUE(r.gpu_terminate(gpu, nullptr));
   EXPECT_FALSE(tex.is_loaded_in_gpu_memory());
   EXPECT_FALSE(other.is_loaded_in_gpu_memory());
-  EXPECT_EQ(static_cast<VulkanTexture*>(tex.renderer_data)->image, VK_NULL_HANDLE);
-  EXPECT_TRUE(r.texture_unload(&tex)) << "the record, without objects";
-  EXPECT_TRUE(r.texture_unload(&other));
-  EXPECT_EQ(tex.renderer_data, nullptr);
+  EXPECT_EQ(tex.renderer_data, nullptr) << "the record goes with the device";
+  EXPECT_EQ(other.renderer_data, nullptr);
+  EXPECT_FALSE(r.texture_unload(&tex)) << "nothing left to unload";
   EXPECT_EQ(log.count(vorc::LOG_ERROR), 1) << "the refused update's";
 }
 

@@ -4,6 +4,7 @@
 // ImGui's assertions.
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "imgui.h"
@@ -18,6 +19,14 @@ int gOpenPanels = 0;
 
 float atLeast(float value, float smallest) { return std::isfinite(value) ? std::max(value, smallest) : smallest; }
 
+// ImGui slides between bounds within half the float range, so that their
+// difference stays finite.
+bool slidable(float min, float max) { return min >= -FLT_MAX / 2 && max <= FLT_MAX / 2 && min < max; }
+
+// ImGui names a window by its title; a panel without one gets a name whose
+// "##" hides it.
+const char* panelName(const char* title) { return title && title[0] ? title : "##vorc_ui_panel"; }
+
 } // namespace
 
 bool __cdecl vorc_ui_create() {
@@ -31,7 +40,10 @@ bool __cdecl vorc_ui_create() {
 
 void __cdecl vorc_ui_destroy() {
   if (!ImGui::GetCurrentContext()) return;
-  if (gInFrame) ImGui::EndFrame();
+  if (gInFrame) {
+    while (gOpenPanels > 0) vorc_ui_end_panel();
+    ImGui::EndFrame();
+  }
   gInFrame = false;
   gOpenPanels = 0;
   ImGui::DestroyContext();
@@ -66,7 +78,7 @@ bool __cdecl vorc_ui_begin_panel(const char* title, float right, float top, floa
   ImGui::SetNextWindowPos(ImVec2(right, top), ImGuiCond_Always, ImVec2(1.0f, 0.0f));
   ImGui::SetNextWindowSize(ImVec2(atLeast(width, 32.0f), 0.0f), ImGuiCond_Always);
   ++gOpenPanels;
-  return ImGui::Begin(title ? title : "", nullptr,
+  return ImGui::Begin(panelName(title), nullptr,
                       ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings);
 }
 
@@ -82,7 +94,7 @@ bool __cdecl vorc_ui_checkbox(const char* label, bool* value) {
 }
 
 bool __cdecl vorc_ui_slider_float(const char* label, float* value, float min, float max) {
-  if (!gInFrame || gOpenPanels <= 0 || !label || !value || !(min < max)) return false;
+  if (!gInFrame || gOpenPanels <= 0 || !label || !value || !slidable(min, max)) return false;
   return ImGui::SliderFloat(label, value, min, max, "%.2f", ImGuiSliderFlags_AlwaysClamp);
 }
 

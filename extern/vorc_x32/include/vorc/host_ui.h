@@ -9,8 +9,9 @@ extern "C" {
 // Makes the core library's ImGui context when there is none, with no
 // settings file. True when a context exists afterwards.
 VORC_API bool __cdecl vorc_ui_create();
-// Destroys the core library's ImGui context (nothing when there is none).
-// The renderer's ImGui overlay must have been shut down first.
+// Destroys the core library's ImGui context (nothing when there is none),
+// ending a frame in progress and its open panels first. The renderer's ImGui
+// overlay must have been shut down first.
 VORC_API void __cdecl vorc_ui_destroy();
 
 // Starts a frame width x height pixels large, dt seconds after the last one,
@@ -21,11 +22,14 @@ VORC_API void __cdecl vorc_ui_new_frame(float width, float height, float dt, flo
                                         bool leftDown);
 // A panel of the frame's controls, `width` pixels wide, its top-right
 // corner at (right, top). Its contents follow until vorc_ui_end_panel, which
-// must be called whatever this returns (false: the panel is collapsed).
+// must be called whatever this returns (false: the panel is collapsed). A
+// null or empty title gives a panel without one.
 VORC_API bool __cdecl vorc_ui_begin_panel(const char* title, float right, float top, float width);
 VORC_API void __cdecl vorc_ui_end_panel();
 // Controls inside a panel; true when the user changed the value this frame.
 VORC_API bool __cdecl vorc_ui_checkbox(const char* label, bool* value);
+// A slider needs min < max, both within half the float range (+-FLT_MAX/2);
+// other bounds show nothing and leave the value alone.
 VORC_API bool __cdecl vorc_ui_slider_float(const char* label, float* value, float min, float max);
 // A line of text, shown as it stands (no format directives).
 VORC_API void __cdecl vorc_ui_text(const char* text);
