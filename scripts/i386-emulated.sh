@@ -73,4 +73,8 @@ if [ -z "${VK_LAYER_PATH:-}" ]; then
   layers=$(ls /usr/share/vulkan/explicit_layer.d/*.json 2>/dev/null | tr '\n' : || true)
   if [ -n "$layers" ]; then export VK_LAYER_PATH="${layers%:}"; fi
 fi
+# llvmpipe's JIT uses AVX2 gathers where the CPU offers them, and under
+# qemu 7.2 those fault inside Mesa's rasteriser threads (seen in the 3D
+# engine's demos): the emulated CPU offers no AVX, so llvmpipe keeps to SSE.
+export QEMU_CPU="${QEMU_CPU:-max,-avx,-avx2}"
 exec "$@"
