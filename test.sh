@@ -22,6 +22,14 @@ if [ "$jobs" -gt 4 ]; then jobs=4; fi
 set +e
 ctest --test-dir "$TEST_BUILD" --output-on-failure -j "$jobs" "$@"
 rc=$?
+if [ "$ARCH" = win64 ]; then
+  # The 32-bit deliverables themselves, under qemu-user (tests/deliverables32);
+  # where i386 code runs natively the run above has them already.
+  echo "test.sh: the 32-bit deliverables, under the i386 emulator"
+  ctest --test-dir "$ROOT/build" --output-on-failure -L deliverables32 -j 6 "$@"
+  rc32=$?
+  if [ $rc = 0 ]; then rc=$rc32; fi
+fi
 set -e
 "$ROOT/scripts/wine-stop.sh" "$TEST_BUILD"
 exit $rc

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -182,9 +183,20 @@ bool Process::start(const std::string& exe, const std::string& args, const std::
   return true;
 }
 
+DWORD scaledTimeout(DWORD timeoutMs) {
+  static const DWORD scale = [] {
+    char text[16] = {};
+    DWORD n = GetEnvironmentVariableA("TESTDRV_TIMEOUT_SCALE", text, sizeof(text));
+    long value = (n > 0 && n < sizeof(text)) ? strtol(text, nullptr, 10) : 1;
+    return static_cast<DWORD>(value >= 1 && value <= 100 ? value : 1);
+  }();
+  if (timeoutMs == INFINITE || timeoutMs > INFINITE / 2 / scale) return timeoutMs;
+  return timeoutMs * scale;
+}
+
 bool Process::wait(DWORD timeoutMs) {
   if (!m_pi.hProcess) return true;
-  if (WaitForSingleObject(m_pi.hProcess, timeoutMs) != WAIT_OBJECT_0) return false;
+  if (WaitForSingleObject(m_pi.hProcess, scaledTimeout(timeoutMs)) != WAIT_OBJECT_0) return false;
   GetExitCodeProcess(m_pi.hProcess, &m_exitCode);
   if (m_readerThread) {
     WaitForSingleObject(m_readerThread, 5000);
@@ -293,6 +305,7 @@ static bool matches(HWND w, const char* cls, const char* titlePart) {
 }
 
 HWND waitForWindow(DWORD pid, const char* cls, const char* titlePart, DWORD timeoutMs) {
+  timeoutMs = scaledTimeout(timeoutMs);
   DWORD start = GetTickCount();
   for (;;) {
     for (HWND w : topLevelWindows(pid))

@@ -85,6 +85,11 @@ struct RunResult {
 RunResult run(const std::string& exe, const std::string& args, const std::string& cwd,
               DWORD timeoutMs);
 
+// A wait of timeoutMs, times TESTDRV_TIMEOUT_SCALE from the environment (a
+// whole number from 1 to 100; 1 without it): the 32-bit programs start far
+// more slowly under an emulator. Process::wait and waitForWindow apply it.
+DWORD scaledTimeout(DWORD timeoutMs);
+
 // ---- windows ----------------------------------------------------------------
 
 // Waits for a visible top-level window of the process (pid 0: any process)
