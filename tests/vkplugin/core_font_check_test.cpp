@@ -1,11 +1,15 @@
 // The core library's font refuses broken TrueType files before it bakes
 // them: copies of DejaVu Sans, each broken in one way, are written to a
 // file and loaded; every one fails with its reason in the log, and the
-// intact copy still bakes.
+// intact copy still bakes. Small fonts built here from outlines hold what
+// the baker cannot draw safely or quickly at its size; each is refused
+// at once.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -95,6 +99,122 @@ bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
   if (!f) return false;
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return std::fclose(f) == 0 && ok;
+}
+
+// A font of a few glyphs, each given as its outline bytes; glyph 0 is
+// empty. Each of the baked characters 32..126 names one glyph.
+struct TinyFont {
+  int ascent = 1000, descent = 0;
+  std::vector<std::vector<uint8_t>> glyphs{{}};
+  uint16_t charGlyph[95] = {};
+
+  static void put16(std::vector<uint8_t>& b, uint32_t v) {
+    b.push_back(uint8_t(v >> 8));
+    b.push_back(uint8_t(v));
+  }
+  static void put32(std::vector<uint8_t>& b, uint32_t v) {
+    put16(b, v >> 16);
+    put16(b, v & 0xFFFF);
+  }
+  void map_all(uint16_t glyph) {
+    for (uint16_t& g : charGlyph) g = glyph;
+  }
+  uint16_t add(const std::vector<uint8_t>& outline) {
+    glyphs.push_back(outline);
+    return uint16_t(glyphs.size() - 1);
+  }
+  // The file: the seven tables the baker reads, a format 6 character map.
+  std::vector<uint8_t> bytes() const {
+    const uint32_t count = uint32_t(glyphs.size());
+    std::vector<uint8_t> cmap, head(54, 0), hhea(36, 0), hmtx, loca, glyf, maxp;
+    put16(cmap, 0), put16(cmap, 1), put16(cmap, 3), put16(cmap, 1), put32(cmap, 12);
+    put16(cmap, 6), put16(cmap, 10 + 2 * 95), put16(cmap, 0), put16(cmap, 32), put16(cmap, 95);
+    for (uint16_t g : charGlyph) put16(cmap, g);
+    head[1] = 1, head[18] = 0x04, head[51] = 1; // 1024 units to the em, long glyph index
+    hhea[1] = 1, hhea[4] = uint8_t(ascent >> 8), hhea[5] = uint8_t(ascent);
+    hhea[6] = uint8_t(descent >> 8), hhea[7] = uint8_t(descent);
+    hhea[34] = uint8_t(count >> 8), hhea[35] = uint8_t(count);
+    for (const std::vector<uint8_t>& g : glyphs) {
+      put32(loca, uint32_t(glyf.size()));
+      glyf.insert(glyf.end(), g.begin(), g.end());
+      put16(hmtx, 500), put16(hmtx, 0);
+    }
+    put32(loca, uint32_t(glyf.size()));
+    put32(maxp, 0x5000), put16(maxp, count);
+    const char* const tags[] = {"cmap", "head", "hhea", "hmtx", "loca", "glyf", "maxp"};
+    const std::vector<uint8_t>* const tables[] = {&cmap, &head, &hhea, &hmtx, &loca, &glyf, &maxp};
+    std::vector<uint8_t> out;
+    put32(out, 0x00010000), put16(out, 7), put16(out, 0), put16(out, 0), put16(out, 0);
+    uint32_t at = 12 + 16 * 7;
+    for (int t = 0; t < 7; ++t) {
+      out.insert(out.end(), tags[t], tags[t] + 4);
+      put32(out, 0), put32(out, at), put32(out, uint32_t(tables[t]->size()));
+      at += uint32_t((tables[t]->size() + 3) & ~size_t(3));
+    }
+    for (const std::vector<uint8_t>* t : tables) {
+      out.insert(out.end(), t->begin(), t->end());
+      while (out.size() & 3) out.push_back(0);
+    }
+    return out;
+  }
+};
+
+struct Box {
+  int x0, y0, x1, y1;
+};
+struct Point {
+  int x, y;
+  bool onCurve;
+};
+
+// One contour per entry of lastPoints, as the file lists them. Coordinates
+// are two-byte steps, which the baker sums into shorts: any short is
+// reached from any other.
+std::vector<uint8_t> simple_glyph(Box box, const std::vector<int>& lastPoints,
+                                  const std::vector<Point>& points) {
+  std::vector<uint8_t> b;
+  TinyFont::put16(b, uint32_t(lastPoints.size()));
+  for (int v : {box.x0, box.y0, box.x1, box.y1}) TinyFont::put16(b, uint32_t(v) & 0xFFFF);
+  for (int last : lastPoints) TinyFont::put16(b, uint32_t(last));
+  TinyFont::put16(b, 0); // no instructions
+  for (const Point& p : points) b.push_back(p.onCurve ? 1 : 0);
+  int x = 0, y = 0;
+  for (const Point& p : points) TinyFont::put16(b, uint32_t(p.x - x) & 0xFFFF), x = p.x;
+  for (const Point& p : points) TinyFont::put16(b, uint32_t(p.y - y) & 0xFFFF), y = p.y;
+  return b;
+}
+
+// The same part placed parts times, at the origin, scaled by scale/16384
+// when scale is not 0.
+std::vector<uint8_t> composite_glyph(Box box, uint16_t part, int parts, int scale = 0) {
+  std::vector<uint8_t> b;
+  TinyFont::put16(b, 0xFFFF);
+  for (int v : {box.x0, box.y0, box.x1, box.y1}) TinyFont::put16(b, uint32_t(v) & 0xFFFF);
+  for (int i = 0; i < parts; ++i) {
+    // Offsets as words, placed by them; a scale; more parts.
+    TinyFont::put16(b, 1 | 2 | (scale ? 8 : 0) | (i + 1 < parts ? 32 : 0));
+    TinyFont::put16(b, part);
+    TinyFont::put32(b, 0);
+    if (scale) TinyFont::put16(b, uint32_t(scale));
+  }
+  return b;
+}
+
+const Box kTriangleBox = {0, 0, 500, 700};
+
+// Every character drawn as a triangle, 10 by 14 pixels at 20.
+TinyFont triangles() {
+  TinyFont f;
+  f.map_all(f.add(simple_glyph(kTriangleBox, {2}, {{0, 0, true}, {500, 0, true}, {250, 700, true}})));
+  return f;
+}
+
+// A chain of composites levels deep, each of parts copies of the next; the
+// last level's parts are bottom. Returns the top.
+uint16_t add_levels(TinyFont& f, int levels, int parts, uint16_t bottom) {
+  uint16_t next = bottom;
+  for (int l = 0; l < levels; ++l) next = f.add(composite_glyph(kTriangleBox, next, parts));
+  return next;
 }
 
 struct BrokenFont {
@@ -220,5 +340,152 @@ TEST(CoreFontCheck, FilesAboveTheCapAreNotRead) {
   EXPECT_FALSE(font->stbttf_load_font_texture(nullptr, path.c_str(), 20, 512, 512));
   EXPECT_TRUE(log.has("font " + path + " is larger than 33554432 bytes", vorc::LOG_ERROR));
   font->release(nullptr, nullptr);
+  DeleteFileA(path.c_str());
+}
+
+namespace {
+
+struct CostlyFont {
+  const char* what;
+  std::function<std::vector<uint8_t>()> build;
+  float size;         // baked into 512 by 512
+  const char* reason; // the log line's end; null when the font bakes
+};
+
+std::vector<Point> swinging_points(int count) {
+  std::vector<Point> points;
+  for (int i = 0; i < count; ++i)
+    points.push_back(i & 1 ? Point{-32768, -32768, false} : Point{32767, 32767, false});
+  return points;
+}
+
+} // namespace
+
+TEST(CoreFontCheck, FontsTheBakerCannotDrawSafelyOrQuicklyAreRefusedAtOnce) {
+  const char* const slow = "the glyphs take too long to bake at this size";
+  const CostlyFont cases[] = {
+      {"triangles", [] { return triangles().bytes(); }, 20, nullptr},
+      {"contour ends that fall back (0, 1, ..., 63, then 0)",
+       [] {
+         TinyFont f = triangles();
+         std::vector<int> ends;
+         for (int i = 0; i < 64; ++i) ends.push_back(i);
+         ends.push_back(0);
+         f.charGlyph['A' - 32] = f.add(simple_glyph(kTriangleBox, ends, {{0, 0, true}}));
+         return f.bytes();
+       },
+       20, "a glyph's contours are out of order"},
+      {"a glyph 32767 units wide in a font one unit high",
+       [] {
+         TinyFont f;
+         f.ascent = 1;
+         f.charGlyph['A' - 32] = f.add(simple_glyph(
+             {0, 0, 32767, 1}, {2}, {{0, 0, true}, {32767, 0, true}, {0, 1, true}}));
+         return f.bytes();
+       },
+       20, "a glyph at this size is larger than the glyph texture"},
+      {"a composite of 64 parts",
+       [] {
+         TinyFont f = triangles();
+         f.charGlyph['A' - 32] = f.add(composite_glyph(kTriangleBox, 1, 64));
+         return f.bytes();
+       },
+       20, nullptr},
+      {"a composite of 16,000 parts",
+       [] {
+         TinyFont f = triangles();
+         f.charGlyph['A' - 32] = f.add(composite_glyph(kTriangleBox, 1, 16000));
+         return f.bytes();
+       },
+       20, "a composite glyph has too many parts"},
+      {"composites nested eight deep",
+       [] {
+         TinyFont f = triangles();
+         f.charGlyph['A' - 32] = add_levels(f, 8, 1, 1);
+         return f.bytes();
+       },
+       20, nullptr},
+      {"composites nested nine deep",
+       [] {
+         TinyFont f = triangles();
+         f.charGlyph['A' - 32] = add_levels(f, 9, 1, 1);
+         return f.bytes();
+       },
+       20, "a composite glyph is nested too deep"},
+      {"four levels of 40 parts over an empty glyph, on every character",
+       [] {
+         TinyFont f;
+         f.map_all(add_levels(f, 4, 40, 0));
+         return f.bytes();
+       },
+       20, slow},
+      {"1,000 points off the curve swinging across every coordinate, in a font one unit high",
+       [] {
+         TinyFont f;
+         f.ascent = 1;
+         f.charGlyph['A' - 32] = f.add(simple_glyph({0, 0, 1, 1}, {999}, swinging_points(1000)));
+         return f.bytes();
+       },
+       20, "a glyph's outline at this size spreads past the glyph texture"},
+      {"4,000 edges left of a wide glyph's box, on every character",
+       [] {
+         TinyFont f;
+         std::vector<Point> points;
+         for (int i = 0; i < 4000; ++i) points.push_back({-2 - (i & 1), (i & 1) ? 4 : 0, true});
+         f.map_all(f.add(simple_glyph({0, 0, 1000, 4}, {3999}, points)));
+         return f.bytes();
+       },
+       500, slow},
+      {"an outline above a box that ends at the baseline",
+       [] {
+         TinyFont f = triangles();
+         f.charGlyph['A' - 32] = f.add(simple_glyph(
+             {0, -700, 500, 0}, {2}, {{0, -700, true}, {500, -700, true}, {250, 300, true}}));
+         return f.bytes();
+       },
+       20, "a glyph's outline rises above its box"},
+      {"the glyph count's table at offset 0, and a part far past the glyphs",
+       [] {
+         TinyFont f = triangles();
+         f.charGlyph['A' - 32] = f.add(composite_glyph(kTriangleBox, 60000, 1));
+         while (f.glyphs.size() < 7) f.add({});
+         std::vector<uint8_t> b = f.bytes();
+         // maxp's record is the seventh; at offset 0 the header's table
+         // count, 7, reads as its glyph count.
+         std::fill_n(b.begin() + 12 + 16 * 6 + 8, 4, 0);
+         return b;
+       },
+       20, "a table the baker needs is missing"},
+      {"a part scaled by two, with points at 30000",
+       [] {
+         TinyFont f = triangles();
+         const uint16_t big =
+             f.add(simple_glyph({-30000, -30000, 30000, 30000}, {2},
+                                {{-30000, -30000, true}, {30000, -30000, true}, {0, 30000, true}}));
+         f.charGlyph['A' - 32] = f.add(composite_glyph(kTriangleBox, big, 1, 0x7FFF));
+         return f.bytes();
+       },
+       20, "a composite glyph scales or moves a part out of range"},
+  };
+
+  const std::string path = temp_font_path();
+  for (const CostlyFont& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(write_file(path, c.build()));
+    LogCapture log;
+    vorc::Font* font = new vorc::Font();
+    const auto start = std::chrono::steady_clock::now();
+    const bool loaded = font->stbttf_load_font_texture(nullptr, path.c_str(), c.size, 512, 512);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2000);
+    if (c.reason) {
+      EXPECT_FALSE(loaded);
+      EXPECT_TRUE(log.has(std::string("font ") + path + " refused: " + c.reason, vorc::LOG_ERROR))
+          << (log.lines.empty() ? std::string("no log line") : log.lines.back().text);
+    } else {
+      EXPECT_TRUE(loaded) << (log.lines.empty() ? std::string("no log line") : log.lines.back().text);
+    }
+    font->release(nullptr, nullptr);
+  }
   DeleteFileA(path.c_str());
 }

@@ -76,9 +76,11 @@ bool Font::stbttf_load_font_texture(Renderer*, const char* fontFile, float size,
     return false;
   const std::vector<unsigned char> data = read_font_file(fontFile);
   if (data.empty()) return false;
-  // stb_truetype trusts the file's offsets: each one it will follow is
+  // stb_truetype trusts the file's offsets and sizes: each offset it will
+  // follow, and what it will draw at this size into this texture, is
   // checked first.
-  if (const char* problem = font_file_problem(data.data(), data.size(), kFirstChar, kCharCount)) {
+  const FontBake bake = {kFirstChar, kCharCount, size, texWidth, texHeight};
+  if (const char* problem = font_file_problem(data.data(), data.size(), bake)) {
     LogMgr::get()->tracef_error("font %s refused: %s", fontFile, problem);
     return false;
   }

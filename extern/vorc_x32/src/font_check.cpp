@@ -1,9 +1,12 @@
 // The font checks: the table directory, the tables the baker reads, the
 // character map lookups of the baked codepoints and the outlines of the
-// glyphs they name, each read the way stb_truetype reads it, with bounds.
+// glyphs they name, each read the way stb_truetype reads it, with bounds;
+// then what the bake of those glyphs costs at its size.
 
 #include "font_check.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -39,15 +42,59 @@ struct Table {
 };
 
 // Outlines larger than this, or nested deeper, are refused: the baker
-// allocates and recurses per component without a limit of its own.
+// allocates and recurses per component without a limit of its own. Real
+// fonts place a handful of parts nested a few deep (DejaVu: 8 parts, 4
+// levels); the baker copies the whole outline once per part.
 const int64_t kMaxGlyphVertices = 1 << 20;
-const int kMaxComponentDepth = 16;
+const int kMaxComponentParts = 64;
+const int kMaxComponentDepth = 8;
+// The points one glyph's curves are flattened to, and the steps of the
+// whole bake (calls, vertices copied, flattened points, edges met on a
+// scanline). DejaVu's ASCII takes 3 to 15 million steps at the sizes that
+// fit 512 by 512 texels, under 100 million at 200 pixels in 2048 by 2048;
+// the costliest fonts within the limit bake in under half a second.
+const int64_t kMaxFlatPoints = 1 << 20;
+const int64_t kMaxBakeWork = int64_t(1) << 27;
+// A glyph's coordinates are shorts in the baker.
+const double kMaxCoordinate = 32767.0;
+
+int64_t add_capped(int64_t a, int64_t b) {
+  const int64_t cap = int64_t(1) << 50; // past any limit, far from overflow
+  return a >= cap - b ? cap : a + b;
+}
+
+// A box of coordinates in font units; empty until something is added.
+struct Box {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty = true;
+  void add(double x, double y) {
+    x0 = empty ? x : std::min(x0, x);
+    y0 = empty ? y : std::min(y0, y);
+    x1 = empty ? x : std::max(x1, x);
+    y1 = empty ? y : std::max(y1, y);
+    empty = false;
+  }
+  void add(const Box& b) {
+    if (!b.empty) add(b.x0, b.y0), add(b.x1, b.y1);
+  }
+};
+
+// A glyph's outline as the baker builds it.
+struct Outline {
+  int64_t vertices = 0; // in the baker's shape
+  int64_t work = 0;     // steps to build the shape: calls, vertices read and copied
+  int depth = 0;        // composite levels below it
+  Box points;           // the outline's points, on the curve and off it
+  Box ink;              // what the outline draws: its curves' extent
+  Box values;           // every coordinate stored: the points, and the
+                        // (0, 0) a line's unused control point holds
+};
 
 class FontCheck {
 public:
   FontCheck(const unsigned char* data, size_t size) : r(data, size), m_size(size) {}
 
-  const char* run(int firstChar, int charCount) {
+  const char* run(const FontBake& bake) {
     if (m_size < 12) return "the file is too short for a font";
     const uint32_t version = r.u32(0);
     if (version == 0x4F54544Fu) return "CFF outlines are not supported";
@@ -80,20 +127,27 @@ public:
     if (numGlyphs > longMetrics) metricBytes += (numGlyphs - longMetrics) * 2;
     if (hmtx.length < metricBytes) return "the horizontal metrics are shorter than the glyph count";
     // The pixel scale divides by ascent - descent.
-    if (r.s16(hhea.offset + 4) - r.s16(hhea.offset + 6) <= 0) return "the font has no height";
+    const int32_t height = r.s16(hhea.offset + 4) - r.s16(hhea.offset + 6);
+    if (height <= 0) return "the font has no height";
+    // The baker's scale, computed as it computes it.
+    scale = bake.pixelHeight / float(height);
+    if (!(bake.pixelHeight > 0.0f) || !std::isfinite(scale) || bake.textureWidth < 3 ||
+        bake.textureHeight < 3)
+      return "the baking size or the texture is empty";
 
     const char* problem = pick_map();
     if (problem) return problem;
     state.assign(size_t(numGlyphs), 0);
-    vertices.assign(size_t(numGlyphs), 0);
-    depth.assign(size_t(numGlyphs), 0);
-    for (int c = firstChar; c < firstChar + charCount; ++c) {
+    outlines.assign(size_t(numGlyphs), Outline());
+    int64_t work = 0;
+    for (int64_t c = bake.firstChar; c < int64_t(bake.firstChar) + bake.charCount; ++c) {
       const uint32_t g = glyph_of(uint32_t(c));
       if (!r.ok()) return "the character map points past the end";
       // The baker reads the metrics of what the map names, with no check
       // against the glyph count.
       if (g >= numGlyphs) return "the character map names a glyph the font lacks";
       problem = check_glyph(g);
+      if (!problem) problem = check_bake(g, bake, &work);
       if (problem) return problem;
     }
     return r.ok() ? nullptr : "a read runs past the end";
@@ -108,7 +162,9 @@ private:
           r.u8(rec + 2) == uint8_t(tag[2]) && r.u8(rec + 3) == uint8_t(tag[3])) {
         t.offset = r.u32(rec + 8);
         t.length = r.u32(rec + 12);
-        t.found = true;
+        // The baker takes a table at offset 0 for a missing one: without a
+        // glyph count it would trust every glyph index.
+        t.found = t.offset != 0;
         return t;
       }
     }
@@ -202,7 +258,7 @@ private:
     return *begin != *end;
   }
 
-  // Checks glyph g (once) and notes its vertex count and component depth.
+  // Checks glyph g (once) and notes its outline.
   const char* check_glyph(uint32_t g) {
     if (g >= numGlyphs) return nullptr; // the baker draws nothing for it
     if (state[g] == 2) return nullptr;
@@ -215,6 +271,7 @@ private:
 
   const char* check_outline(uint32_t g) {
     int64_t begin = 0, end = 0;
+    outlines[g].work = 1;
     if (!glyph_range(g, &begin, &end)) return nullptr;
     if (end < begin || begin < glyf.offset || end > glyf.offset + glyf.length || end - begin < 10)
       return "a glyph lies outside the glyph table";
@@ -222,18 +279,26 @@ private:
     if (r.s16(begin + 2) > r.s16(begin + 6) || r.s16(begin + 4) > r.s16(begin + 8))
       return "a glyph's box is inverted";
     const int64_t contours = r.s16(begin);
-    if (contours > 0) return check_simple(begin, end, contours, g);
-    if (contours < 0) return check_composite(begin, end, g);
+    if (contours > 0) return check_simple(begin, end, contours, &outlines[g]);
+    if (contours < 0) return check_composite(begin, end, &outlines[g]);
     return nullptr;
   }
 
   bool within(int64_t at, int64_t bytes, int64_t end) { return at >= 0 && at + bytes <= end; }
 
-  const char* check_simple(int64_t begin, int64_t end, int64_t contours, uint32_t g) {
+  const char* check_simple(int64_t begin, int64_t end, int64_t contours, Outline* out) {
     const char* const past = "a glyph's outline runs past its end";
     const int64_t endPts = begin + 10;
     if (!within(endPts, contours * 2 + 2, end)) return past;
-    const int64_t points = int64_t(r.u16(endPts + contours * 2 - 2)) + 1;
+    // Contours end in increasing order: the baker sizes its arrays by the
+    // last end point alone.
+    int64_t previousEnd = -1;
+    for (int64_t k = 0; k < contours; ++k) {
+      const int64_t last = r.u16(endPts + 2 * k);
+      if (last <= previousEnd) return "a glyph's contours are out of order";
+      previousEnd = last;
+    }
+    const int64_t points = previousEnd + 1;
     int64_t at = endPts + contours * 2 + 2 + r.u16(endPts + contours * 2);
     // Flags, each possibly repeated; then one or two bytes (or none) per
     // coordinate, as the flags say.
@@ -252,45 +317,103 @@ private:
       }
       flags[size_t(i)] = uint8_t(flag);
     }
+    int64_t coordinateBytes = 0;
     for (int axis = 0; axis < 2; ++axis) {
       const uint32_t shortBit = axis ? 4 : 2, sameBit = axis ? 32 : 16;
       for (int64_t i = 0; i < points; ++i) {
         const uint32_t f = flags[size_t(i)];
-        at += (f & shortBit) ? 1 : ((f & sameBit) ? 0 : 2);
+        coordinateBytes += (f & shortBit) ? 1 : ((f & sameBit) ? 0 : 2);
       }
     }
-    if (at > end) return past;
-    // Contours end in increasing order, and one of a single point lies on
-    // the curve: the baker looks one point past an off-curve start, which
-    // past the last point is outside its array.
-    int64_t previousEnd = -1;
+    if (at + coordinateBytes > end) return past;
+    // A contour of a single point lies on the curve: the baker looks one
+    // point past an off-curve start, which past the last point is outside
+    // its array.
+    previousEnd = -1;
     for (int64_t k = 0; k < contours; ++k) {
       const int64_t last = r.u16(endPts + 2 * k);
-      if (last <= previousEnd) return "a glyph's contours are out of order";
       if (last == previousEnd + 1 && !(flags[size_t(last)] & 1))
         return "a glyph has a contour of one point off the curve";
       previousEnd = last;
     }
-    vertices[g] = points + 2 * contours;
-    depth[g] = 0;
+    // The points, summed as the baker sums them: in 32 bits, each kept as
+    // a short.
+    std::vector<int32_t> xy[2] = {std::vector<int32_t>(size_t(points)),
+                                  std::vector<int32_t>(size_t(points))};
+    for (int axis = 0; axis < 2; ++axis) {
+      const uint32_t shortBit = axis ? 4 : 2, sameBit = axis ? 32 : 16;
+      int32_t v = 0;
+      for (int64_t i = 0; i < points; ++i) {
+        const uint32_t f = flags[size_t(i)];
+        if (f & shortBit) {
+          const int32_t d = int32_t(r.u8(at++));
+          v += (f & sameBit) ? d : -d;
+        } else if (!(f & sameBit)) {
+          v += r.s16(at);
+          at += 2;
+        }
+        xy[axis][size_t(i)] = int16_t(v);
+      }
+    }
+    // The curves between them: two points off the curve in a row have one
+    // on it halfway, rounded down.
+    int64_t first = 0;
+    for (int64_t k = 0; k < contours; ++k) {
+      const int64_t last = r.u16(endPts + 2 * k);
+      for (int64_t i = first; i <= last; ++i) {
+        const size_t at1 = size_t(i);
+        out->points.add(xy[0][at1], xy[1][at1]);
+        if (flags[at1] & 1) {
+          out->ink.add(xy[0][at1], xy[1][at1]);
+          continue;
+        }
+        const size_t at0 = size_t(i > first ? i - 1 : last), at2 = size_t(i < last ? i + 1 : first);
+        double ends[2][2];
+        for (int axis = 0; axis < 2; ++axis) {
+          const std::vector<int32_t>& v = xy[axis];
+          ends[0][axis] = (flags[at0] & 1) ? v[at0] : std::floor((v[at0] + v[at1]) / 2.0);
+          ends[1][axis] = (flags[at2] & 1) ? v[at2] : std::floor((v[at1] + v[at2]) / 2.0);
+        }
+        add_curve(&out->ink, ends[0], xy[0][at1], xy[1][at1], ends[1]);
+      }
+      first = last + 1;
+    }
+    out->values = out->points;
+    out->values.add(0, 0);
+    out->vertices = points + 2 * contours;
+    out->work = 1 + out->vertices;
     return nullptr;
   }
 
-  const char* check_composite(int64_t begin, int64_t end, uint32_t g) {
+  // Adds the extent of the curve from p0 to p2 about control (cx, cy).
+  static void add_curve(Box* box, const double p0[2], double cx, double cy, const double p2[2]) {
+    box->add(p0[0], p0[1]);
+    box->add(p2[0], p2[1]);
+    const double control[2] = {cx, cy};
+    for (int axis = 0; axis < 2; ++axis) {
+      const double a = p0[axis], b = control[axis], c = p2[axis];
+      if ((b - a) * (b - c) <= 0) continue; // no turn between the ends
+      const double t = (a - b) / (a - 2 * b + c);
+      const double turn = (1 - t) * (1 - t) * a + 2 * t * (1 - t) * b + t * t * c;
+      if (axis == 0) box->add(turn, p0[1]);
+      else box->add(p0[0], turn);
+    }
+  }
+
+  const char* check_composite(int64_t begin, int64_t end, Outline* out) {
     // Checked as the baker recurses: a chain longer than the limit is
     // refused before it can exhaust this stack too.
     if (m_level >= kMaxComponentDepth) return "a composite glyph is nested too deep";
     ++m_level;
-    const char* problem = check_components(begin, end, g);
+    const char* problem = check_components(begin, end, out);
     --m_level;
     return problem;
   }
 
-  const char* check_components(int64_t begin, int64_t end, uint32_t g) {
+  const char* check_components(int64_t begin, int64_t end, Outline* out) {
     const char* const past = "a composite glyph runs past its end";
     int64_t at = begin + 10;
-    int64_t total = 0;
-    int deepest = 0;
+    int parts = 0;
     bool more = true;
     while (more) {
       if (!within(at, 4, end)) return past;
@@ -299,23 +422,125 @@ private:
       at += 4;
       // Components placed by matching points are not laid out by the baker.
       if (!(flags & 2)) return "a composite glyph places a part by its points";
+      if (++parts > kMaxComponentParts) return "a composite glyph has too many parts";
+      // The part's place and scale: a matrix (a c; b d) and an offset (e, f),
+      // in the baker's units.
+      double e = 0, f = 0, a = 1, b = 0, c = 0, d = 1;
+      const int64_t offsets = at;
       at += (flags & 1) ? 4 : 2;
+      const int64_t scales = at;
       if (flags & 8) at += 2;
       else if (flags & 64) at += 4;
       else if (flags & 128) at += 8;
       if (at > end) return past;
+      if (flags & 1) {
+        e = r.s16(offsets);
+        f = r.s16(offsets + 2);
+      } else {
+        e = int8_t(uint8_t(r.u8(offsets)));
+        f = int8_t(uint8_t(r.u8(offsets + 1)));
+      }
+      if (flags & 8) {
+        a = d = r.s16(scales) / 16384.0;
+      } else if (flags & 64) {
+        a = r.s16(scales) / 16384.0;
+        d = r.s16(scales + 2) / 16384.0;
+      } else if (flags & 128) {
+        a = r.s16(scales) / 16384.0;
+        b = r.s16(scales + 2) / 16384.0;
+        c = r.s16(scales + 4) / 16384.0;
+        d = r.s16(scales + 6) / 16384.0;
+      }
+      more = (flags & 32) != 0;
       const char* problem = check_glyph(component);
       if (problem) return problem;
-      if (component < numGlyphs) {
-        total += vertices[component];
-        if (depth[component] + 1 > deepest) deepest = depth[component] + 1;
+      out->work = add_capped(out->work, 1);
+      if (component >= numGlyphs) continue; // the baker finds no outline
+      const Outline& part = outlines[component];
+      out->work = add_capped(out->work, part.work);
+      if (part.vertices > 0) {
+        // The baker scales x by |(a, b)| and y by |(c, d)| once more, and
+        // keeps each coordinate as a short, cut towards zero. Unscaled parts
+        // move by whole units; cut coordinates move the curves between
+        // them by less than a unit.
+        const double m = std::sqrt(a * a + b * b), n = std::sqrt(c * c + d * d);
+        const double slack = (a == 1 && d == 1 && b == 0 && c == 0) ? 0 : 1;
+        const Box* const from[3] = {&part.points, &part.ink, &part.values};
+        Box* const to[3] = {&out->points, &out->ink, &out->values};
+        for (int k = 0; k < 3; ++k) {
+          if (from[k]->empty) continue;
+          const Box& box = *from[k];
+          for (int corner = 0; corner < 4; ++corner) {
+            const double x = (corner & 1) ? box.x1 : box.x0, y = (corner & 2) ? box.y1 : box.y0;
+            const double nx = m * (a * x + c * y + e), ny = n * (b * x + d * y + f);
+            if (std::fabs(nx) > kMaxCoordinate || std::fabs(ny) > kMaxCoordinate)
+              return "a composite glyph scales or moves a part out of range";
+            to[k]->add(std::floor(nx) - slack, std::floor(ny) - slack);
+            to[k]->add(std::ceil(nx) + slack, std::ceil(ny) + slack);
+          }
+        }
+        // It transforms the part, then copies what it has so far and the
+        // part into a new array.
+        out->work = add_capped(out->work, 2 * part.vertices + out->vertices);
+        out->vertices += part.vertices;
       }
-      if (total > kMaxGlyphVertices) return "a composite glyph has too many points";
-      if (deepest > kMaxComponentDepth) return "a composite glyph is nested too deep";
-      more = (flags & 32) != 0;
+      out->depth = std::max(out->depth, part.depth + 1);
+      if (out->vertices > kMaxGlyphVertices) return "a composite glyph has too many points";
+      if (out->depth > kMaxComponentDepth) return "a composite glyph is nested too deep";
     }
-    vertices[g] = total;
-    depth[g] = deepest;
+    return nullptr;
+  }
+
+  // Glyph g at the baking size: its box in the texture, as the baker
+  // computes it, must fit with the baker's one-pixel border, and a pixel
+  // more where x87 arithmetic rounds the box up and this does not; its
+  // outline may stray from the box, but not beyond the texture's size; and
+  // what the baker will do for it is added to work.
+  const char* check_bake(uint32_t g, const FontBake& bake, int64_t* work) {
+    const char* const slow = "the glyphs take too long to bake at this size";
+    const Outline& o = outlines[g];
+    *work = add_capped(*work, o.work);
+    if (*work > kMaxBakeWork) return slow;
+    int64_t begin = 0, end = 0;
+    if (!glyph_range(g, &begin, &end)) return nullptr; // no box: nothing drawn
+    const float fx0 = float(r.s16(begin + 2)) * scale, fy0 = float(-r.s16(begin + 8)) * scale;
+    const float fx1 = float(r.s16(begin + 6)) * scale, fy1 = float(-r.s16(begin + 4)) * scale;
+    const double limit = 1 << 24; // well inside an int, as the baker converts them
+    if (!(std::fabs(fx0) < limit && std::fabs(fy0) < limit && std::fabs(fx1) < limit &&
+          std::fabs(fy1) < limit))
+      return "a glyph at this size is larger than the glyph texture";
+    const int64_t ix0 = int64_t(std::floor(fx0)), iy0 = int64_t(std::floor(fy0));
+    const int64_t width = int64_t(std::ceil(fx1)) - ix0, height = int64_t(std::ceil(fy1)) - iy0;
+    if (width > bake.textureWidth - 3 || height > bake.textureHeight - 3)
+      return "a glyph at this size is larger than the glyph texture";
+    if (width == 0 || height == 0 || o.points.empty) return nullptr; // not rasterised
+    // With the box's top in the first row the rasteriser keeps edges above
+    // it as they are, against its own assertions.
+    if (iy0 == 0 && o.ink.y1 > r.s16(begin + 8)) return "a glyph's outline rises above its box";
+    const double spanX = (o.points.x1 - o.points.x0) * scale;
+    const double spanY = (o.points.y1 - o.points.y0) * scale;
+    if (spanX > bake.textureWidth || spanY > bake.textureHeight)
+      return "a glyph's outline at this size spreads past the glyph texture";
+    // The rasteriser halves each curve until it lies within 0.35 pixels of
+    // a line, 4 times closer each time, from at most half the outline's
+    // diagonal.
+    double bend = std::sqrt(spanX * spanX + spanY * spanY) / 2.0;
+    int64_t pieces = 1;
+    while (bend > 0.35 && pieces < (1 << 17)) bend /= 4.0, pieces *= 2;
+    const int64_t flat = o.vertices * pieces;
+    if (flat > kMaxFlatPoints) return "a glyph's outline has too many points at this size";
+    // It walks the curves twice, sorts the edges (in square time at
+    // worst), clears and sums every row, and meets each edge on the
+    // scanlines it crosses: an edge inside the box costs the rows and
+    // columns it crosses, and a whole row at each end, where rounding may
+    // put it on the box's side; one outside the box costs a whole row on
+    // every scanline.
+    const bool inside = !o.ink.empty && o.ink.x0 >= r.s16(begin + 2) && o.ink.x1 <= r.s16(begin + 6);
+    const double rows = double(height + 1), columns = double(width + 1);
+    const double perEdge = inside ? rows + 3 * columns : rows * columns;
+    const double steps = 4.0 * flat + double(flat) * flat / 2 + rows * columns + flat * perEdge;
+    if (double(*work) + steps > double(kMaxBakeWork)) return slow;
+    *work += int64_t(steps);
     return nullptr;
   }
 
@@ -324,19 +549,18 @@ private:
   Table cmap, head, hhea, hmtx, loca, glyf, maxp;
   uint32_t locFormat = 0, numGlyphs = 0, mapFormat = 0;
   int64_t map = -1;
+  float scale = 0.0f;
   int m_level = 0;
   std::vector<uint8_t> state; // 0 unchecked, 1 being checked, 2 good
-  std::vector<int64_t> vertices;
-  std::vector<int> depth;
+  std::vector<Outline> outlines;
 };
 
 } // namespace
 
-const char* font_file_problem(const unsigned char* data, size_t size, int firstChar,
-                              int charCount) {
-  if (!data || firstChar < 0 || charCount < 0) return "no font data";
+const char* font_file_problem(const unsigned char* data, size_t size, const FontBake& bake) {
+  if (!data || bake.firstChar < 0 || bake.charCount < 0) return "no font data";
   FontCheck check(data, size);
-  return check.run(firstChar, charCount);
+  return check.run(bake);
 }
 
 } // namespace vorc

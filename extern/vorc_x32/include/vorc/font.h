@@ -43,8 +43,9 @@ public:
   Font();
 
   // Reads the font file and bakes its printable ASCII glyphs at `size`
-  // pixels into a texWidth x texHeight texture. False (and no texture) when
-  // the file cannot be read, is no font, or the glyphs do not fit.
+  // pixels into a texWidth x texHeight texture. False (and no texture, the
+  // reason in the log) when the file cannot be read, is no font, or its
+  // glyphs do not fit or would not bake safely and quickly at this size.
   bool stbttf_load_font_texture(Renderer* renderer, const char* fontFile, float size,
                                 int texWidth, int texHeight);
 
