@@ -434,9 +434,11 @@ TEST_F(Engine, ImagesBeyondTheTextureLimitAreRefusedFromTheirHeader) {
 
 // Broken images are refused before the decoder meets their fault, each with
 // its own reason: JPEG segments are walked first (the decoder would build
-// Huffman tables past their arrays), and a refusal the decoder gives no
-// reason for says which format was broken, not what an earlier test of
-// another format left behind. The whole one-pixel images still load.
+// Huffman tables past their arrays), a header claiming more pixels than an
+// engine texture may have is refused before anything is decoded (the decoder
+// would invent them from nothing), and a refusal the decoder gives no reason
+// for says which format was broken, not what an earlier test of another
+// format left behind. The whole one-pixel images still load.
 TEST_F(Engine, BrokenImagesAreRefusedWithTheirReason) {
   const struct {
     const char* name;
@@ -458,6 +460,8 @@ TEST_F(Engine, BrokenImagesAreRefusedWithTheirReason) {
       {"JPEG quantisation table longer than its segment",
        hostile::jpegOnePixel().replace(4, 2, std::string("\x00\x40", 2)),
        "a JPEG quantisation table runs past its segment"},
+      {"JPEG header of one row more than the pixels a texture may have", hostile::jpegHeader(2048, 2049),
+       "2048 x 2049 is more than the 4194304 pixels an engine texture may have"},
       {"PNG whose compressed data is of a reserved kind", hostile::pngWithData(std::string("\x78\x01\x07", 3)),
        "corrupt PNG data"},
   };

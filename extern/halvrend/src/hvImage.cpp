@@ -182,12 +182,20 @@ bool hvDecodeImage(const void* bytes, size_t byteCount, int maxWidth, int maxHei
     error = text;
     return false;
   }
+  if (static_cast<int64_t>(w) * h > kHvMaxImagePixels) {
+    char text[160];
+    snprintf(text, sizeof(text), "%d x %d is more than the %lld pixels an engine texture may have", w, h,
+             static_cast<long long>(kHvMaxImagePixels));
+    error = text;
+    return false;
+  }
   const size_t count = hvTexelFloatCount(w, h);
   if (count == 0) {
     error = "image too large for memory";
     return false;
   }
-  std::unique_ptr<float[]> texels(hvAllocTexels(count));
+  // Every texel is written below: no zeroing first.
+  std::unique_ptr<float[]> texels(new (std::nothrow) float[count]);
   if (!texels) {
     error = "out of memory";
     return false;
