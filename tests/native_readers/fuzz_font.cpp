@@ -23,6 +23,7 @@ constexpr size_t kMaxFontFileSize = 32u << 20;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > kMaxFontFileSize) return 0; // refused before the gate
   native_readers::Bound bound("font");
+  // The gate and then the bake, as Font::stbttf_load_font_texture runs them.
   if (const char* problem = vorc::font_file_problem(data, size, kFirstChar, kCharCount)) {
     if (!*problem) native_readers::fault("font", "refused without a reason");
     return 0;
@@ -35,5 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        glyphs.data());
   int ascent = 0, descent = 0, gap = 0;
   stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
-  return stbtt_ScaleForPixelHeight(&info, kPixelHeight) > 0.0f ? 0 : 0;
+  native_readers::gSink = float(ascent) * stbtt_ScaleForPixelHeight(&info, kPixelHeight);
+  return 0;
 }

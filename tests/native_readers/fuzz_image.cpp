@@ -24,9 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!image.texels || image.width < 1 || image.height < 1 || image.width > kTextureLimit ||
       image.height > kTextureLimit)
     native_readers::fault("image", "taken without texels inside the limit");
-  // Every texel is read once, so a short array shows.
-  float sum = 0.0f;
+  // A texel of every pixel is read, so a short array shows.
   const size_t count = Halvio_nsp::hvTexelFloatCount(image.width, image.height);
-  for (size_t i = 0; i < count; i += 4) sum += image.texels[i];
-  return sum < 0.0f ? 0 : 0;
+  for (size_t i = 0; i < count; i += 4) native_readers::gSink = image.texels[i];
+  return 0;
 }

@@ -14,6 +14,10 @@ namespace native_readers {
 
 constexpr double kBoundSeconds = 2.0;
 
+// Where a check stores what it reads of a reader's output, so that the
+// reads stay.
+inline volatile float gSink = 0.0f;
+
 [[noreturn]] inline void fault(const char* reader, const char* what) {
   std::fprintf(stderr, "%s reader: %s\n", reader, what);
   std::abort();

@@ -41,7 +41,7 @@ check() {
 
 # Sanitizer runs: libFuzzer's timeout only catches a hang (these builds are
 # several times slower than the plain one, which keeps the 2 s bound).
-SAN_OPTIONS=(-timeout=20 -rss_limit_mb=2048 "-artifact_prefix=$WORK/")
+SAN_OPTIONS=(-timeout=10 -rss_limit_mb=2048 "-artifact_prefix=$WORK/")
 declare -A MAX_LEN=([font]=16384 [image]=8192 [model]=16384)
 
 for reader in font image model; do
