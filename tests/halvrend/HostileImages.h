@@ -41,6 +41,74 @@ inline std::string jpegHeader(int width, int height) {
   return s;
 }
 
+// Start of image, a Huffman table whose sixteen counts are all 255: 4080
+// codes for a table of 256, then end of image. 25 bytes.
+inline std::string jpegHuffmanOverflow() {
+  std::string s("\xFF\xD8\xFF\xC4", 4);
+  be16(s, 19);
+  s += '\x00';
+  s += std::string(16, '\xFF');
+  s += std::string("\xFF\xD9", 2);
+  return s;
+}
+
+// A whole one-pixel grey JPEG: quantisation table, one-code Huffman tables
+// (DC difference 0, end of block), one scan of one byte; then whatever
+// follows the scan (tail) and end of image.
+inline std::string jpegOnePixel(const std::string& tail = std::string()) {
+  std::string s("\xFF\xD8\xFF\xDB", 4);
+  be16(s, 67);
+  s += '\x00';
+  s += std::string(64, '\x01');
+  s += std::string("\xFF\xC0", 2);
+  be16(s, 11);
+  s += std::string("\x08\x00\x01\x00\x01\x01\x01\x11\x00", 9);
+  for (char tableClass : {'\x00', '\x10'}) {
+    s += std::string("\xFF\xC4", 2);
+    be16(s, 2 + 17 + 1);
+    s += tableClass;
+    s += '\x01';
+    s += std::string(15, '\x00');
+    s += '\x00';
+  }
+  s += std::string("\xFF\xDA", 2);
+  be16(s, 8);
+  s += std::string("\x01\x01\x00\x00\x3F\x00", 6);
+  s += '\x00'; // DC code 0, end-of-block code 0
+  s += tail;
+  s += std::string("\xFF\xD9", 2);
+  return s;
+}
+
+// A DC Huffman table segment of count codes: up to 255 of length 8, the rest
+// of length 9, which the code space holds.
+inline std::string jpegHuffmanSegment(int count) {
+  std::string s("\xFF\xC4", 2);
+  be16(s, static_cast<uint32_t>(2 + 17 + count));
+  s += '\x00';
+  for (int length = 1; length <= 16; ++length)
+    s += static_cast<char>(length == 8 ? (count < 255 ? count : 255) : (length == 9 && count > 255 ? count - 255 : 0));
+  s += std::string(static_cast<size_t>(count), '\x00');
+  return s;
+}
+
+// A PNG chunk with a zero CRC (the decoder does not check it).
+inline std::string pngChunk(const char* type, const std::string& data) {
+  std::string s;
+  be32(s, static_cast<uint32_t>(data.size()));
+  return s + type + data + std::string(4, '\0');
+}
+
+// A one-pixel RGB PNG whose compressed data is the given bytes.
+inline std::string pngWithData(const std::string& idat) {
+  std::string header;
+  be32(header, 1);
+  be32(header, 1);
+  header += std::string("\x08\x02\x00\x00\x00", 5);
+  return std::string("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", idat) +
+         pngChunk("IEND", "");
+}
+
 // The signature and the header chunk of an 8-bit RGB image, nothing more.
 inline std::string pngHeader(int width, int height) {
   std::string s("\x89PNG\r\n\x1A\n", 8);

@@ -432,6 +432,68 @@ TEST_F(Engine, ImagesBeyondTheTextureLimitAreRefusedFromTheirHeader) {
   EXPECT_TRUE(hvTextureMgr::killTexture(wide));
 }
 
+// Broken images are refused before the decoder meets their fault, each with
+// its own reason: JPEG segments are walked first (the decoder would build
+// Huffman tables past their arrays), a header claiming more pixels than an
+// engine texture may have is refused before anything is decoded (the decoder
+// would invent them from nothing), and a refusal the decoder gives no reason
+// for says which format was broken, not what an earlier test of another
+// format left behind. The whole one-pixel images still load.
+TEST_F(Engine, BrokenImagesAreRefusedWithTheirReason) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* reason; // null: it loads
+  } cases[] = {
+      {"JPEG whose Huffman counts add up to 4080", hostile::jpegHuffmanOverflow(),
+       "a JPEG Huffman table of 4080 codes, more than 256"},
+      {"JPEG with a table of 257 codes after its scan", hostile::jpegOnePixel(hostile::jpegHuffmanSegment(257)),
+       "a JPEG Huffman table of 257 codes, more than 256"},
+      {"JPEG with a table of 256 codes after its scan", hostile::jpegOnePixel(hostile::jpegHuffmanSegment(256)),
+       nullptr},
+      {"one-pixel JPEG", hostile::jpegOnePixel(), nullptr},
+      {"JPEG segment past the end", hostile::jpegOnePixel().substr(0, 30),
+       "a JPEG segment runs past the end of the file"},
+      {"JPEG Huffman table shorter than its segment",
+       hostile::jpegOnePixel().replace(2 + 69 + 13 + 2, 2, std::string("\x00\x15", 2)),
+       "a JPEG Huffman table runs past its segment"},
+      {"JPEG quantisation table longer than its segment",
+       hostile::jpegOnePixel().replace(4, 2, std::string("\x00\x40", 2)),
+       "a JPEG quantisation table runs past its segment"},
+      {"JPEG header of one row more than the pixels a texture may have", hostile::jpegHeader(2048, 2049),
+       "2048 x 2049 is more than the 4194304 pixels an engine texture may have"},
+      {"PNG whose compressed data is of a reserved kind", hostile::pngWithData(std::string("\x78\x01\x07", 3)),
+       "corrupt PNG data"},
+  };
+  std::vector<std::string> traced;
+  hvTraceMgr::getInstance()->setSink(
+      [](int level, const char* text, void* user) {
+        if (level == HV_TRACE_ERROR) static_cast<std::vector<std::string>*>(user)->push_back(text);
+      },
+      &traced);
+  const int texturesBefore = window->getResourceCount(HV_RES_TEXTURE);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    traced.clear();
+    hvTexture* t = hvTextureMgr::createTexture2D(c.name, c.bytes.data(), c.bytes.size());
+    if (!c.reason) {
+      ASSERT_NE(t, nullptr) << (traced.empty() ? "" : traced[0]);
+      EXPECT_EQ(t->getWidth(), 1);
+      EXPECT_NEAR(t->getTexels()[0], 128 / 255.0f, 1e-6f) << "grey";
+      EXPECT_TRUE(hvTextureMgr::killTexture(t));
+      continue;
+    }
+    EXPECT_EQ(t, nullptr);
+    EXPECT_EQ(traced.size(), 1u);
+    if (!traced.empty()) {
+      EXPECT_NE(traced[0].find(c.reason), std::string::npos) << traced[0];
+    }
+    if (t) hvTextureMgr::killTexture(t);
+  }
+  hvTraceMgr::getInstance()->setSink(nullptr, nullptr);
+  EXPECT_EQ(window->getResourceCount(HV_RES_TEXTURE), texturesBefore);
+}
+
 // ---- ownership -------------------------------------------------------------------
 
 // Everything made in a render window goes with it; pointers that outlive it

@@ -187,6 +187,17 @@ TEST(ModelFile, BrokenFilesAreRefusedWithTheirReason) {
        [](Chunk& m) { m.find(0x4110)->data.replace(2 + 4, 4, f32(std::nanf(""))); }, "not a finite number"},
       {"other format", [](Chunk& m) { m.id = 0x4D4C; }, "not a 3D-studio file"},
       {"no mesh", [](Chunk& m) { m.find(0x3D3D)->children.resize(2); }, "no triangle mesh"},
+      {"one material past the cap",
+       [](Chunk& m) {
+         for (size_t i = 0; i < kHvMaxModelMaterials; ++i) m.find(0x3D3D)->children.push_back(*m.find(0xAFFF));
+       },
+       "more than 1024 materials, the most a model may have"},
+      {"one mesh past the cap",
+       [](Chunk& m) {
+         Chunk tri = m.find(0x3D3D)->children[3];
+         for (size_t i = 0; i + 1 < kHvMaxModelMeshes; ++i) m.find(0x3D3D)->children.push_back(tri);
+       },
+       "more than 1024 meshes, the most a model may have"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -198,6 +209,53 @@ TEST(ModelFile, BrokenFilesAreRefusedWithTheirReason) {
     EXPECT_TRUE(model.meshes.empty() && model.materials.empty());
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
   }
+}
+
+// A file of many small parts, built byte by byte: materials named "m<i>"
+// and meshes "o<i>" of one vertex and one face in material m<i mod count>;
+// or, as small as can be, materials all "m" but the last, "z", and meshes
+// all "o" in material "z".
+std::string manyParts(size_t materials, size_t meshes, bool lastNamed) {
+  std::string editor;
+  for (size_t i = 0; i < materials; ++i) {
+    const std::string n = name(lastNamed ? (i + 1 == materials ? "z" : "m") : ("m" + std::to_string(i)).c_str());
+    editor += u16(0xAFFF) + u32(static_cast<uint32_t>(12 + n.size())) + u16(0xA000) +
+              u32(static_cast<uint32_t>(6 + n.size())) + n;
+  }
+  for (size_t i = 0; i < meshes; ++i) {
+    const std::string material = name(lastNamed ? "z" : ("m" + std::to_string(i % materials)).c_str());
+    const std::string vertices = u16(0x4110) + u32(20) + u16(1) + floats({0, 0, 0});
+    const std::string group = u16(0x4130) + u32(static_cast<uint32_t>(10 + material.size())) + material + u16(1) + u16(0);
+    const std::string faces = u16(0x4120) + u32(static_cast<uint32_t>(16 + group.size())) + u16(1) + u16(0) + u16(0) +
+                              u16(0) + u16(0) + group;
+    const std::string trimesh = u16(0x4100) + u32(static_cast<uint32_t>(6 + vertices.size() + faces.size())) + vertices + faces;
+    const std::string object = name(lastNamed ? "o" : ("o" + std::to_string(i)).c_str()) + trimesh;
+    editor += u16(0x4000) + u32(static_cast<uint32_t>(6 + object.size())) + object;
+  }
+  const std::string main = u16(0x3D3D) + u32(static_cast<uint32_t>(6 + editor.size())) + editor;
+  return u16(0x4D4D) + u32(static_cast<uint32_t>(6 + main.size())) + main;
+}
+
+// Parts up to the caps are read, each mesh with its own material; past them
+// the file is refused. Under the size cap a file holds 80,000 meshes and
+// 800,001 materials, each mesh naming the last one: refused at once, where a
+// look-up of each mesh's material in every material took minutes.
+TEST(ModelFile, PartsAreCappedAndLookedUpByName) {
+  hvModelFile model;
+  std::string error;
+  const std::string atCaps = manyParts(kHvMaxModelMaterials, kHvMaxModelMeshes, false);
+  ASSERT_TRUE(parse(atCaps, model, error)) << error;
+  ASSERT_EQ(model.meshes.size(), kHvMaxModelMeshes);
+  ASSERT_EQ(model.materials.size(), kHvMaxModelMaterials);
+  EXPECT_EQ(model.meshes[1023].material, "m1023");
+
+  const std::string crowded = manyParts(800001, 80000, true);
+  ASSERT_LT(crowded.size(), kHvMaxModelFileSize);
+  ASSERT_GT(crowded.size(), 15u << 20);
+  const DWORD start = GetTickCount();
+  EXPECT_FALSE(parse(crowded, model, error));
+  EXPECT_LT(GetTickCount() - start, 2000u) << "ms";
+  EXPECT_NE(error.find("more than 1024 materials"), std::string::npos) << error;
 }
 
 // Files on disk: the name's extension picks the reader, and the size is
@@ -304,6 +362,23 @@ TEST_F(Models, ShippedKnotLoadsWithItsNamesAndCounts) {
   EXPECT_FALSE(hvResource::isLive(knot));
   EXPECT_FALSE(hvResource::isLive(mat));
   EXPECT_EQ(window->getResourceCount(HV_RES_MESH), 0);
+}
+
+// A model of as many meshes and materials as a file may hold: each mesh gets
+// the material its face group names.
+TEST_F(Models, EveryMeshGetsItsNamedMaterial) {
+  testdrv::TempDir dir("manyparts");
+  const std::string path = dir.file("parts.3ds");
+  ASSERT_TRUE(testdrv::writeFile(path, manyParts(kHvMaxModelMaterials / 2, kHvMaxModelMeshes, false)));
+  hvModel* model = hvObjectMgr::createAndLoadModel("parts", path.c_str());
+  ASSERT_NE(model, nullptr);
+  ASSERT_EQ(model->getNumMeshes(), static_cast<int>(kHvMaxModelMeshes));
+  EXPECT_EQ(model->getNumMaterials(), static_cast<int>(kHvMaxModelMaterials / 2));
+  for (int i = 0; i < model->getNumMeshes(); ++i) {
+    const std::string material = "m" + std::to_string(static_cast<size_t>(i) % (kHvMaxModelMaterials / 2));
+    ASSERT_EQ(model->getMesh(i)->getMaterial(), model->findMaterial(material.c_str())) << "mesh " << i;
+  }
+  EXPECT_TRUE(hvObjectMgr::killObject(model));
 }
 
 // A broken or missing file: no model, one error line naming the file and the

@@ -47,8 +47,9 @@ win32="$(packages win32)" || fail "setup.sh --print-packages win32 failed"
 win64="$(packages win64)" || fail "setup.sh --print-packages win64 failed"
 
 # Both paths: both Wine loaders, so that wineboot makes a 64-bit prefix and
-# 32-bit programs run in it.
-for p in wine wine64 wine32:i386 xvfb g++-mingw-w64-i686 libxml2-utils; do
+# 32-bit programs run in it; clang with its sanitizer and libFuzzer runtimes
+# for the native check of the readers.
+for p in wine wine64 wine32:i386 xvfb g++-mingw-w64-i686 libxml2-utils clang libclang-rt-dev; do
   has "$win32" "$p" || fail "win32 list lacks $p"
   has "$win64" "$p" || fail "win64 list lacks $p"
 done

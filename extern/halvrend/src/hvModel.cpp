@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 namespace Halvio_nsp {
 
@@ -139,12 +140,17 @@ hvModel* hvObjectMgr::createAndLoadModel(const char* name, const char* path) {
   hvModel* model = adoptIntoCurrent(new hvModel(name), "model");
   if (!model) return nullptr;
   bool made = true;
+  // Meshes find their material by name here, not through findMaterial: a
+  // walk of every material per mesh is quadratic in the file's parts. The
+  // first material of a name wins, as findMaterial would have it.
+  std::unordered_map<std::string, hvMaterial*> byName;
   for (const hvModelFileMaterial& m : file.materials) {
     hvMaterial* mat = hvMaterialMgr::createMaterial(m.name.c_str());
     if (!mat) {
       made = false;
       break;
     }
+    byName.emplace(m.name, mat);
     mat->setAmbient(m.ambient[0], m.ambient[1], m.ambient[2], 1.0f);
     mat->setDiffuse(m.diffuse[0], m.diffuse[1], m.diffuse[2], 1.0f);
     mat->setSpecular(m.specular[0], m.specular[1], m.specular[2], 1.0f);
@@ -153,7 +159,8 @@ hvModel* hvObjectMgr::createAndLoadModel(const char* name, const char* path) {
   hvMaterial* ownMaterial = nullptr; // for meshes the file gives none
   for (size_t i = 0; made && i < file.meshes.size(); ++i) {
     const hvModelFileMesh& m = file.meshes[i];
-    hvMaterial* mat = m.material.empty() ? nullptr : model->findMaterial(m.material.c_str());
+    const auto named = m.material.empty() ? byName.end() : byName.find(m.material);
+    hvMaterial* mat = named == byName.end() ? nullptr : named->second;
     if (!mat) {
       if (!ownMaterial) {
         ownMaterial = hvMaterialMgr::createMaterial((std::string(name) + "_mat").c_str());

@@ -19,12 +19,11 @@
 
 #include "halvrend/hvModelFile.h"
 
-#include <windows.h>
-
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 namespace Halvio_nsp {
 
@@ -72,12 +71,13 @@ public:
       if (c.id == CHUNK_EDITOR && !parseEditor(c, out)) return false;
     }
     if (out.meshes.empty()) return fail(main.start, "no triangle mesh");
+    // By name in a hash set: a look-up per mesh in every material is
+    // quadratic in what a file can hold under its size cap.
+    std::unordered_set<std::string> materials;
+    for (const hvModelFileMaterial& mat : out.materials) materials.insert(mat.name);
     for (const hvModelFileMesh& m : out.meshes) {
-      if (m.material.empty()) continue;
-      bool known = false;
-      for (const hvModelFileMaterial& mat : out.materials) known = known || mat.name == m.material;
-      if (!known) return fail(main.start, "mesh \"%s\" uses the unknown material \"%s\"", m.name.c_str(),
-                              m.material.c_str());
+      if (!m.material.empty() && !materials.count(m.material))
+        return fail(main.start, "mesh \"%s\" uses the unknown material \"%s\"", m.name.c_str(), m.material.c_str());
     }
     return true;
   }
@@ -202,6 +202,8 @@ private:
   }
 
   bool parseMaterial(const Chunk& material, hvModelFile& out) {
+    if (out.materials.size() >= kHvMaxModelMaterials)
+      return fail(material.start, "more than %lu materials, the most a model may have", ul(kHvMaxModelMaterials));
     hvModelFileMaterial m;
     bool named = false;
     Chunk c;
@@ -235,6 +237,8 @@ private:
       if (!readChunk(pos, object.end, object.id, c)) return false;
       if (c.id != CHUNK_TRIANGLE_MESH) continue; // lights and cameras
       if (hasMesh) return fail(c.start, "object \"%s\" with a second triangle mesh", name.c_str());
+      if (out.meshes.size() >= kHvMaxModelMeshes)
+        return fail(c.start, "more than %lu meshes, the most a model may have", ul(kHvMaxModelMeshes));
       hasMesh = true;
       hvModelFileMesh mesh;
       mesh.name = name;
@@ -319,11 +323,6 @@ private:
   std::string& m_error;
 };
 
-bool endsWithNoCase(const char* text, const char* suffix) {
-  const size_t n = strlen(text), m = strlen(suffix);
-  return n >= m && _stricmp(text + n - m, suffix) == 0;
-}
-
 } // namespace
 
 bool hvParse3ds(const unsigned char* data, size_t size, hvModelFile& out, std::string& error) {
@@ -334,44 +333,6 @@ bool hvParse3ds(const unsigned char* data, size_t size, hvModelFile& out, std::s
   if (parser.parse(out)) return true;
   out = hvModelFile();
   return false;
-}
-
-bool hvReadModelFile(const char* path, hvModelFile& out, std::string& error) {
-  out = hvModelFile();
-  if (!path || !endsWithNoCase(path, ".3ds")) {
-    error = "not a model format the engine reads (.3ds)";
-    return false;
-  }
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    char text[64];
-    snprintf(text, sizeof(text), "cannot open the file (error %lu)", static_cast<unsigned long>(GetLastError()));
-    error = text;
-    return false;
-  }
-  LARGE_INTEGER size = {};
-  std::vector<unsigned char> bytes;
-  bool read = GetFileSizeEx(file, &size) != 0;
-  if (read && (size.QuadPart < 0 || static_cast<unsigned long long>(size.QuadPart) > kHvMaxModelFileSize)) {
-    char text[96];
-    snprintf(text, sizeof(text), "file of %lld bytes, larger than the %lu the engine reads",
-             static_cast<long long>(size.QuadPart), static_cast<unsigned long>(kHvMaxModelFileSize));
-    error = text;
-    CloseHandle(file);
-    return false;
-  }
-  if (read) {
-    bytes.resize(static_cast<size_t>(size.QuadPart));
-    DWORD got = 0;
-    read = bytes.empty() ||
-           (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) && got == bytes.size());
-  }
-  CloseHandle(file);
-  if (!read) {
-    error = "cannot read the file";
-    return false;
-  }
-  return hvParse3ds(bytes.data(), bytes.size(), out, error);
 }
 
 } // namespace Halvio_nsp

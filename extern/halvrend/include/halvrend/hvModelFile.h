@@ -6,8 +6,9 @@
 //
 // The reader takes files from anywhere, so it trusts nothing in them: every
 // chunk must fit its parent, every count the bytes left, every face index
-// its vertex list; a file that breaks a rule gives no model at all (never a
-// part of one) and the reason.
+// its vertex list, the meshes and materials no more than the engine's caps;
+// a file that breaks a rule gives no model at all (never a part of one) and
+// the reason.
 
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +47,11 @@ struct hvModelFile {
 constexpr size_t kHvMaxModelFileSize = 16u << 20;
 // Longest mesh or material name; the engine's names hold 127 characters.
 constexpr size_t kHvMaxModelNameLength = 127;
+// Most meshes and most materials in one file. The demos' models have one of
+// each; a scene of a thousand draw calls per model is already far beyond
+// what the engine draws at speed, and every part becomes an engine object.
+constexpr size_t kHvMaxModelMeshes = 1024;
+constexpr size_t kHvMaxModelMaterials = 1024;
 
 // Parses a whole .3ds image. True with at least one mesh in out; false with
 // out emptied and the reason (with the byte offset where it applies) in
