@@ -233,24 +233,23 @@ def case_export(wine, args):
         os.path.basename(txt[0]), len(text), os.path.basename(xml[0]), len(xml_text)))
 
 
-def case_gl_demo(wine, args):
-    folder = staged_program(args.bin, args.work, 'gl_demo')
-    rc, _ = wine.run(os.path.join(folder, 'spectrine.exe'),
-                     ['/start_demo_gl3_triangle', '/bench_duration=3000', '/bench_log_results',
-                      '/close_app_end_of_demo'], folder, args.timeout)
-    if rc != 0:
-        fail('spectrine exited with %s' % rc)
-    check_bench_row(folder, 'GL3_TriangleOfDeath')
+# Built-in demos that end by themselves and add their row to bench_result.csv:
+# case -> (start option, result name).
+BENCH_DEMOS = {
+    'gl_demo': ('/start_demo_gl3_triangle', 'GL3_TriangleOfDeath'),  # the renderer kit
+    'engine_demo': ('/start_demo_gl2_simple_torus', 'GL_SimpleTorus'),  # the 3D engine
+}
 
 
-def case_engine_demo(wine, args):
-    folder = staged_program(args.bin, args.work, 'engine_demo')
+def case_bench_demo(wine, args):
+    option, result_name = BENCH_DEMOS[args.case]
+    folder = staged_program(args.bin, args.work, args.case)
     rc, _ = wine.run(os.path.join(folder, 'spectrine.exe'),
-                     ['/start_demo_gl2_simple_torus', '/bench_duration=3000', '/bench_log_results',
-                      '/close_app_end_of_demo'], folder, args.timeout)
+                     [option, '/bench_duration=3000', '/bench_log_results', '/close_app_end_of_demo'],
+                     folder, args.timeout)
     if rc != 0:
         fail('spectrine exited with %s' % rc)
-    check_bench_row(folder, 'GL_SimpleTorus')
+    check_bench_row(folder, result_name)
 
 
 def case_vk_scene(wine, args):
@@ -281,7 +280,7 @@ def case_gtest(wine, args):
         fail('%s exited with %s' % (os.path.basename(exe), rc))
 
 
-CASES = {'export': case_export, 'gl_demo': case_gl_demo, 'engine_demo': case_engine_demo,
+CASES = {'export': case_export, 'gl_demo': case_bench_demo, 'engine_demo': case_bench_demo,
          'vk_scene': case_vk_scene, 'gtest': case_gtest}
 
 
