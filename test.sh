@@ -26,7 +26,11 @@ if [ "$ARCH" = win64 ]; then
   # The 32-bit deliverables themselves, under qemu-user (tests/deliverables32);
   # where i386 code runs natively the run above has them already.
   echo "test.sh: the 32-bit deliverables, under the i386 emulator"
-  ctest --test-dir "$ROOT/build" --output-on-failure -L deliverables32 -j 6 "$@"
+  # One emulated program a core: they are CPU-bound, and a demo starved of
+  # its core draws too few frames to measure.
+  jobs32=$(nproc)
+  if [ "$jobs32" -gt 6 ]; then jobs32=6; fi
+  ctest --test-dir "$ROOT/build" --output-on-failure -L deliverables32 -j "$jobs32" "$@"
   rc32=$?
   if [ $rc = 0 ]; then rc=$rc32; fi
 fi

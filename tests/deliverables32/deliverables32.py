@@ -233,6 +233,10 @@ def case_export(wine, args):
         os.path.basename(txt[0]), len(text), os.path.basename(xml[0]), len(xml_text)))
 
 
+# How long each demo runs: long enough for whole seconds of frames when the
+# emulator's first frames are slow.
+DEMO_MS = 6000
+
 # Built-in demos that end by themselves and add their row to bench_result.csv:
 # case -> (start option, result name).
 BENCH_DEMOS = {
@@ -245,7 +249,7 @@ def case_bench_demo(wine, args):
     option, result_name = BENCH_DEMOS[args.case]
     folder = staged_program(args.bin, args.work, args.case)
     rc, _ = wine.run(os.path.join(folder, 'spectrine.exe'),
-                     [option, '/bench_duration=3000', '/bench_log_results', '/close_app_end_of_demo'],
+                     [option, '/bench_duration=%d' % DEMO_MS, '/bench_log_results', '/close_app_end_of_demo'],
                      folder, args.timeout)
     if rc != 0:
         fail('spectrine exited with %s' % rc)
@@ -255,7 +259,7 @@ def case_bench_demo(wine, args):
 def case_vk_scene(wine, args):
     folder = staged_program(args.bin, args.work, 'vk_scene')
     rc, output = wine.run(os.path.join(folder, 'spectrine.exe'),
-                          ['/run_vorl_demo=vk_triangle', '/benchmark_duration=3000',
+                          ['/run_vorl_demo=vk_triangle', '/benchmark_duration=%d' % DEMO_MS,
                            '/benchmark_log_results'], folder, args.timeout,
                           {'VK_INSTANCE_LAYERS': 'VK_LAYER_KHRONOS_validation'})
     if 'Validation Error' in output:
