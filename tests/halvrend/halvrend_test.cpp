@@ -33,6 +33,15 @@ using namespace Halvio_nsp;
 
 namespace {
 
+// Sends the engine's error lines into lines until the sink is reset.
+void traceErrorsInto(std::vector<std::string>* lines) {
+  hvTraceMgr::getInstance()->setSink(
+      [](int level, const char* text, void* user) {
+        if (level == HV_TRACE_ERROR) static_cast<std::vector<std::string>*>(user)->push_back(text);
+      },
+      lines);
+}
+
 constexpr int kSize = 128;
 
 // A top-level window shown on the display, as a demo's host window is.
@@ -321,11 +330,7 @@ TEST_F(Engine, TexturesFromFileMemoryAndEmptyWithFloatTexels) {
   EXPECT_FLOAT_EQ(mem->getTexels()[0], file->getTexels()[0]);
 
   std::vector<std::string> traced;
-  hvTraceMgr::getInstance()->setSink(
-      [](int level, const char* text, void* user) {
-        if (level == HV_TRACE_ERROR) static_cast<std::vector<std::string>*>(user)->push_back(text);
-      },
-      &traced);
+  traceErrorsInto(&traced);
   EXPECT_EQ(hvTextureMgr::createTexture2D("media\\textures\\no_such_file.jpg"), nullptr);
   const char junk[] = "not an image";
   EXPECT_EQ(hvTextureMgr::createTexture2D("junk", junk, sizeof(junk)), nullptr);
@@ -373,11 +378,7 @@ TEST_F(Engine, ImagesBeyondTheTextureLimitAreRefusedFromTheirHeader) {
   };
   testdrv::TempDir dir("hostile");
   std::vector<std::string> traced;
-  hvTraceMgr::getInstance()->setSink(
-      [](int level, const char* text, void* user) {
-        if (level == HV_TRACE_ERROR) static_cast<std::vector<std::string>*>(user)->push_back(text);
-      },
-      &traced);
+  traceErrorsInto(&traced);
   const int texturesBefore = window->getResourceCount(HV_RES_TEXTURE);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -410,11 +411,7 @@ TEST_F(Engine, ImagesBeyondTheTextureLimitAreRefusedFromTheirHeader) {
   // Empty textures too: 100000 x 100000 float texels fit no process, and
   // their size must not wrap to a small array in a 32-bit one.
   traced.clear();
-  hvTraceMgr::getInstance()->setSink(
-      [](int level, const char* text, void* user) {
-        if (level == HV_TRACE_ERROR) static_cast<std::vector<std::string>*>(user)->push_back(text);
-      },
-      &traced);
+  traceErrorsInto(&traced);
   EXPECT_EQ(hvTextureMgr::createTexture2D("huge", 100000, 100000), nullptr);
   EXPECT_EQ(hvTextureMgr::createTexture2D("one past the limit", 1, limit + 1), nullptr);
   hvTraceMgr::getInstance()->setSink(nullptr, nullptr);
@@ -466,11 +463,7 @@ TEST_F(Engine, BrokenImagesAreRefusedWithTheirReason) {
        "corrupt PNG data"},
   };
   std::vector<std::string> traced;
-  hvTraceMgr::getInstance()->setSink(
-      [](int level, const char* text, void* user) {
-        if (level == HV_TRACE_ERROR) static_cast<std::vector<std::string>*>(user)->push_back(text);
-      },
-      &traced);
+  traceErrorsInto(&traced);
   const int texturesBefore = window->getResourceCount(HV_RES_TEXTURE);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
