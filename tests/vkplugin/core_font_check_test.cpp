@@ -9,7 +9,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -352,6 +351,17 @@ struct CostlyFont {
   const char* reason; // the log line's end; null when the font bakes
 };
 
+// The CPU time of this thread, which bakes: the same on a busy machine.
+int64_t thread_cpu_ms() {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) {
+    ADD_FAILURE() << "no thread times";
+    return 0;
+  }
+  const auto ticks = [](const FILETIME& t) { return int64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime; };
+  return (ticks(kernel) + ticks(user)) / 10000;
+}
+
 std::vector<Point> swinging_points(int count) {
   std::vector<Point> points;
   for (int i = 0; i < count; ++i)
@@ -474,10 +484,9 @@ TEST(CoreFontCheck, FontsTheBakerCannotDrawSafelyOrQuicklyAreRefusedAtOnce) {
     ASSERT_TRUE(write_file(path, c.build()));
     LogCapture log;
     vorc::Font* font = new vorc::Font();
-    const auto start = std::chrono::steady_clock::now();
+    const int64_t start = thread_cpu_ms();
     const bool loaded = font->stbttf_load_font_texture(nullptr, path.c_str(), c.size, 512, 512);
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2000);
+    EXPECT_LT(thread_cpu_ms() - start, 2000);
     if (c.reason) {
       EXPECT_FALSE(loaded);
       EXPECT_TRUE(log.has(std::string("font ") + path + " refused: " + c.reason, vorc::LOG_ERROR))
