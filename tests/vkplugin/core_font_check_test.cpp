@@ -183,6 +183,23 @@ std::vector<uint8_t> simple_glyph(Box box, const std::vector<int>& lastPoints,
   return b;
 }
 
+// One contour of points on the curve, all at the origin, as flags repeated
+// 256 at a time: a glyph of many points in a few bytes.
+std::vector<uint8_t> point_run_glyph(Box box, int points) {
+  std::vector<uint8_t> b;
+  TinyFont::put16(b, 1);
+  for (int v : {box.x0, box.y0, box.x1, box.y1}) TinyFont::put16(b, uint32_t(v) & 0xFFFF);
+  TinyFont::put16(b, uint32_t(points - 1));
+  TinyFont::put16(b, 0); // no instructions
+  for (int left = points; left > 0; left -= 256) {
+    const int run = std::min(left, 256);
+    // On the curve, x and y the same as before; repeated when run > 1.
+    b.push_back(uint8_t(1 | 16 | 32 | (run > 1 ? 8 : 0)));
+    if (run > 1) b.push_back(uint8_t(run - 1));
+  }
+  return b;
+}
+
 // The same part placed parts times, at the origin, scaled by scale/16384
 // when scale is not 0.
 std::vector<uint8_t> composite_glyph(Box box, uint16_t part, int parts, int scale = 0) {
@@ -351,6 +368,16 @@ struct CostlyFont {
   const char* reason; // the log line's end; null when the font bakes
 };
 
+// Every character a composite of copies of one glyph of points, all in
+// boxes of no width: nothing is rasterised, the outlines are built.
+std::vector<uint8_t> copies_of_points(int copies, int points) {
+  const Box flat = {0, 0, 0, 700};
+  TinyFont f;
+  const uint16_t part = f.add(point_run_glyph(flat, points));
+  f.map_all(f.add(composite_glyph(flat, part, copies)));
+  return f.bytes();
+}
+
 // The CPU time of this thread, which bakes: the same on a busy machine.
 int64_t thread_cpu_ms() {
   FILETIME created, exited, kernel, user;
@@ -476,6 +503,12 @@ TEST(CoreFontCheck, FontsTheBakerCannotDrawSafelyOrQuicklyAreRefusedAtOnce) {
          return f.bytes();
        },
        20, "a composite glyph scales or moves a part out of range"},
+      {"four copies of a 1,000-point glyph, on every character", [] { return copies_of_points(4, 1000); },
+       20, nullptr},
+      // Each copy has the baker allocate and fill an array of all the
+      // points so far: 9 MB of new memory a character.
+      {"four copies of a 65,534-point glyph, on every character", [] { return copies_of_points(4, 65534); },
+       20, slow},
   };
 
   const std::string path = temp_font_path();
