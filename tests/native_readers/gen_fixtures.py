@@ -164,6 +164,10 @@ def hostile_fonts():
         'part_copies.ttf': font(
             [b'', composite_glyph([(2, 0, 0, None)] * 4, box=(0, 0, 0, 700)),
              point_run_glyph(65534, (0, 0, 0, 700))], char_glyph=lambda c: 1),
+        # A box at y 32764..32767 at 10 pixels a unit: 327,650 pixels above
+        # the baseline, where a float's step is 1/32 pixel.
+        'far_box.ttf': font_with(simple_glyph([[(0, 32764, 1), (3, 32764, 1), (1, 32767, 1)]]),
+                                 ascent=6, descent=4),
         # A part scaled by almost 2 whose points lie at +-30000.
         'composite_scale.ttf': font_with(
             composite_glyph([(2, 0, 0, 0x7FFF)]),

@@ -378,6 +378,17 @@ std::vector<uint8_t> copies_of_points(int copies, int points) {
   return f.bytes();
 }
 
+// 'A' a small triangle whose box starts at (x, y), in a font 2 units high
+// (ascent 6, descent 4): 10 pixels a unit at 20.
+std::vector<uint8_t> triangle_at(int x, int y) {
+  TinyFont f;
+  f.ascent = 6;
+  f.descent = 4;
+  f.charGlyph['A' - 32] =
+      f.add(simple_glyph({x, y, x + 3, y + 3}, {2}, {{x, y, true}, {x + 3, y, true}, {x + 1, y + 3, true}}));
+  return f.bytes();
+}
+
 // The CPU time of this thread, which bakes: the same on a busy machine.
 int64_t thread_cpu_ms() {
   FILETIME created, exited, kernel, user;
@@ -509,6 +520,11 @@ TEST(CoreFontCheck, FontsTheBakerCannotDrawSafelyOrQuicklyAreRefusedAtOnce) {
       // points so far: 9 MB of new memory a character.
       {"four copies of a 65,534-point glyph, on every character", [] { return copies_of_points(4, 65534); },
        20, slow},
+      {"a box 60,000 pixels above the baseline", [] { return triangle_at(0, 6000); }, 20, nullptr},
+      {"a box 327,640 pixels above the baseline", [] { return triangle_at(0, 32764); }, 20,
+       "a glyph at this size lies too far from its origin"},
+      {"a box 327,640 pixels right of the origin", [] { return triangle_at(32764, 0); }, 20,
+       "a glyph at this size lies too far from its origin"},
   };
 
   const std::string path = temp_font_path();

@@ -65,6 +65,10 @@ const int64_t kVertexBytes = 14; // the baker's vertex: six shorts, two bytes
 const int64_t kNewByteSteps = 4;
 // A glyph's coordinates are shorts in the baker.
 const double kMaxCoordinate = 32767.0;
+// The rasteriser works in pixels from the glyph's origin, in floats, and
+// allows its sums 0.01 px of error: up to 2^16 px a float's step is 1/128 px
+// at most; far beyond, its sums no longer meet its own tolerance.
+const double kMaxPixelDistance = 65536.0;
 
 int64_t add_capped(int64_t a, int64_t b) {
   const int64_t cap = int64_t(1) << 50; // past any limit, far from overflow
@@ -528,6 +532,8 @@ private:
     if (width > bake.textureWidth - 3 || height > bake.textureHeight - 3)
       return "a glyph at this size is larger than the glyph texture";
     if (width == 0 || height == 0 || o.points.empty) return nullptr; // not rasterised
+    if (std::max({std::fabs(fx0), std::fabs(fy0), std::fabs(fx1), std::fabs(fy1)}) > kMaxPixelDistance)
+      return "a glyph at this size lies too far from its origin";
     // With the box's top in the first row the rasteriser keeps edges above
     // it as they are, against its own assertions.
     if (iy0 == 0 && o.ink.y1 > r.s16(begin + 8)) return "a glyph's outline rises above its box";
