@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+// stb_truetype's own assertions stay live here, whatever NDEBUG says (the
+// deliverables compile them out): a font the gate lets through that trips
+// one has the bake work on values it does not expect.
+#define STBTT_assert(x) ((x) ? (void)0 : native_readers::fault("font", "stb_truetype's assertion failed: " #x))
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
 #include <stb_truetype.h>

@@ -63,6 +63,17 @@ def composite_glyph(parts, box=(0, 0, 600, 700)):
     return out
 
 
+def point_run_glyph(points, box):
+    """One contour of points on the curve, all at the origin: flags repeated
+    256 at a time, no coordinate bytes."""
+    out = struct.pack('>hhhhhHH', 1, *box, points - 1, 0)
+    while points:
+        run = min(points, 256)
+        out += bytes([1 | 8 | 16 | 32, run - 1]) if run > 1 else bytes([1 | 16 | 32])
+        points -= run
+    return out
+
+
 def pad4(b):
     return b + b'\0' * (-len(b) % 4)
 
@@ -147,6 +158,16 @@ def hostile_fonts():
         'flattened_curves.ttf': font_with(
             simple_glyph([[(32767, 32767, 0) if i % 2 else (-32768, -32768, 0) for i in range(1000)]],
                          box=(0, 0, 1, 1)), ascent=1, descent=0),
+        # Every character 4 copies of a 65,534-point glyph, in boxes of no
+        # width (nothing rasterised): each copy makes the baker allocate and
+        # fill an array of all the points so far.
+        'part_copies.ttf': font(
+            [b'', composite_glyph([(2, 0, 0, None)] * 4, box=(0, 0, 0, 700)),
+             point_run_glyph(65534, (0, 0, 0, 700))], char_glyph=lambda c: 1),
+        # A box at y 32764..32767 at 10 pixels a unit: 327,650 pixels above
+        # the baseline, where a float's step is 1/32 pixel.
+        'far_box.ttf': font_with(simple_glyph([[(0, 32764, 1), (3, 32764, 1), (1, 32767, 1)]]),
+                                 ascent=6, descent=4),
         # A part scaled by almost 2 whose points lie at +-30000.
         'composite_scale.ttf': font_with(
             composite_glyph([(2, 0, 0, 0x7FFF)]),

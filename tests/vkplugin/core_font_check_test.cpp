@@ -9,7 +9,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -184,6 +183,23 @@ std::vector<uint8_t> simple_glyph(Box box, const std::vector<int>& lastPoints,
   return b;
 }
 
+// One contour of points on the curve, all at the origin, as flags repeated
+// 256 at a time: a glyph of many points in a few bytes.
+std::vector<uint8_t> point_run_glyph(Box box, int points) {
+  std::vector<uint8_t> b;
+  TinyFont::put16(b, 1);
+  for (int v : {box.x0, box.y0, box.x1, box.y1}) TinyFont::put16(b, uint32_t(v) & 0xFFFF);
+  TinyFont::put16(b, uint32_t(points - 1));
+  TinyFont::put16(b, 0); // no instructions
+  for (int left = points; left > 0; left -= 256) {
+    const int run = std::min(left, 256);
+    // On the curve, x and y the same as before; repeated when run > 1.
+    b.push_back(uint8_t(1 | 16 | 32 | (run > 1 ? 8 : 0)));
+    if (run > 1) b.push_back(uint8_t(run - 1));
+  }
+  return b;
+}
+
 // The same part placed parts times, at the origin, scaled by scale/16384
 // when scale is not 0.
 std::vector<uint8_t> composite_glyph(Box box, uint16_t part, int parts, int scale = 0) {
@@ -352,6 +368,38 @@ struct CostlyFont {
   const char* reason; // the log line's end; null when the font bakes
 };
 
+// Every character a composite of copies of one glyph of points, all in
+// boxes of no width: nothing is rasterised, the outlines are built.
+std::vector<uint8_t> copies_of_points(int copies, int points) {
+  const Box flat = {0, 0, 0, 700};
+  TinyFont f;
+  const uint16_t part = f.add(point_run_glyph(flat, points));
+  f.map_all(f.add(composite_glyph(flat, part, copies)));
+  return f.bytes();
+}
+
+// 'A' a small triangle whose box starts at (x, y), in a font 2 units high
+// (ascent 6, descent 4): 10 pixels a unit at 20.
+std::vector<uint8_t> triangle_at(int x, int y) {
+  TinyFont f;
+  f.ascent = 6;
+  f.descent = 4;
+  f.charGlyph['A' - 32] =
+      f.add(simple_glyph({x, y, x + 3, y + 3}, {2}, {{x, y, true}, {x + 3, y, true}, {x + 1, y + 3, true}}));
+  return f.bytes();
+}
+
+// The CPU time of this thread, which bakes: the same on a busy machine.
+int64_t thread_cpu_ms() {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) {
+    ADD_FAILURE() << "no thread times";
+    return 0;
+  }
+  const auto ticks = [](const FILETIME& t) { return int64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime; };
+  return (ticks(kernel) + ticks(user)) / 10000;
+}
+
 std::vector<Point> swinging_points(int count) {
   std::vector<Point> points;
   for (int i = 0; i < count; ++i)
@@ -466,6 +514,17 @@ TEST(CoreFontCheck, FontsTheBakerCannotDrawSafelyOrQuicklyAreRefusedAtOnce) {
          return f.bytes();
        },
        20, "a composite glyph scales or moves a part out of range"},
+      {"four copies of a 1,000-point glyph, on every character", [] { return copies_of_points(4, 1000); },
+       20, nullptr},
+      // Each copy has the baker allocate and fill an array of all the
+      // points so far: 9 MB of new memory a character.
+      {"four copies of a 65,534-point glyph, on every character", [] { return copies_of_points(4, 65534); },
+       20, slow},
+      {"a box 60,000 pixels above the baseline", [] { return triangle_at(0, 6000); }, 20, nullptr},
+      {"a box 327,640 pixels above the baseline", [] { return triangle_at(0, 32764); }, 20,
+       "a glyph at this size lies too far from its origin"},
+      {"a box 327,640 pixels right of the origin", [] { return triangle_at(32764, 0); }, 20,
+       "a glyph at this size lies too far from its origin"},
   };
 
   const std::string path = temp_font_path();
@@ -474,10 +533,9 @@ TEST(CoreFontCheck, FontsTheBakerCannotDrawSafelyOrQuicklyAreRefusedAtOnce) {
     ASSERT_TRUE(write_file(path, c.build()));
     LogCapture log;
     vorc::Font* font = new vorc::Font();
-    const auto start = std::chrono::steady_clock::now();
+    const int64_t start = thread_cpu_ms();
     const bool loaded = font->stbttf_load_font_texture(nullptr, path.c_str(), c.size, 512, 512);
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2000);
+    EXPECT_LT(thread_cpu_ms() - start, 2000);
     if (c.reason) {
       EXPECT_FALSE(loaded);
       EXPECT_TRUE(log.has(std::string("font ") + path + " refused: " + c.reason, vorc::LOG_ERROR))

@@ -55,13 +55,28 @@ const int kMaxComponentDepth = 8;
 // the costliest fonts within the limit bake in under half a second.
 const int64_t kMaxFlatPoints = 1 << 20;
 const int64_t kMaxBakeWork = int64_t(1) << 27;
+// Building an outline writes each vertex into memory just allocated: one
+// array per simple glyph, and for each part of a composite a new array of
+// everything so far and the part. New memory costs the system a mapped and
+// cleared page every 4 KiB: up to 7.5 ns a byte where large arrays come and
+// go, against under 2 ns a step of the rest, so each byte written there
+// counts 4 steps.
+const int64_t kVertexBytes = 14; // the baker's vertex: six shorts, two bytes
+const int64_t kNewByteSteps = 4;
 // A glyph's coordinates are shorts in the baker.
 const double kMaxCoordinate = 32767.0;
+// The rasteriser works in pixels from the glyph's origin, in floats, and
+// allows its sums 0.01 px of error: up to 2^16 px a float's step is 1/128 px
+// at most; far beyond, its sums no longer meet its own tolerance.
+const double kMaxPixelDistance = 65536.0;
 
 int64_t add_capped(int64_t a, int64_t b) {
   const int64_t cap = int64_t(1) << 50; // past any limit, far from overflow
   return a >= cap - b ? cap : a + b;
 }
+
+// The steps of writing vertices into a newly allocated array.
+int64_t new_array_steps(int64_t vertices) { return vertices * kVertexBytes * kNewByteSteps; }
 
 // A box of coordinates in font units; empty until something is added.
 struct Box {
@@ -82,7 +97,8 @@ struct Box {
 // A glyph's outline as the baker builds it.
 struct Outline {
   int64_t vertices = 0; // in the baker's shape
-  int64_t work = 0;     // steps to build the shape: calls, vertices read and copied
+  int64_t work = 0;     // steps to build the shape: calls, vertices read and
+                        // copied, the new arrays they are copied into
   int depth = 0;        // composite levels below it
   Box points;           // the outline's points, on the curve and off it
   Box ink;              // what the outline draws: its curves' extent
@@ -381,7 +397,7 @@ private:
     out->values = out->points;
     out->values.add(0, 0);
     out->vertices = points + 2 * contours;
-    out->work = 1 + out->vertices;
+    out->work = 1 + out->vertices + new_array_steps(out->vertices);
     return nullptr;
   }
 
@@ -480,8 +496,10 @@ private:
           }
         }
         // It transforms the part, then copies what it has so far and the
-        // part into a new array.
-        out->work = add_capped(out->work, 2 * part.vertices + out->vertices);
+        // part into a new array: a composite of many large parts copies
+        // its first ones again for every later one.
+        out->work = add_capped(out->work, 2 * part.vertices + out->vertices +
+                                              new_array_steps(out->vertices + part.vertices));
         out->vertices += part.vertices;
       }
       out->depth = std::max(out->depth, part.depth + 1);
@@ -514,6 +532,8 @@ private:
     if (width > bake.textureWidth - 3 || height > bake.textureHeight - 3)
       return "a glyph at this size is larger than the glyph texture";
     if (width == 0 || height == 0 || o.points.empty) return nullptr; // not rasterised
+    if (std::max({std::fabs(fx0), std::fabs(fy0), std::fabs(fx1), std::fabs(fy1)}) > kMaxPixelDistance)
+      return "a glyph at this size lies too far from its origin";
     // With the box's top in the first row the rasteriser keeps edges above
     // it as they are, against its own assertions.
     if (iy0 == 0 && o.ink.y1 > r.s16(begin + 8)) return "a glyph's outline rises above its box";
