@@ -114,8 +114,11 @@ bool VulkanPLugin::gpu_buffer_kill(vorc::GpuBuffer* buffer) {
 }
 
 void VulkanPLugin::vk_gpu_buffers_release(VulkanGpuContext* ctx) {
+  // Off the list before the release: the loop ends whatever the release
+  // finds on the buffer.
   while (!ctx->gpu_buffers.empty()) {
     vorc::GpuBuffer* buffer = ctx->gpu_buffers.back();
+    ctx->gpu_buffers.pop_back();
     release_buffer(ctx, buffer);
     unregister_gpu_resource_id(buffer->get_id());
   }

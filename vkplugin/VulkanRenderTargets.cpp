@@ -764,6 +764,15 @@ bool VulkanPLugin::render_target_lend(vorc::TextureData* texture, vorc::GpuRende
       return false;
     }
   }
+  // A texture still listed on another GPU (a target there took its images
+  // back) moves here, list and id: one context holds it, so its unload,
+  // the host's delete and each GPU's terminate meet it once.
+  const auto listed = gpu_context_by_id.find(t->id);
+  VulkanGpuContext* before = listed == gpu_context_by_id.end() ? nullptr : listed->second;
+  if (before && before != rec->ctx) {
+    if (before->device) wait_for_frames(before);
+    texture_release(before, texture);
+  }
   t->format = depth ? rec->depth_format : rec->color_format;
   t->image = a.image;
   t->memory = a.memory;
@@ -796,8 +805,8 @@ void VulkanPLugin::render_target_reclaim(vorc::GpuRenderTarget* rt) {
   VulkanRenderTarget* rec = record_of(rt);
   if (!rec) return;
   // The textures stay listed without images, so that their records go
-  // with them (unload, delete or the GPU's terminate), or a resize lends
-  // them the new images.
+  // with them (unload, delete or the GPU's terminate), or a resize (or a
+  // target of any GPU) lends them images again.
   const std::vector<vorc::TextureData*> borrowers = rec->borrowers;
   for (vorc::TextureData* texture : borrowers) {
     texture_objects_release(rec->ctx, texture);

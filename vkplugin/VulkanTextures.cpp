@@ -214,7 +214,13 @@ void VulkanPLugin::texture_record_delete(VulkanGpuContext* ctx, vorc::TextureDat
 }
 
 void VulkanPLugin::vk_textures_release(VulkanGpuContext* ctx) {
-  while (!ctx->textures.empty()) texture_record_delete(ctx, ctx->textures.back());
+  // Off the list before the release: the loop ends whatever the release
+  // finds on the texture.
+  while (!ctx->textures.empty()) {
+    vorc::TextureData* texture = ctx->textures.back();
+    ctx->textures.pop_back();
+    texture_record_delete(ctx, texture);
+  }
 }
 
 // A clean record for a load. A record left by a load that failed, or by a

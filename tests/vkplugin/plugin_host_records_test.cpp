@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "FailFast.h"
 #include "RendererTest.h"
 #include "VulkanPLugin.h"
 #include "quadrant_frag.h"
@@ -150,4 +151,31 @@ TEST_F(HostRecords, NoRendererRecordOutlivesTheHostsObjects) {
         EXPECT_TRUE(r.gpu_render_target_cleanup(gpu, &target));
       }
     }
+}
+
+// A GPU's terminate goes through its lists of textures and buffers to the
+// end whatever it meets there: an entry whose record is already gone (which
+// a list should never keep) is dropped, not met again for ever.
+TEST_F(HostRecords, TerminateGetsThroughEntriesWithoutRecords) {
+  vorc::TextureData texture;
+  vorc::GpuBuffer buffer;
+  const struct {
+    const char* list;
+    void (*add)(VulkanGpuContext* c, vorc::TextureData* texture, vorc::GpuBuffer* buffer);
+  } lists[] = {
+      {"textures", [](VulkanGpuContext* c, vorc::TextureData* t, vorc::GpuBuffer*) {
+         c->textures.push_back(t);
+       }},
+      {"GPU buffers", [](VulkanGpuContext* c, vorc::TextureData*, vorc::GpuBuffer* b) {
+         c->gpu_buffers.push_back(b);
+       }},
+  };
+  for (const auto& list : lists) {
+    SCOPED_TRACE(list.list);
+    list.add(ctx(), &texture, &buffer);
+    FaultsEndTheProcess faults;
+    CpuBound bound(10.0, list.list);
+    EXPECT_TRUE(r.gpu_terminate(gpu, nullptr));
+    ASSERT_TRUE(r.gpu_init(gpu, nullptr));
+  }
 }
