@@ -151,7 +151,6 @@ TEST_F(CoreUi, CallsOutOfOrderAndBadValuesAreHarmless) {
   ASSERT_TRUE(create());
   EXPECT_TRUE(create()) << "a second create keeps the context";
   bool ticked = false;
-  float value = 2.0f;
   const float nan = std::numeric_limits<float>::quiet_NaN();
   // Controls before any frame.
   EXPECT_FALSE(beginPanel("early", 10, 10, 10));
@@ -174,29 +173,18 @@ TEST_F(CoreUi, CallsOutOfOrderAndBadValuesAreHarmless) {
   EXPECT_EQ(gDisplaySize.y, 1.0f);
   endPanel();  // after the frame: nothing
 
-  // In a frame where the controls are shown: panels without a title, and
-  // sliders over bounds ImGui cannot slide between (empty, not numbers,
-  // infinite or past half the float range), which leave the value alone.
-  const float inf = std::numeric_limits<float>::infinity();
-  const float big = std::numeric_limits<float>::max();
-  struct Bounds {
-    float min, max;
-  };
-  const Bounds refused[] = {{1, 0},   {0, nan},  {nan, 1},          {-inf, 0},
-                            {0, inf}, {-big, 0}, {0, big * 0.75f},  {-big * 0.75f, big / 2}};
-  // The second frame shows the panels at the size the first one measured.
+  // Panels without a title, in a frame where the controls are shown (the
+  // second frame shows the panels at the size the first one measured).
   for (int frame = 0; frame < 2; ++frame) {
     newFrame(400, 800, 0.016f, 0, 0, false);
     for (const char* title : {static_cast<const char*>(nullptr), ""}) {
       EXPECT_TRUE(beginPanel(title, 400, 0, 150));
-      for (const Bounds& b : refused)
-        EXPECT_FALSE(slider("s", &value, b.min, b.max)) << b.min << " ... " << b.max;
+      EXPECT_FALSE(checkbox("c", &ticked));
       endPanel();
     }
     render();
   }
   EXPECT_EQ(gRenders, 3);
-  EXPECT_EQ(value, 2.0f);
 
   // Destroyed in the middle of a frame, then made again: frames work.
   newFrame(64, 64, 0.016f, 0, 0, false);
@@ -209,4 +197,53 @@ TEST_F(CoreUi, CallsOutOfOrderAndBadValuesAreHarmless) {
   EXPECT_TRUE(beginPanel("p", 64, 0, 40));
   render();
   EXPECT_EQ(gRenders, 4);
+}
+
+// A slider over bounds ImGui cannot slide between (empty, not numbers,
+// infinite or past half the float range) draws nothing and leaves the
+// value alone: the frame has as many vertices as the panel without it.
+// Bounds it can slide between (up to half the float range) draw a slider.
+TEST_F(CoreUi, SlidersOverBoundsThatCannotSlideDrawNothing) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float big = std::numeric_limits<float>::max();
+  struct Bounds {
+    float min, max;
+    bool drawn;
+  };
+  const Bounds cases[] = {
+      {0, 1, true},      {-big / 2, big / 2, true}, {1, 0, false},     {1, 1, false},
+      {0, nan, false},   {nan, 1, false},           {-inf, 0, false},  {0, inf, false},
+      {-big, 0, false},  {0, big * 0.75f, false},   {-big * 0.75f, big / 2, false},
+  };
+  // The vertices of the second frame of a new context (the first measures
+  // the panel) with a text line and the slider, if any.
+  const auto verticesWith = [&](const Bounds* b) {
+    destroy();
+    EXPECT_TRUE(create());
+    float value = 2.0f;
+    for (int frame = 0; frame < 2; ++frame) {
+      newFrame(400, 300, 0.016f, -1, -1, false);
+      EXPECT_TRUE(beginPanel("Panel", 400, 0, 150));
+      text("above");
+      if (b) {
+        EXPECT_FALSE(slider("s", &value, b->min, b->max));
+      }
+      endPanel();
+      render();
+    }
+    EXPECT_EQ(value, 2.0f);
+    return gVertices;
+  };
+  const int bare = verticesWith(nullptr);
+  ASSERT_GT(bare, 0);
+  for (const Bounds& b : cases) {
+    SCOPED_TRACE(testing::Message() << b.min << " ... " << b.max);
+    const int vertices = verticesWith(&b);
+    if (b.drawn) {
+      EXPECT_GT(vertices, bare);
+    } else {
+      EXPECT_EQ(vertices, bare);
+    }
+  }
 }
