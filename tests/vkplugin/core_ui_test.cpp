@@ -9,8 +9,10 @@
 
 #include <windows.h>
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "imgui.h"
 #include "imgui_internal.h"
@@ -18,15 +20,23 @@
 
 namespace {
 
-// What the draw-data hook received.
+// What the draw-data hook received: one draw list per window shown, each
+// with the box around its vertices.
 int gRenders = 0;
 ImVec2 gDisplaySize;
 int gVertices = 0;
+std::vector<ImRect> gListBoxes;
 
 void __cdecl recordDrawData(ImDrawData* dd) {
   ++gRenders;
   gDisplaySize = dd ? dd->DisplaySize : ImVec2();
   gVertices = dd ? dd->TotalVtxCount : 0;
+  gListBoxes.clear();
+  for (int i = 0; dd && i < dd->CmdListsCount; ++i) {
+    ImRect box(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+    for (const ImDrawVert& v : dd->CmdLists[i]->VtxBuffer) box.Add(v.pos);
+    gListBoxes.push_back(box);
+  }
 }
 
 template <class Fn>
@@ -47,6 +57,7 @@ protected:
     assertsBefore = imguiAsserts ? imguiAsserts() : 0;
     gRenders = 0;
     gVertices = 0;
+    gListBoxes.clear();
     vorc::imgui_set_render_draw_lists_fn(recordDrawData);
   }
   void TearDown() override {
@@ -245,5 +256,39 @@ TEST_F(CoreUi, SlidersOverBoundsThatCannotSlideDrawNothing) {
     } else {
       EXPECT_EQ(vertices, bare);
     }
+  }
+}
+
+// Panels without a title are windows of their own, each where it was asked
+// for, and the same windows frame after frame.
+TEST_F(CoreUi, UntitledPanelsAreWindowsOfTheirOwn) {
+  ASSERT_TRUE(create());
+  struct Place {
+    const char* title;
+    float right, top;
+  };
+  const Place panels[] = {{nullptr, 100, 8}, {"", 300, 60}, {nullptr, 200, 120}};
+  const float width = 80;
+  int windows = 0;
+  for (int frame = 0; frame < 4; ++frame) {
+    newFrame(320, 200, 0.016f, -1, -1, false);
+    for (const Place& p : panels) {
+      beginPanel(p.title, p.right, p.top, width);
+      text("x");
+      endPanel();
+    }
+    render();
+    if (frame == 1) windows = ImGui::GetCurrentContext()->Windows.Size;
+  }
+  EXPECT_EQ(ImGui::GetCurrentContext()->Windows.Size, windows) << "no new window per frame";
+  ASSERT_EQ(gListBoxes.size(), 3u) << "one draw list per panel";
+  // Each list spans its panel's edges, give or take the pixel and a bit of
+  // ImGui's anti-aliased border.
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const ImRect& box = gListBoxes[i];
+    EXPECT_NEAR(box.Min.x, panels[i].right - width, 1.5f);
+    EXPECT_NEAR(box.Max.x, panels[i].right, 1.5f);
+    EXPECT_NEAR(box.Min.y, panels[i].top, 1.5f);
   }
 }
