@@ -65,10 +65,13 @@ bool VulkanOverlayDevice<Vk>::buffer_create(VkDeviceSize needed, VkBufferUsageFl
 template <class Vk>
 bool VulkanOverlayDevice<Vk>::buffer_reserve(VkDeviceSize needed, VkBufferUsageFlags usage,
                                              VkDeviceSize* alignment, VkBuffer* buffer,
-                                             VkDeviceMemory* memory, VkDeviceSize* size) const {
+                                             VkDeviceMemory* memory, VkDeviceSize* size,
+                                             unsigned* made) const {
   if (*buffer && *size >= needed) return true;
   buffer_destroy(buffer, memory, size);
-  return buffer_create(needed, usage, alignment, buffer, memory, size);
+  if (!buffer_create(needed, usage, alignment, buffer, memory, size)) return false;
+  if (made) ++*made;
+  return true;
 }
 
 template <class Vk>

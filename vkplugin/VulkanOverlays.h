@@ -115,6 +115,9 @@ struct VulkanTextVertexBuffer {
   VkBuffer buffer = VK_NULL_HANDLE;
   VkDeviceMemory memory = VK_NULL_HANDLE;
   VkDeviceSize size = 0; // bytes
+  // Vulkan buffers made for it so far: a replaced buffer may come back with
+  // the handle value of the one destroyed before it.
+  unsigned made = 0;
 };
 
 struct VulkanTextOverlay : VulkanOverlayObjects {
@@ -165,9 +168,11 @@ struct VulkanOverlayDevice {
   // to `*size`.
   bool buffer_create(VkDeviceSize needed, VkBufferUsageFlags usage, VkDeviceSize* alignment,
                      VkBuffer* buffer, VkDeviceMemory* memory, VkDeviceSize* size) const;
-  // Grow-only: made anew only when the need exceeds the buffer's size.
+  // Grow-only: made anew only when the need exceeds the buffer's size;
+  // `*made` (when given) counts the buffers made.
   bool buffer_reserve(VkDeviceSize needed, VkBufferUsageFlags usage, VkDeviceSize* alignment,
-                      VkBuffer* buffer, VkDeviceMemory* memory, VkDeviceSize* size) const;
+                      VkBuffer* buffer, VkDeviceMemory* memory, VkDeviceSize* size,
+                      unsigned* made = nullptr) const;
   void buffer_destroy(VkBuffer* buffer, VkDeviceMemory* memory, VkDeviceSize* size) const;
   // Copies `size` bytes to the start of host-visible memory and flushes it.
   bool memory_write(VkDeviceMemory memory, const void* data, VkDeviceSize size) const;

@@ -53,7 +53,7 @@ static void text_buffer_destroy(VulkanTextVertexBuffer* b) {
 static bool text_buffer_reserve(VulkanTextVertexBuffer* b, VkDeviceSize needed,
                                 VkBufferUsageFlags usage) {
   return text_device().buffer_reserve(needed, usage, &gText.buffer_memory_alignment, &b->buffer,
-                                      &b->memory, &b->size);
+                                      &b->memory, &b->size, &b->made);
 }
 
 static bool text_buffer_write(VulkanTextVertexBuffer* b, const void* data, VkDeviceSize size) {

@@ -211,36 +211,60 @@ TEST(ModelFile, BrokenFilesAreRefusedWithTheirReason) {
   }
 }
 
-// A file of many small parts, built byte by byte: materials named "m<i>"
-// and meshes "o<i>" of one vertex and one face in material m<i mod count>;
-// or, as small as can be, materials all "m" but the last, "z", and meshes
-// all "o" in material "z".
-std::string manyParts(size_t materials, size_t meshes, bool lastNamed) {
-  std::string editor;
-  for (size_t i = 0; i < materials; ++i) {
-    const std::string n = name(lastNamed ? (i + 1 == materials ? "z" : "m") : ("m" + std::to_string(i)).c_str());
-    editor += u16(0xAFFF) + u32(static_cast<uint32_t>(12 + n.size())) + u16(0xA000) +
-              u32(static_cast<uint32_t>(6 + n.size())) + n;
+// One material chunk holding only its name.
+std::string materialChunk(const std::string& materialName) {
+  const std::string n = name(materialName.c_str());
+  return u16(0xAFFF) + u32(static_cast<uint32_t>(12 + n.size())) + u16(0xA000) + u32(static_cast<uint32_t>(6 + n.size())) +
+         n;
+}
+
+// One object chunk: a mesh of one vertex and one face, its face group in the
+// named material, or without a face group when the name is empty.
+std::string meshObject(const std::string& meshName, const std::string& material) {
+  const std::string vertices = u16(0x4110) + u32(20) + u16(1) + floats({0, 0, 0});
+  std::string group;
+  if (!material.empty()) {
+    const std::string n = name(material.c_str());
+    group = u16(0x4130) + u32(static_cast<uint32_t>(10 + n.size())) + n + u16(1) + u16(0);
   }
-  for (size_t i = 0; i < meshes; ++i) {
-    const std::string material = name(lastNamed ? "z" : ("m" + std::to_string(i % materials)).c_str());
-    const std::string vertices = u16(0x4110) + u32(20) + u16(1) + floats({0, 0, 0});
-    const std::string group = u16(0x4130) + u32(static_cast<uint32_t>(10 + material.size())) + material + u16(1) + u16(0);
-    const std::string faces = u16(0x4120) + u32(static_cast<uint32_t>(16 + group.size())) + u16(1) + u16(0) + u16(0) +
-                              u16(0) + u16(0) + group;
-    const std::string trimesh = u16(0x4100) + u32(static_cast<uint32_t>(6 + vertices.size() + faces.size())) + vertices + faces;
-    const std::string object = name(lastNamed ? "o" : ("o" + std::to_string(i)).c_str()) + trimesh;
-    editor += u16(0x4000) + u32(static_cast<uint32_t>(6 + object.size())) + object;
-  }
+  const std::string faces =
+      u16(0x4120) + u32(static_cast<uint32_t>(16 + group.size())) + u16(1) + u16(0) + u16(0) + u16(0) + u16(0) + group;
+  const std::string trimesh =
+      u16(0x4100) + u32(static_cast<uint32_t>(6 + vertices.size() + faces.size())) + vertices + faces;
+  const std::string object = name(meshName.c_str()) + trimesh;
+  return u16(0x4000) + u32(static_cast<uint32_t>(6 + object.size())) + object;
+}
+
+// The main and editor chunks around an editor's parts.
+std::string modelOfParts(const std::string& editor) {
   const std::string main = u16(0x3D3D) + u32(static_cast<uint32_t>(6 + editor.size())) + editor;
   return u16(0x4D4D) + u32(static_cast<uint32_t>(6 + main.size())) + main;
 }
 
-// Parts up to the caps are read, each mesh with its own material; past them
-// the file is refused. Under the size cap a file holds 80,000 meshes and
-// 800,001 materials, each mesh naming the last one: refused at once, where a
-// look-up of each mesh's material in every material took minutes.
-TEST(ModelFile, PartsAreCappedAndLookedUpByName) {
+// A file of many small parts, built byte by byte: materials named "m<i>"
+// and meshes "o<i>" in material m<i mod count>; or, as small as can be,
+// materials all "m" but the last, "z", and meshes all "o" in material "z".
+std::string manyParts(size_t materials, size_t meshes, bool lastNamed) {
+  std::string editor;
+  for (size_t i = 0; i < materials; ++i)
+    editor += materialChunk(lastNamed ? (i + 1 == materials ? "z" : "m") : "m" + std::to_string(i));
+  for (size_t i = 0; i < meshes; ++i)
+    editor += meshObject(lastNamed ? "o" : "o" + std::to_string(i), lastNamed ? "z" : "m" + std::to_string(i % materials));
+  return modelOfParts(editor);
+}
+
+// CPU time of the calling thread, in milliseconds.
+uint64_t threadCpuMs() {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+  const auto ticks = [](const FILETIME& t) { return static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime; };
+  return (ticks(kernel) + ticks(user)) / 10000;
+}
+
+// Parts up to the caps are read; past them the file is refused. Under the
+// size cap a file holds 800,001 materials and 80,000 meshes: the reader
+// stops at the first material past the cap instead of reading them all.
+TEST(ModelFile, PartsAreCapped) {
   hvModelFile model;
   std::string error;
   const std::string atCaps = manyParts(kHvMaxModelMaterials, kHvMaxModelMeshes, false);
@@ -252,9 +276,9 @@ TEST(ModelFile, PartsAreCappedAndLookedUpByName) {
   const std::string crowded = manyParts(800001, 80000, true);
   ASSERT_LT(crowded.size(), kHvMaxModelFileSize);
   ASSERT_GT(crowded.size(), 15u << 20);
-  const DWORD start = GetTickCount();
+  const uint64_t start = threadCpuMs();
   EXPECT_FALSE(parse(crowded, model, error));
-  EXPECT_LT(GetTickCount() - start, 2000u) << "ms";
+  EXPECT_LT(threadCpuMs() - start, 2000u) << "ms of CPU time";
   EXPECT_NE(error.find("more than 1024 materials"), std::string::npos) << error;
 }
 
@@ -379,6 +403,61 @@ TEST_F(Models, EveryMeshGetsItsNamedMaterial) {
     ASSERT_EQ(model->getMesh(i)->getMaterial(), model->findMaterial(material.c_str())) << "mesh " << i;
   }
   EXPECT_TRUE(hvObjectMgr::killObject(model));
+}
+
+// Each mesh takes the material its face group names, by the whole name; of
+// materials that share a name the first wins; a name no material has (one
+// that only shares a start with one) refuses the file. Mesh i is "o<i>";
+// -1 is the model's own material, for a mesh without a face group.
+TEST_F(Models, MeshesFindTheirMaterialByItsWholeName) {
+  const struct {
+    const char* what;
+    std::vector<std::string> materials;
+    std::vector<std::string> meshMaterials;
+    std::vector<int> expected; // index in materials, for each mesh
+    const char* refusal;       // null: the file is read
+  } cases[] = {
+      {"a later material of the same name", {"steel", "steel"}, {"steel"}, {0}, nullptr},
+      {"the first of a name among others", {"a", "b", "a", "b"}, {"b", "a", "b"}, {1, 0, 1}, nullptr},
+      {"names that start alike", {"mat", "mat_long", "ma"}, {"mat_long", "ma", "mat"}, {1, 2, 0}, nullptr},
+      {"names that differ in their last character",
+       {"material_0001", "material_0002"},
+       {"material_0002", "material_0001"},
+       {1, 0},
+       nullptr},
+      {"a mesh without a face group", {"a"}, {"", "a"}, {-1, 0}, nullptr},
+      {"the start of a material's name", {"mat_long"}, {"mat"}, {}, "uses the unknown material \"mat\""},
+      {"a material's name and more", {"mat"}, {"mat_"}, {}, "uses the unknown material \"mat_\""},
+      {"a material's name in other case", {"mat"}, {"MAT"}, {}, "uses the unknown material \"MAT\""},
+  };
+  testdrv::TempDir dir("materialnames");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string editor;
+    for (const std::string& m : c.materials) editor += materialChunk(m);
+    for (size_t i = 0; i < c.meshMaterials.size(); ++i) editor += meshObject("o" + std::to_string(i), c.meshMaterials[i]);
+    const std::string path = dir.file("names.3ds");
+    ASSERT_TRUE(testdrv::writeFile(path, modelOfParts(editor)));
+
+    hvModelFile file;
+    std::string error;
+    ASSERT_EQ(hvReadModelFile(path.c_str(), file, error), c.refusal == nullptr) << error;
+    if (c.refusal) {
+      EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+      EXPECT_EQ(hvObjectMgr::createAndLoadModel("names", path.c_str()), nullptr);
+      continue;
+    }
+    hvModel* model = hvObjectMgr::createAndLoadModel("names", path.c_str());
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->getNumMeshes(), static_cast<int>(c.expected.size()));
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+      SCOPED_TRACE(i);
+      const int index = c.expected[i] < 0 ? static_cast<int>(c.materials.size()) : c.expected[i];
+      ASSERT_NE(model->getMaterial(index), nullptr);
+      EXPECT_EQ(model->getMesh(static_cast<int>(i))->getMaterial(), model->getMaterial(index));
+    }
+    EXPECT_TRUE(hvObjectMgr::killObject(model));
+  }
 }
 
 // A broken or missing file: no model, one error line naming the file and the

@@ -9,8 +9,10 @@
 
 #include <windows.h>
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "imgui.h"
 #include "imgui_internal.h"
@@ -18,15 +20,23 @@
 
 namespace {
 
-// What the draw-data hook received.
+// What the draw-data hook received: one draw list per window shown, each
+// with the box around its vertices.
 int gRenders = 0;
 ImVec2 gDisplaySize;
 int gVertices = 0;
+std::vector<ImRect> gListBoxes;
 
 void __cdecl recordDrawData(ImDrawData* dd) {
   ++gRenders;
   gDisplaySize = dd ? dd->DisplaySize : ImVec2();
   gVertices = dd ? dd->TotalVtxCount : 0;
+  gListBoxes.clear();
+  for (int i = 0; dd && i < dd->CmdListsCount; ++i) {
+    ImRect box(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+    for (const ImDrawVert& v : dd->CmdLists[i]->VtxBuffer) box.Add(v.pos);
+    gListBoxes.push_back(box);
+  }
 }
 
 template <class Fn>
@@ -47,6 +57,7 @@ protected:
     assertsBefore = imguiAsserts ? imguiAsserts() : 0;
     gRenders = 0;
     gVertices = 0;
+    gListBoxes.clear();
     vorc::imgui_set_render_draw_lists_fn(recordDrawData);
   }
   void TearDown() override {
@@ -151,7 +162,6 @@ TEST_F(CoreUi, CallsOutOfOrderAndBadValuesAreHarmless) {
   ASSERT_TRUE(create());
   EXPECT_TRUE(create()) << "a second create keeps the context";
   bool ticked = false;
-  float value = 2.0f;
   const float nan = std::numeric_limits<float>::quiet_NaN();
   // Controls before any frame.
   EXPECT_FALSE(beginPanel("early", 10, 10, 10));
@@ -174,29 +184,18 @@ TEST_F(CoreUi, CallsOutOfOrderAndBadValuesAreHarmless) {
   EXPECT_EQ(gDisplaySize.y, 1.0f);
   endPanel();  // after the frame: nothing
 
-  // In a frame where the controls are shown: panels without a title, and
-  // sliders over bounds ImGui cannot slide between (empty, not numbers,
-  // infinite or past half the float range), which leave the value alone.
-  const float inf = std::numeric_limits<float>::infinity();
-  const float big = std::numeric_limits<float>::max();
-  struct Bounds {
-    float min, max;
-  };
-  const Bounds refused[] = {{1, 0},   {0, nan},  {nan, 1},          {-inf, 0},
-                            {0, inf}, {-big, 0}, {0, big * 0.75f},  {-big * 0.75f, big / 2}};
-  // The second frame shows the panels at the size the first one measured.
+  // Panels without a title, in a frame where the controls are shown (the
+  // second frame shows the panels at the size the first one measured).
   for (int frame = 0; frame < 2; ++frame) {
     newFrame(400, 800, 0.016f, 0, 0, false);
     for (const char* title : {static_cast<const char*>(nullptr), ""}) {
       EXPECT_TRUE(beginPanel(title, 400, 0, 150));
-      for (const Bounds& b : refused)
-        EXPECT_FALSE(slider("s", &value, b.min, b.max)) << b.min << " ... " << b.max;
+      EXPECT_FALSE(checkbox("c", &ticked));
       endPanel();
     }
     render();
   }
   EXPECT_EQ(gRenders, 3);
-  EXPECT_EQ(value, 2.0f);
 
   // Destroyed in the middle of a frame, then made again: frames work.
   newFrame(64, 64, 0.016f, 0, 0, false);
@@ -209,4 +208,87 @@ TEST_F(CoreUi, CallsOutOfOrderAndBadValuesAreHarmless) {
   EXPECT_TRUE(beginPanel("p", 64, 0, 40));
   render();
   EXPECT_EQ(gRenders, 4);
+}
+
+// A slider over bounds ImGui cannot slide between (empty, not numbers,
+// infinite or past half the float range) draws nothing and leaves the
+// value alone: the frame has as many vertices as the panel without it.
+// Bounds it can slide between (up to half the float range) draw a slider.
+TEST_F(CoreUi, SlidersOverBoundsThatCannotSlideDrawNothing) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float big = std::numeric_limits<float>::max();
+  struct Bounds {
+    float min, max;
+    bool drawn;
+  };
+  const Bounds cases[] = {
+      {0, 1, true},      {-big / 2, big / 2, true}, {1, 0, false},     {1, 1, false},
+      {0, nan, false},   {nan, 1, false},           {-inf, 0, false},  {0, inf, false},
+      {-big, 0, false},  {0, big * 0.75f, false},   {-big * 0.75f, big / 2, false},
+  };
+  // The vertices of the second frame of a new context (the first measures
+  // the panel) with a text line and the slider, if any.
+  const auto verticesWith = [&](const Bounds* b) {
+    destroy();
+    EXPECT_TRUE(create());
+    float value = 2.0f;
+    for (int frame = 0; frame < 2; ++frame) {
+      newFrame(400, 300, 0.016f, -1, -1, false);
+      EXPECT_TRUE(beginPanel("Panel", 400, 0, 150));
+      text("above");
+      if (b) {
+        EXPECT_FALSE(slider("s", &value, b->min, b->max));
+      }
+      endPanel();
+      render();
+    }
+    EXPECT_EQ(value, 2.0f);
+    return gVertices;
+  };
+  const int bare = verticesWith(nullptr);
+  ASSERT_GT(bare, 0);
+  for (const Bounds& b : cases) {
+    SCOPED_TRACE(testing::Message() << b.min << " ... " << b.max);
+    const int vertices = verticesWith(&b);
+    if (b.drawn) {
+      EXPECT_GT(vertices, bare);
+    } else {
+      EXPECT_EQ(vertices, bare);
+    }
+  }
+}
+
+// Panels without a title are windows of their own, each where it was asked
+// for, and the same windows frame after frame.
+TEST_F(CoreUi, UntitledPanelsAreWindowsOfTheirOwn) {
+  ASSERT_TRUE(create());
+  struct Place {
+    const char* title;
+    float right, top;
+  };
+  const Place panels[] = {{nullptr, 100, 8}, {"", 300, 60}, {nullptr, 200, 120}};
+  const float width = 80;
+  int windows = 0;
+  for (int frame = 0; frame < 4; ++frame) {
+    newFrame(320, 200, 0.016f, -1, -1, false);
+    for (const Place& p : panels) {
+      beginPanel(p.title, p.right, p.top, width);
+      text("x");
+      endPanel();
+    }
+    render();
+    if (frame == 1) windows = ImGui::GetCurrentContext()->Windows.Size;
+  }
+  EXPECT_EQ(ImGui::GetCurrentContext()->Windows.Size, windows) << "no new window per frame";
+  ASSERT_EQ(gListBoxes.size(), 3u) << "one draw list per panel";
+  // Each list spans its panel's edges, give or take the pixel and a bit of
+  // ImGui's anti-aliased border.
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const ImRect& box = gListBoxes[i];
+    EXPECT_NEAR(box.Min.x, panels[i].right - width, 1.5f);
+    EXPECT_NEAR(box.Max.x, panels[i].right, 1.5f);
+    EXPECT_NEAR(box.Min.y, panels[i].top, 1.5f);
+  }
 }

@@ -199,16 +199,19 @@ TEST_F(TextOverlay, TextVertexBufferGrowsOnlyToTheAlignment) {
     VkDeviceSize needed, size;
     bool replaced;
   };
-  // 100 vertices, 101 vertices, then a shorter text.
+  // 100 vertices, 101 vertices, then a shorter text. A replacement is told
+  // by the buffers made, not by the handle: the driver may hand the
+  // destroyed buffer's value back for the new one.
   const Step steps[] = {{6400, 6400, true}, {6464, 6656, true}, {640, 6656, false}};
-  VkBuffer last = VK_NULL_HANDLE;
+  unsigned made = 0;
   for (const Step& st : steps) {
     SCOPED_TRACE(st.needed);
     const VulkanTextVertexBuffer* b = vk_text_overlay_reserve(list->get_id(), st.needed);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->size, st.size);
-    EXPECT_EQ(b->buffer != last, st.replaced);
-    last = b->buffer;
+    EXPECT_NE(b->buffer, VK_NULL_HANDLE);
+    EXPECT_EQ(b->made - made, st.replaced ? 1u : 0u);
+    made = b->made;
   }
   // The rounding alone.
   EXPECT_EQ(vk_overlay_grown_size(0, 1, 256), 256u);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 
 #include "imgui.h"
 #include "vorc/vorc.h"
@@ -16,6 +17,8 @@ namespace {
 bool gInFrame = false;
 // Panels begun and not yet ended in this frame.
 int gOpenPanels = 0;
+// Panels without a title begun so far in this frame.
+int gUntitledPanels = 0;
 
 float atLeast(float value, float smallest) { return std::isfinite(value) ? std::max(value, smallest) : smallest; }
 
@@ -24,8 +27,14 @@ float atLeast(float value, float smallest) { return std::isfinite(value) ? std::
 bool slidable(float min, float max) { return min >= -FLT_MAX / 2 && max <= FLT_MAX / 2 && min < max; }
 
 // ImGui names a window by its title; a panel without one gets a name whose
-// "##" hides it.
-const char* panelName(const char* title) { return title && title[0] ? title : "##vorc_ui_panel"; }
+// "##" hides it. One such name for all would merge them into one window that
+// each moves in turn: the n-th untitled panel of a frame is named by n, so
+// it keeps its own window (and ImGui its state) from frame to frame.
+const char* panelName(const char* title, char (&hidden)[32]) {
+  if (title && title[0]) return title;
+  snprintf(hidden, sizeof(hidden), "##vorc_ui_panel_%d", gUntitledPanels++);
+  return hidden;
+}
 
 } // namespace
 
@@ -71,6 +80,7 @@ void __cdecl vorc_ui_new_frame(float width, float height, float dt, float mouseX
   ImGui::NewFrame();
   gInFrame = true;
   gOpenPanels = 0;
+  gUntitledPanels = 0;
 }
 
 bool __cdecl vorc_ui_begin_panel(const char* title, float right, float top, float width) {
@@ -78,7 +88,8 @@ bool __cdecl vorc_ui_begin_panel(const char* title, float right, float top, floa
   ImGui::SetNextWindowPos(ImVec2(right, top), ImGuiCond_Always, ImVec2(1.0f, 0.0f));
   ImGui::SetNextWindowSize(ImVec2(atLeast(width, 32.0f), 0.0f), ImGuiCond_Always);
   ++gOpenPanels;
-  return ImGui::Begin(panelName(title), nullptr,
+  char hidden[32];
+  return ImGui::Begin(panelName(title, hidden), nullptr,
                       ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings);
 }
 

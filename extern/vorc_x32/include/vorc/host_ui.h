@@ -23,7 +23,9 @@ VORC_API void __cdecl vorc_ui_new_frame(float width, float height, float dt, flo
 // A panel of the frame's controls, `width` pixels wide, its top-right
 // corner at (right, top). Its contents follow until vorc_ui_end_panel, which
 // must be called whatever this returns (false: the panel is collapsed). A
-// null or empty title gives a panel without one.
+// null or empty title gives a panel without one; each such panel is a window
+// of its own, known by its place among the frame's untitled panels, so a
+// host begins them in the same order every frame.
 VORC_API bool __cdecl vorc_ui_begin_panel(const char* title, float right, float top, float width);
 VORC_API void __cdecl vorc_ui_end_panel();
 // Controls inside a panel; true when the user changed the value this frame.
