@@ -8,6 +8,7 @@
 // a description owns its GPU contexts. Terminate releases devices before the
 // instance.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -118,7 +119,9 @@ struct VulkanCommandList {
 
 // Counts the records of one kind alive in the process: the records the
 // renderer hangs on the host's objects must all be freed again, which the
-// tests check by this count.
+// tests check by this count. Atomic: every renderer of the process shares
+// it, and a host may drive each renderer, or delete its objects, on a
+// thread of its own.
 template <class Record>
 class LiveRecords {
 public:
@@ -126,10 +129,10 @@ public:
   LiveRecords(const LiveRecords&) { ++s_live; }
   LiveRecords& operator=(const LiveRecords&) = default;
   ~LiveRecords() { --s_live; }
-  static int live() { return s_live; }
+  static int live() { return s_live.load(); }
 
 private:
-  static inline int s_live = 0;
+  static inline std::atomic<int> s_live{0};
 };
 
 // The renderer's record on a vorc::GpuBuffer: a uniform buffer in its own

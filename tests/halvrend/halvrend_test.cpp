@@ -487,6 +487,37 @@ TEST_F(Engine, BrokenImagesAreRefusedWithTheirReason) {
   EXPECT_EQ(window->getResourceCount(HV_RES_TEXTURE), texturesBefore);
 }
 
+// Image files are read whole up to 256 MiB: an empty file, one a byte over
+// (never read) and a missing one are unreadable, as textures and as cube maps.
+TEST_F(Engine, EmptyOversizedAndMissingImageFilesAreUnreadable) {
+  testdrv::TempDir dir("imagefiles");
+  ASSERT_TRUE(testdrv::writeFile(dir.file("empty.hdr"), ""));
+  HANDLE big = CreateFileA(dir.file("big.hdr").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(big, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER size;
+  size.QuadPart = (256LL << 20) + 1;
+  EXPECT_TRUE(SetFilePointerEx(big, size, nullptr, FILE_BEGIN) && SetEndOfFile(big));
+  CloseHandle(big);
+
+  std::vector<std::string> traced;
+  traceErrorsInto(&traced);
+  for (const char* file : {"empty.hdr", "big.hdr", "missing.hdr"}) {
+    for (const bool cube : {false, true}) {
+      SCOPED_TRACE(std::string(file) + (cube ? " as a cube map" : " as a texture"));
+      traced.clear();
+      const std::string path = dir.file(file);
+      if (cube) {
+        EXPECT_EQ(hvTextureMgr::loadRGBECubeMap(path.c_str()), nullptr);
+      } else {
+        EXPECT_EQ(hvTextureMgr::createTexture2D(path.c_str()), nullptr);
+      }
+      ASSERT_EQ(traced.size(), 1u);
+      EXPECT_NE(traced[0].find("file not found or unreadable"), std::string::npos) << traced[0];
+    }
+  }
+  hvTraceMgr::getInstance()->setSink(nullptr, nullptr);
+}
+
 // ---- ownership -------------------------------------------------------------------
 
 // Everything made in a render window goes with it; pointers that outlive it

@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "HostVulkan.h"
 #include "LogCapture.h"
@@ -106,6 +108,39 @@ TEST(Construction, ClearValuesAndIdentity) {
   EXPECT_EQ(r.clear_stencil(), 0u);
   EXPECT_EQ(r.instance_context(), nullptr);
   EXPECT_EQ(r.loader_handle(), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Record counts
+
+// Makes and frees rounds of records of one kind on two threads at once and
+// gives the count each round left behind over the count before (0 when none
+// was lost). Hosts may drive renderers, and delete their objects, on threads
+// of their own: the count is shared by every renderer in the process.
+template <class Record>
+int recordsMiscountedOnTwoThreads() {
+  constexpr int kRounds = 40, kRecords = 2000;
+  const int before = Record::live();
+  HANDLE start = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  auto work = [start] {
+    WaitForSingleObject(start, INFINITE);
+    std::vector<Record*> records(kRecords);
+    for (int round = 0; round < kRounds; ++round) {
+      for (Record*& rec : records) rec = new Record;
+      for (Record* rec : records) delete rec;
+    }
+  };
+  std::thread a(work), b(work);
+  SetEvent(start);
+  a.join();
+  b.join();
+  CloseHandle(start);
+  return Record::live() - before;
+}
+
+TEST(LiveRecords, CountedOnTwoThreadsAtOnce) {
+  EXPECT_EQ(recordsMiscountedOnTwoThreads<VulkanBuffer>(), 0) << "buffer records";
+  EXPECT_EQ(recordsMiscountedOnTwoThreads<VulkanTexture>(), 0) << "texture records";
 }
 
 TEST(Requests, EmptyIgnoredAndBounded) {

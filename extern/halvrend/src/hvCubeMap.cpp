@@ -1,6 +1,7 @@
 #include "halvrend/hvCubeMap.h"
 
 #include "halvrend/hvTexture.h"
+#include "halvrend/hvFileRead.h"
 #include "hvImage.h"
 #include "hvGLCalls.h"
 #include "hvInternal.h"
@@ -117,7 +118,8 @@ void hvCubeMap::unbind(int unit) {
 hvCubeMap* hvTextureMgr::loadRGBECubeMap(const char* path) {
   hvTraceMgr* trace = hvTraceMgr::getInstance();
   std::vector<unsigned char> bytes;
-  if (!hvReadFile(path, bytes)) {
+  std::string readError;
+  if (!hvReadWholeFile(path, kHvMaxImageFileSize, bytes, readError) || bytes.empty()) {
     trace->logTrace(HV_TRACE_ERROR, "cube map \"%s\": file not found or unreadable", path ? path : "");
     return nullptr;
   }

@@ -39,7 +39,5 @@ constexpr int64_t kHvMaxImagePixels = 2048LL * 2048;
 // large, or memory runs out.
 bool hvDecodeImage(const void* bytes, size_t byteCount, int maxWidth, int maxHeight, hvImage& image,
                    std::string& error);
-// Reads the whole file (at most 256 MiB). False when it cannot be read.
-bool hvReadFile(const char* path, std::vector<unsigned char>& bytes);
 
 } // namespace Halvio_nsp

@@ -1,5 +1,6 @@
 #include "halvrend/hvTexture.h"
 
+#include "halvrend/hvFileRead.h"
 #include "hvImage.h"
 #include "hvGLCalls.h"
 #include "hvInternal.h"
@@ -184,7 +185,8 @@ hvTexture* hvTextureMgr::createTexture2D(const char* path) {
     return nullptr;
   }
   std::vector<unsigned char> bytes;
-  if (!hvReadFile(path, bytes)) {
+  std::string readError;
+  if (!hvReadWholeFile(path, kHvMaxImageFileSize, bytes, readError) || bytes.empty()) {
     hvTraceMgr::getInstance()->logTrace(HV_TRACE_ERROR, "texture \"%s\": file not found or unreadable",
                                         path ? path : "");
     return nullptr;

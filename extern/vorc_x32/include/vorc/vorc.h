@@ -54,6 +54,15 @@
 #define VORC_API __declspec(dllimport)
 #endif
 
+// printf-style checks of the trace calls' arguments, with the indexes of the
+// format and of its first argument (a member function's `this` is 1). GNU
+// formats: the library formats through mingw's own printf (%zu, %lld).
+#if defined(__GNUC__)
+#define VORC_PRINTF(fmtIndex, firstArg) __attribute__((__format__(__gnu_printf__, fmtIndex, firstArg)))
+#else
+#define VORC_PRINTF(fmtIndex, firstArg)
+#endif
+
 struct ImDrawData;
 
 namespace vorc {
@@ -72,11 +81,11 @@ class VORC_API LogMgr {
 public:
   static LogMgr* get();
 
-  void tracef(const char* fmt, ...);
-  void tracef_warning(const char* fmt, ...);
-  void tracef_error(const char* fmt, ...);
-  void tracef_debug(const char* fmt, ...);
-  void vtrace(int level, const char* fmt, va_list args);
+  void tracef(const char* fmt, ...) VORC_PRINTF(2, 3);
+  void tracef_warning(const char* fmt, ...) VORC_PRINTF(2, 3);
+  void tracef_error(const char* fmt, ...) VORC_PRINTF(2, 3);
+  void tracef_debug(const char* fmt, ...) VORC_PRINTF(2, 3);
+  void vtrace(int level, const char* fmt, va_list args) VORC_PRINTF(3, 0);
 
   // A null sink restores the default (the debugger output).
   void set_sink(LogSink sink, void* user);
@@ -109,10 +118,10 @@ public:
   Plugin();
   virtual ~Plugin();
 
-  virtual void tracef(const char* fmt, ...);
-  virtual void tracef_warning(const char* fmt, ...);
-  virtual void tracef_error(const char* fmt, ...);
-  virtual void tracef_debug(const char* fmt, ...);
+  virtual void tracef(const char* fmt, ...) VORC_PRINTF(2, 3);
+  virtual void tracef_warning(const char* fmt, ...) VORC_PRINTF(2, 3);
+  virtual void tracef_error(const char* fmt, ...) VORC_PRINTF(2, 3);
+  virtual void tracef_debug(const char* fmt, ...) VORC_PRINTF(2, 3);
 
   // Base steps: overrides run them first (initialize) and last (terminate).
   virtual bool initialize();
