@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace hostile {
 
@@ -143,6 +145,109 @@ inline std::string bmp(int width, int height) {
   for (int i = 0; i < 6; ++i) le32(s, 0);
   s += std::string(pixels, '\x80');
   return s;
+}
+
+// ---- JPEG from its parts ------------------------------------------------------
+// As tests/native_readers/gen_fixtures.py builds them: one-code Huffman tables
+// (DC code 0 for a value category, AC code 0 for end of block).
+
+inline std::string jpegSegment(unsigned marker, const std::string& body) {
+  std::string s{'\xFF', static_cast<char>(marker)};
+  be16(s, static_cast<uint32_t>(2 + body.size()));
+  return s + body;
+}
+
+inline std::string jpegDqt(bool sixteen = false, uint32_t value = 1) {
+  std::string body(1, sixteen ? '\x10' : '\x00');
+  for (int i = 0; i < 64; ++i) {
+    if (sixteen)
+      be16(body, value);
+    else
+      body += static_cast<char>(value);
+  }
+  return jpegSegment(0xDB, body);
+}
+
+// A table of one code, 0 of length 1, standing for value.
+inline std::string jpegDht(int tableClass, int slot, int value = 0) {
+  std::string body{static_cast<char>(tableClass << 4 | slot), '\x01'};
+  return jpegSegment(0xC4, body + std::string(15, '\0') + static_cast<char>(value));
+}
+
+inline std::string jpegFrame(int width, int height, int components = 1, unsigned marker = 0xC0) {
+  std::string body(1, '\x08');
+  be16(body, static_cast<uint32_t>(height));
+  be16(body, static_cast<uint32_t>(width));
+  body += static_cast<char>(components);
+  for (int i = 1; i <= components; ++i) body += std::string{static_cast<char>(i), '\x11', '\x00'};
+  return jpegSegment(marker, body);
+}
+
+// tables: (DC slot, AC slot) per component, from component 1.
+inline std::string jpegScan(const std::vector<std::pair<int, int>>& tables, int spectralStart = 0,
+                            int spectralEnd = 63, int approximation = 0) {
+  std::string body(1, static_cast<char>(tables.size()));
+  for (size_t i = 0; i < tables.size(); ++i)
+    body += std::string{static_cast<char>(i + 1), static_cast<char>(tables[i].first << 4 | tables[i].second)};
+  body += std::string{static_cast<char>(spectralStart), static_cast<char>(spectralEnd),
+                      static_cast<char>(approximation)};
+  return jpegSegment(0xDA, body);
+}
+
+// count blocks, each the DC code, dcBits one bits (the largest difference of
+// that category) and, with eob, end of block; 0xFF bytes stuffed.
+inline std::string jpegBlocks(int count, int dcBits = 0, bool eob = true) {
+  std::string bits;
+  for (int i = 0; i < count; ++i) bits += "0" + std::string(static_cast<size_t>(dcBits), '1') + (eob ? "0" : "");
+  bits += std::string((8 - bits.size() % 8) % 8, '1');
+  std::string out;
+  for (size_t i = 0; i < bits.size(); i += 8) {
+    const unsigned byte = static_cast<unsigned>(std::stoul(bits.substr(i, 8), nullptr, 2));
+    out += static_cast<char>(byte);
+    if (byte == 0xFF) out += '\0';
+  }
+  return out;
+}
+
+// A whole grey baseline JPEG of one component (every block DC 0), with a
+// JFIF segment; padding goes after that segment or after the frame header.
+inline std::string jpegGrey(int width, int height, const std::string& afterApp0 = std::string(),
+                            const std::string& afterFrame = std::string(), std::pair<int, int> tables = {0, 0}) {
+  const int blocks = ((width + 7) / 8) * ((height + 7) / 8);
+  const std::string jfif = jpegSegment(0xE0, std::string("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14));
+  return std::string("\xFF\xD8", 2) + jfif + afterApp0 + jpegDqt() + jpegFrame(width, height) + afterFrame +
+         jpegDht(0, 0) + jpegDht(1, 0) + jpegScan({tables}) + jpegBlocks(blocks) + std::string("\xFF\xD9", 2);
+}
+
+// A grey progressive JPEG: a first DC scan, an AC scan (end of band in every
+// block) and, with a point transform, a DC refinement scan, each naming the
+// table slots given. Only DC table 0 and AC table 0 are defined.
+inline std::string jpegProgressive(int width, int height, std::pair<int, int> firstTables = {0, 1},
+                                   std::pair<int, int> acTables = {0, 0}, int point = 0, int dcCategory = 0) {
+  const int blocks = ((width + 7) / 8) * ((height + 7) / 8);
+  std::string s = std::string("\xFF\xD8", 2) + jpegDqt() + jpegFrame(width, height, 1, 0xC2);
+  s += jpegDht(0, 0, dcCategory) + jpegDht(1, 0);
+  s += jpegScan({firstTables}, 0, 0, point) + jpegBlocks(blocks, dcCategory, false);
+  s += jpegScan({acTables}, 1, 63, point) + jpegBlocks(blocks, 0, false);
+  if (point) s += jpegScan({{2, 3}}, 0, 0, point << 4 | (point - 1)) + std::string((blocks + 7) / 8, '\0');
+  return s + std::string("\xFF\xD9", 2);
+}
+
+// A baseline JPEG of scans scans, each of every component and no coded data
+// (the decoder reads zeros past it).
+inline std::string jpegScans(int width, int height, int components, int scans) {
+  std::string s = std::string("\xFF\xD8", 2) + jpegDqt() + jpegFrame(width, height, components) + jpegDht(0, 0) +
+                  jpegDht(1, 0);
+  const std::string scan = jpegScan(std::vector<std::pair<int, int>>(static_cast<size_t>(components), {0, 0}));
+  for (int i = 0; i < scans; ++i) s += scan + '\0';
+  return s + std::string("\xFF\xD9", 2);
+}
+
+// Two blocks whose DC differences (+32767 each) sum past what a 16-bit
+// quantisation value of 65535 keeps in an int.
+inline std::string jpegDcOverflow() {
+  return std::string("\xFF\xD8", 2) + jpegDqt(true, 0xFFFF) + jpegFrame(16, 8) + jpegDht(0, 0, 15) + jpegDht(1, 0) +
+         jpegScan({{0, 0}}) + jpegBlocks(2, 15) + std::string("\xFF\xD9", 2);
 }
 
 #ifndef GL_MAX_CUBE_MAP_TEXTURE_SIZE

@@ -435,20 +435,25 @@ TEST_F(Engine, ImagesBeyondTheTextureLimitAreRefusedFromTheirHeader) {
 // engine texture may have is refused before anything is decoded (the decoder
 // would invent them from nothing), and a refusal the decoder gives no reason
 // for says which format was broken, not what an earlier test of another
-// format left behind. The whole one-pixel images still load.
+// format left behind. Files whose sums overflow inside the decoder load
+// (defined there as wrapping), and blocks of a JPEG that no scan wrote come
+// out as zeros, whatever the heap held.
 TEST_F(Engine, BrokenImagesAreRefusedWithTheirReason) {
+  const float grey = 128 / 255.0f;
   const struct {
     const char* name;
     std::string bytes;
     const char* reason; // null: it loads
+    int width = 0, height = 0;
+    float texel = -1; // the first texel, where it is known
   } cases[] = {
       {"JPEG whose Huffman counts add up to 4080", hostile::jpegHuffmanOverflow(),
        "a JPEG Huffman table of 4080 codes, more than 256"},
       {"JPEG with a table of 257 codes after its scan", hostile::jpegOnePixel(hostile::jpegHuffmanSegment(257)),
        "a JPEG Huffman table of 257 codes, more than 256"},
       {"JPEG with a table of 256 codes after its scan", hostile::jpegOnePixel(hostile::jpegHuffmanSegment(256)),
-       nullptr},
-      {"one-pixel JPEG", hostile::jpegOnePixel(), nullptr},
+       nullptr, 1, 1, grey},
+      {"one-pixel JPEG", hostile::jpegOnePixel(), nullptr, 1, 1, grey},
       {"JPEG segment past the end", hostile::jpegOnePixel().substr(0, 30),
        "a JPEG segment runs past the end of the file"},
       {"JPEG Huffman table shorter than its segment",
@@ -459,6 +464,9 @@ TEST_F(Engine, BrokenImagesAreRefusedWithTheirReason) {
        "a JPEG quantisation table runs past its segment"},
       {"JPEG header of one row more than the pixels a texture may have", hostile::jpegHeader(2048, 2049),
        "2048 x 2049 is more than the 4194304 pixels an engine texture may have"},
+      {"JPEG whose DC sum times a 16-bit quantisation value passes int", hostile::jpegDcOverflow(), nullptr, 16, 8},
+      {"progressive JPEG whose DC sum times its point transform passes int",
+       hostile::jpegProgressive(72, 8, {0, 1}, {0, 0}, 13, 15), nullptr, 72, 8},
       {"PNG whose compressed data is of a reserved kind", hostile::pngWithData(std::string("\x78\x01\x07", 3)),
        "corrupt PNG data"},
   };
@@ -470,9 +478,13 @@ TEST_F(Engine, BrokenImagesAreRefusedWithTheirReason) {
     traced.clear();
     hvTexture* t = hvTextureMgr::createTexture2D(c.name, c.bytes.data(), c.bytes.size());
     if (!c.reason) {
-      ASSERT_NE(t, nullptr) << (traced.empty() ? "" : traced[0]);
-      EXPECT_EQ(t->getWidth(), 1);
-      EXPECT_NEAR(t->getTexels()[0], 128 / 255.0f, 1e-6f) << "grey";
+      EXPECT_NE(t, nullptr) << (traced.empty() ? "" : traced[0]);
+      if (!t) continue;
+      EXPECT_EQ(t->getWidth(), c.width);
+      EXPECT_EQ(t->getHeight(), c.height);
+      if (c.texel >= 0) {
+        EXPECT_NEAR(t->getTexels()[0], c.texel, 1e-6f);
+      }
       EXPECT_TRUE(hvTextureMgr::killTexture(t));
       continue;
     }
@@ -484,6 +496,29 @@ TEST_F(Engine, BrokenImagesAreRefusedWithTheirReason) {
     if (t) hvTextureMgr::killTexture(t);
   }
   hvTraceMgr::getInstance()->setSink(nullptr, nullptr);
+
+  // A JPEG block no scan wrote decodes as zeros, not as what the decoder's
+  // heap held before: here the planes of a white image decoded just before.
+  const std::string white = std::string("\xFF\xD8", 2) + hostile::jpegDqt() + hostile::jpegFrame(16, 16) +
+                            hostile::jpegDht(0, 0, 10) + hostile::jpegDht(1, 0) + hostile::jpegScan({{0, 0}}) +
+                            hostile::jpegBlocks(4, 10) + std::string("\xFF\xD9", 2);
+  const std::string noScan =
+      std::string("\xFF\xD8", 2) + hostile::jpegDqt() + hostile::jpegFrame(16, 16) + std::string("\xFF\xD9", 2);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    hvTexture* w = hvTextureMgr::createTexture2D("white", white.data(), white.size());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->getTexels()[0], 1.0f);
+    EXPECT_TRUE(hvTextureMgr::killTexture(w));
+    hvTexture* t = hvTextureMgr::createTexture2D("no scan", noScan.data(), noScan.size());
+    ASSERT_NE(t, nullptr);
+    const float* texels = t->getTexels();
+    int lit = 0;
+    for (int i = 0; i < 16 * 16 * 4; ++i)
+      if (i % 4 != 3 && texels[i] != 0.0f) ++lit;
+    EXPECT_EQ(lit, 0) << "texels other than alpha that are not 0";
+    EXPECT_TRUE(hvTextureMgr::killTexture(t));
+  }
   EXPECT_EQ(window->getResourceCount(HV_RES_TEXTURE), texturesBefore);
 }
 

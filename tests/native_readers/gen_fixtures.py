@@ -218,6 +218,88 @@ def hdr(w, h, rle=False):
     return s + line
 
 
+# JPEG from its parts: segments, frame and scan headers, and entropy-coded
+# blocks under one-code Huffman tables (DC code 0 for the DC value category
+# dc_bits, AC code 0 for end of block).
+
+def jpeg_segment(marker, body):
+    return bytes([0xFF, marker]) + struct.pack('>H', 2 + len(body)) + body
+
+
+def jpeg_dqt(slot=0, sixteen=False, value=1):
+    if sixteen:
+        return jpeg_segment(0xDB, bytes([0x10 | slot]) + struct.pack('>H', value) * 64)
+    return jpeg_segment(0xDB, bytes([slot]) + bytes([value]) * 64)
+
+
+def jpeg_dht(table_class, slot, value=0):
+    """A table of one code, 0 of length 1, standing for value."""
+    return jpeg_segment(0xC4, bytes([table_class << 4 | slot, 1]) + b'\0' * 15 + bytes([value]))
+
+
+def jpeg_frame(w, h, components=1, marker=0xC0):
+    body = struct.pack('>BHHB', 8, h, w, components)
+    return jpeg_segment(marker, body + b''.join(bytes([i + 1, 0x11, 0]) for i in range(components)))
+
+
+def jpeg_scan(tables, spectral=(0, 63), approximation=0):
+    """tables: (DC slot, AC slot) per component, from component 1."""
+    body = bytes([len(tables)]) + b''.join(bytes([i + 1, dc << 4 | ac]) for i, (dc, ac) in enumerate(tables))
+    return jpeg_segment(0xDA, body + bytes([spectral[0], spectral[1], approximation]))
+
+
+def jpeg_blocks(count, dc_bits=0, with_eob=True):
+    """count blocks, each the DC code, dc_bits one bits (the largest
+    difference of that category), and end of block; 0xFF bytes stuffed."""
+    bits = ('0' + '1' * dc_bits + ('0' if with_eob else '')) * count
+    bits += '1' * (-len(bits) % 8)
+    out = b''
+    for i in range(0, len(bits), 8):
+        byte = int(bits[i:i + 8], 2)
+        out += bytes([byte]) + (b'\0' if byte == 0xFF else b'')
+    return out
+
+
+JFIF = jpeg_segment(0xE0, b'JFIF\0\x01\x01\0\0\x01\0\x01\0\0')
+
+
+def jpeg_grey(w, h, after_app0=b'', after_frame=b''):
+    """A whole grey baseline JPEG of one component (every block DC 0)."""
+    blocks = ((w + 7) // 8) * ((h + 7) // 8)
+    return (b'\xFF\xD8' + JFIF + after_app0 + jpeg_dqt() + jpeg_frame(w, h) + after_frame + jpeg_dht(0, 0) +
+            jpeg_dht(1, 0) + jpeg_scan([(0, 0)]) + jpeg_blocks(blocks) + b'\xFF\xD9')
+
+
+def jpeg_progressive(w, h, first_tables=(0, 1), ac_tables=(0, 0), refine_tables=(2, 3), dc_bits=0, point=0,
+                     dc_category=0):
+    """A grey progressive JPEG: a first DC scan, an AC scan (one end-of-band
+    code each block) and a DC refinement scan, with the table slots each
+    scan names. Only DC table 0 and AC table 0 are defined."""
+    blocks = ((w + 7) // 8) * ((h + 7) // 8)
+    s = b'\xFF\xD8' + jpeg_dqt() + jpeg_frame(w, h, marker=0xC2)
+    s += jpeg_dht(0, 0, dc_category) + jpeg_dht(1, 0)
+    s += jpeg_scan([first_tables], (0, 0), point) + jpeg_blocks(blocks, dc_bits, with_eob=False)
+    s += jpeg_scan([ac_tables], (1, 63), point) + jpeg_blocks(blocks, 0, with_eob=False)
+    if point:
+        s += jpeg_scan([refine_tables], (0, 0), (point << 4) | (point - 1)) + b'\0' * ((blocks + 7) // 8)
+    return s + b'\xFF\xD9'
+
+
+def jpeg_scans(w, h, components, scans):
+    """A baseline JPEG of scans scans, each of every component and no
+    coded data (the decoder reads zeros past it)."""
+    s = b'\xFF\xD8' + jpeg_dqt() + jpeg_frame(w, h, components) + jpeg_dht(0, 0) + jpeg_dht(1, 0)
+    return s + (jpeg_scan([(0, 0)] * components) + b'\0') * scans + b'\xFF\xD9'
+
+
+def jpeg_dc_overflow():
+    """Two blocks whose DC differences (+32767 each) sum past what a
+    16-bit quantisation value of 65535 keeps in an int."""
+    s = b'\xFF\xD8' + jpeg_dqt(sixteen=True, value=0xFFFF) + jpeg_frame(16, 8)
+    s += jpeg_dht(0, 0, 15) + jpeg_dht(1, 0) + jpeg_scan([(0, 0)])
+    return s + jpeg_blocks(2, 15) + b'\xFF\xD9'
+
+
 def images():
     rows = lambda w, h, n: [bytes((x * 13 + y * 7) & 0xFF for x in range(w * n)) for y in range(h)]
     return {
@@ -244,6 +326,8 @@ def images():
         'flat.hdr': hdr(3, 2),
         'rle.hdr': hdr(16, 2, True),
         'header_60000.hdr': b'#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 60000 +X 60000\n' + b'\x80' * 8,
+        'dc_overflow_16bit_dqt.jpg': jpeg_dc_overflow(),
+        'dc_overflow_progressive.jpg': jpeg_progressive(72, 8, dc_bits=15, dc_category=15, point=13),
     }
 
 

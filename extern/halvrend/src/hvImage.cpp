@@ -1,19 +1,12 @@
 #include "hvImage.h"
 
+#include "hvImageStb.h"
+
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
-
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_PNG
-#define STBI_ONLY_BMP
-#define STBI_ONLY_TGA
-#define STBI_ONLY_HDR
-#define STBI_NO_STDIO
-#include <stb_image.h>
 
 namespace Halvio_nsp {
 
@@ -171,7 +164,7 @@ bool hvDecodeImage(const void* bytes, size_t byteCount, int maxWidth, int maxHei
   }
   int w = 0, h = 0, channels = 0;
   // The header's sides first: a few bytes can claim an image of gigabytes.
-  stbi__g_failure_reason = nullptr;
+  hvStbClearReason();
   if (!stbi_info_from_memory(data, len, &w, &h, &channels)) {
     error = decoderReason(data, byteCount);
     return false;
@@ -201,7 +194,7 @@ bool hvDecodeImage(const void* bytes, size_t byteCount, int maxWidth, int maxHei
     return false;
   }
   int dw = 0, dh = 0;
-  stbi__g_failure_reason = nullptr;
+  hvStbClearReason();
   if (stbi_is_hdr_from_memory(data, len)) {
     float* px = stbi_loadf_from_memory(data, len, &dw, &dh, &channels, 4);
     if (px && (dw != w || dh != h)) {
