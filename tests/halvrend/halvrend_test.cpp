@@ -431,15 +431,19 @@ TEST_F(Engine, ImagesBeyondTheTextureLimitAreRefusedFromTheirHeader) {
 
 // Broken images are refused before the decoder meets their fault, each with
 // its own reason: JPEG segments are walked first (the decoder would build
-// Huffman tables past their arrays), a header claiming more pixels than an
-// engine texture may have is refused before anything is decoded (the decoder
-// would invent them from nothing), and a refusal the decoder gives no reason
-// for says which format was broken, not what an earlier test of another
-// format left behind. Files whose sums overflow inside the decoder load
-// (defined there as wrapping), and blocks of a JPEG that no scan wrote come
-// out as zeros, whatever the heap held.
+// Huffman tables past their arrays, decode with tables no segment defined,
+// or decode the whole image again for every scan), a header claiming more
+// pixels than an engine texture may have is refused before anything is
+// decoded (the decoder would invent them from nothing), and a refusal the
+// decoder gives no reason for says which format was broken, not what an
+// earlier test of another format left behind. What the decoder takes from
+// files in the wild still loads: padding between a JPEG's header segments,
+// table slots a scan names but does not use; and so do files whose sums
+// overflow inside the decoder (defined there as wrapping). Blocks of a JPEG
+// that no scan wrote come out as zeros, whatever the heap held.
 TEST_F(Engine, BrokenImagesAreRefusedWithTheirReason) {
   const float grey = 128 / 255.0f;
+  const std::string noPixels;
   const struct {
     const char* name;
     std::string bytes;
@@ -464,9 +468,28 @@ TEST_F(Engine, BrokenImagesAreRefusedWithTheirReason) {
        "a JPEG quantisation table runs past its segment"},
       {"JPEG header of one row more than the pixels a texture may have", hostile::jpegHeader(2048, 2049),
        "2048 x 2049 is more than the 4194304 pixels an engine texture may have"},
+      {"JPEG scan naming a DC table no segment defined", hostile::jpegGrey(8, 8, noPixels, noPixels, {1, 0}),
+       "a JPEG scan uses DC Huffman table 1, which no table segment before it defined"},
+      {"JPEG scan naming an AC table no segment defined", hostile::jpegGrey(8, 8, noPixels, noPixels, {0, 2}),
+       "a JPEG scan uses AC Huffman table 2, which no table segment before it defined"},
+      {"progressive first DC scan naming a DC table no segment defined", hostile::jpegProgressive(8, 8, {3, 0}),
+       "a JPEG scan uses DC Huffman table 3, which no table segment before it defined"},
+      {"progressive AC scan naming an AC table no segment defined", hostile::jpegProgressive(8, 8, {0, 0}, {0, 1}),
+       "a JPEG scan uses AC Huffman table 1, which no table segment before it defined"},
+      {"progressive scans naming undefined tables they do not use", hostile::jpegProgressive(16, 8, {0, 1}, {0, 0}, 1),
+       nullptr, 16, 8, grey},
+      {"JPEG of 1000 scans at the pixel cap", hostile::jpegScans(2048, 2048, 3, 1000),
+       "a JPEG of more than 32 scans"},
+      {"JPEG of 32 scans", hostile::jpegScans(1, 1, 1, 32), nullptr, 1, 1, grey},
       {"JPEG whose DC sum times a 16-bit quantisation value passes int", hostile::jpegDcOverflow(), nullptr, 16, 8},
       {"progressive JPEG whose DC sum times its point transform passes int",
        hostile::jpegProgressive(72, 8, {0, 1}, {0, 0}, 13, 15), nullptr, 72, 8},
+      {"JPEG with padding after its JFIF segment", hostile::jpegGrey(64, 48, std::string(4, '\0')), nullptr, 64, 48,
+       grey},
+      {"JPEG with padding after its start of image",
+       hostile::jpegGrey(64, 48).insert(2, std::string(2, '\0')), "JPEG data between segments"},
+      {"JPEG with padding after its frame header", hostile::jpegGrey(64, 48, noPixels, std::string(4, '\0')),
+       "JPEG data between segments"},
       {"PNG whose compressed data is of a reserved kind", hostile::pngWithData(std::string("\x78\x01\x07", 3)),
        "corrupt PNG data"},
   };

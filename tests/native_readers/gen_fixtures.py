@@ -260,6 +260,9 @@ def jpeg_blocks(count, dc_bits=0, with_eob=True):
     return out
 
 
+# The most scans the decoder takes in one JPEG (hvImageGates.h).
+SCAN_CAP = 32
+
 JFIF = jpeg_segment(0xE0, b'JFIF\0\x01\x01\0\0\x01\0\x01\0\0')
 
 
@@ -326,8 +329,18 @@ def images():
         'flat.hdr': hdr(3, 2),
         'rle.hdr': hdr(16, 2, True),
         'header_60000.hdr': b'#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 60000 +X 60000\n' + b'\x80' * 8,
+        # Scans that name Huffman tables no segment defined.
+        'undefined_dc_table.jpg': jpeg_grey(8, 8).replace(jpeg_scan([(0, 0)]), jpeg_scan([(1, 0)])),
+        'undefined_ac_table.jpg': jpeg_grey(8, 8).replace(jpeg_scan([(0, 0)]), jpeg_scan([(0, 2)])),
+        'progressive_undefined_dc_table.jpg': jpeg_progressive(8, 8, first_tables=(3, 0)),
+        'progressive_undefined_ac_table.jpg': jpeg_progressive(8, 8, ac_tables=(0, 1)),
+        # Tables a scan names but does not use.
+        'progressive.jpg': jpeg_progressive(16, 8, point=1),
         'dc_overflow_16bit_dqt.jpg': jpeg_dc_overflow(),
         'dc_overflow_progressive.jpg': jpeg_progressive(72, 8, dc_bits=15, dc_category=15, point=13),
+        'padding_after_app0.jpg': jpeg_grey(64, 48, after_app0=b'\0' * 4),
+        'padding_after_soi.jpg': jpeg_grey(64, 48).replace(b'\xFF\xD8', b'\xFF\xD8\0\0', 1),
+        'padding_after_frame.jpg': jpeg_grey(64, 48, after_frame=b'\0' * 4),
     }
 
 
@@ -411,7 +424,13 @@ def main():
         'seeds/image': images(),
         'seeds/model': {'valid.3ds': valid_model()},
         'large/font': large_fonts(),
-        'large/image': {},  # the seeds hold images up to the pixel cap
+        'large/image': {
+            # 1000 scans of a JPEG at the pixel cap in 15 KB.
+            'many_scans.jpg': jpeg_scans(2048, 2048, 3, 1000),
+            # As many scans as a JPEG may have, each decoding every block of
+            # four components at the pixel cap.
+            'scans_at_cap.jpg': jpeg_scans(2048, 2048, 4, SCAN_CAP),
+        },
         'large/model': large_models(),
     }
     for folder, files in sets.items():

@@ -1,0 +1,187 @@
+#include "hvImageGates.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace Halvio_nsp {
+
+namespace {
+
+unsigned be16(const unsigned char* p) { return static_cast<unsigned>(p[0]) << 8 | p[1]; }
+
+} // namespace
+
+hvImageFormat hvImageFormatOf(const unsigned char* d, size_t n) {
+  static const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (hvJpegStart(d, n)) return hvImageFormat::Jpeg;
+  if (n >= 8 && memcmp(d, png, 8) == 0) return hvImageFormat::Png;
+  if (n >= 2 && d[0] == 'B' && d[1] == 'M') return hvImageFormat::Bmp;
+  if ((n >= 11 && memcmp(d, "#?RADIANCE\n", 11) == 0) || (n >= 7 && memcmp(d, "#?RGBE\n", 7) == 0))
+    return hvImageFormat::Hdr;
+  return hvImageFormat::Tga;
+}
+
+const char* hvImageFormatName(hvImageFormat format) {
+  switch (format) {
+  case hvImageFormat::Jpeg: return "JPEG";
+  case hvImageFormat::Png: return "PNG";
+  case hvImageFormat::Bmp: return "BMP";
+  case hvImageFormat::Hdr: return "Radiance HDR";
+  case hvImageFormat::Tga: break;
+  }
+  return "TGA";
+}
+
+// ---- JPEG ----------------------------------------------------------------------
+// stb_image trusts a JPEG's tables: it builds a Huffman table of as many codes
+// as the counts add up to (4080 at most) in arrays of 256, returns from a
+// table that does not fill its segment without a reason, and decodes a scan
+// with whatever its heap held in a table no segment defined. Every segment is
+// walked here first, the way the decoder meets them: the header's segments,
+// each scan's coded data up to the marker that ends it, and the segments
+// between the scans, up to the end of the image.
+
+namespace {
+
+struct JpegTables {
+  bool dc[4] = {}, ac[4] = {};
+};
+
+// The Huffman tables of one DHT segment body: class and slot, 16 counts,
+// then as many values as the counts add up to.
+const char* jpegHuffmanProblem(const unsigned char* p, size_t length, JpegTables& defined, char* text,
+                               size_t textSize) {
+  while (length > 0) {
+    if (length < 17) return "a JPEG Huffman table runs past its segment";
+    const int tableClass = p[0] >> 4, slot = p[0] & 15;
+    if (tableClass > 1 || slot > 3) return "a JPEG Huffman table of an unknown class or slot";
+    size_t codes = 0;
+    for (int i = 1; i <= 16; ++i) codes += p[i];
+    if (codes > 256) {
+      snprintf(text, textSize, "a JPEG Huffman table of %u codes, more than 256", static_cast<unsigned>(codes));
+      return text;
+    }
+    if (length - 17 < codes) return "a JPEG Huffman table runs past its segment";
+    (tableClass ? defined.ac : defined.dc)[slot] = true;
+    p += 17 + codes;
+    length -= 17 + codes;
+  }
+  return nullptr;
+}
+
+// The quantisation tables of one DQT segment body: precision and slot, then
+// 64 values of one or two bytes.
+const char* jpegQuantisationProblem(const unsigned char* p, size_t length) {
+  while (length > 0) {
+    if ((p[0] >> 4) > 1 || (p[0] & 15) > 3) return "a JPEG quantisation table of an unknown precision or slot";
+    const size_t size = 1 + ((p[0] >> 4) ? 128u : 64u);
+    if (length < size) return "a JPEG quantisation table runs past its segment";
+    p += size;
+    length -= size;
+  }
+  return nullptr;
+}
+
+// A scan header's body: components with their table slots, then the
+// spectral selection and the successive approximation. The decoder reads
+// both tables in a sequential scan; in a progressive one, a first DC scan
+// only its DC table, a DC refinement scan none, an AC scan only its AC table.
+const char* jpegScanProblem(const unsigned char* p, size_t length, bool progressive, const JpegTables& defined,
+                            char* text, size_t textSize) {
+  const size_t components = length > 0 ? p[0] : 0;
+  if (components < 1 || components > 4 || length != 1 + 2 * components + 3)
+    return "a JPEG scan header that does not fit its segment";
+  const unsigned spectralStart = p[1 + 2 * components], approximationHigh = p[3 + 2 * components] >> 4;
+  const bool usesDc = !progressive || (spectralStart == 0 && approximationHigh == 0);
+  const bool usesAc = !progressive || spectralStart != 0;
+  for (size_t i = 0; i < components; ++i) {
+    const unsigned dc = p[2 + 2 * i] >> 4, ac = p[2 + 2 * i] & 15;
+    if (dc > 3 || ac > 3) return "a JPEG scan names a Huffman table slot past 3";
+    if ((usesDc && !defined.dc[dc]) || (usesAc && !defined.ac[ac])) {
+      const bool dcMissing = usesDc && !defined.dc[dc];
+      snprintf(text, textSize, "a JPEG scan uses %s Huffman table %u, which no table segment before it defined",
+               dcMissing ? "DC" : "AC", dcMissing ? dc : ac);
+      return text;
+    }
+  }
+  return nullptr;
+}
+
+} // namespace
+
+size_t hvJpegStart(const unsigned char* d, size_t n) {
+  size_t at = 0;
+  if (n < 2 || d[at++] != 0xFF) return 0;
+  while (at < n && d[at] == 0xFF) ++at;
+  return at < n && d[at] == 0xD8 ? at + 1 : 0;
+}
+
+const char* hvJpegProblem(const unsigned char* d, size_t n, size_t at, char* text, size_t textSize) {
+  JpegTables defined;
+  bool frame = false, progressive = false;
+  int scans = 0;
+  // Before the frame header the decoder looks past anything but 0xFF for
+  // the next marker (some writers pad between segments); right after the
+  // start of image, and from the frame header on, it does not.
+  bool skipToMarker = false;
+  while (at < n) {
+    if (d[at] != 0xFF) {
+      if (!skipToMarker) return "JPEG data between segments";
+      const void* ff = memchr(d + at, 0xFF, n - at);
+      if (!ff) return nullptr; // the decoder finds no frame header
+      at = static_cast<size_t>(static_cast<const unsigned char*>(ff) - d);
+    }
+    size_t m = at + 1;
+    while (m < n && d[m] == 0xFF) ++m; // fill bytes
+    if (m >= n) return nullptr;
+    const unsigned marker = d[m];
+    at = m + 1;
+    if (marker == 0xD9) return nullptr; // end of image: the decoder reads no further
+    // Markers without a length have no place between segments.
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+      snprintf(text, textSize, "a JPEG marker 0x%02X out of place", marker);
+      return text;
+    }
+    if (n - at < 2) return "a JPEG segment runs past the end of the file";
+    const size_t length = be16(d + at);
+    if (length < 2) return "a JPEG segment shorter than its length field";
+    if (length > n - at) return "a JPEG segment runs past the end of the file";
+    const unsigned char* body = d + at + 2;
+    const char* problem = nullptr;
+    if (marker == 0xC4) problem = jpegHuffmanProblem(body, length - 2, defined, text, textSize);
+    if (marker == 0xDB) problem = jpegQuantisationProblem(body, length - 2);
+    if (marker == 0xDA) {
+      if (!frame) return "a JPEG scan before its frame header";
+      if (++scans > kHvMaxJpegScans) {
+        snprintf(text, textSize, "a JPEG of more than %d scans (each decodes the whole image again)",
+                 kHvMaxJpegScans);
+        return text;
+      }
+      problem = jpegScanProblem(body, length - 2, progressive, defined, text, textSize);
+    }
+    if (problem) return problem;
+    // The frame headers the decoder takes; it refuses any other.
+    if (!frame && (marker == 0xC0 || marker == 0xC1 || marker == 0xC2)) {
+      frame = true;
+      progressive = marker == 0xC2;
+    }
+    skipToMarker = !frame;
+    at += length;
+    if (marker != 0xDA) continue;
+    // A scan's coded data: 0xFF is followed by a stuffed 0 or a restart
+    // marker inside it; any other marker ends it (after any fill bytes).
+    for (;;) {
+      const void* ff = at < n ? memchr(d + at, 0xFF, n - at) : nullptr;
+      if (!ff) return nullptr; // the data runs to the end of the file
+      at = static_cast<size_t>(static_cast<const unsigned char*>(ff) - d);
+      size_t k = at + 1;
+      while (k < n && d[k] == 0xFF) ++k;
+      if (k >= n) return nullptr;
+      if (d[k] != 0x00 && (d[k] < 0xD0 || d[k] > 0xD7)) break;
+      at = k + 1;
+    }
+  }
+  return nullptr;
+}
+
+} // namespace Halvio_nsp
