@@ -5,6 +5,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -248,6 +249,94 @@ inline std::string jpegScans(int width, int height, int components, int scans) {
 inline std::string jpegDcOverflow() {
   return std::string("\xFF\xD8", 2) + jpegDqt(true, 0xFFFF) + jpegFrame(16, 8) + jpegDht(0, 0, 15) + jpegDht(1, 0) +
          jpegScan({{0, 0}}) + jpegBlocks(2, 15) + std::string("\xFF\xD9", 2);
+}
+
+// ---- PNG from its parts -----------------------------------------------------------
+
+inline uint32_t adler32(const std::string& data) {
+  uint32_t a = 1, b = 0;
+  for (unsigned char c : data) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  return b << 16 | a;
+}
+
+// data in a zlib stream of stored blocks.
+inline std::string zlibStored(const std::string& data) {
+  std::string s("\x78\x01", 2);
+  size_t at = 0;
+  do {
+    const size_t size = std::min<size_t>(data.size() - at, 65535);
+    s += static_cast<char>(at + size == data.size() ? 1 : 0);
+    le16(s, static_cast<uint32_t>(size));
+    le16(s, static_cast<uint32_t>(~size & 0xFFFF));
+    s += data.substr(at, size);
+    at += size;
+  } while (at < data.size());
+  be32(s, adler32(data));
+  return s;
+}
+
+// count zero bytes in a zlib stream of one fixed-code block: a literal 0,
+// then copies of 258 bytes at distance 1 (13 bits each), literals for the rest.
+inline std::string zlibZeros(size_t count) {
+  std::string s("\x78\x01", 2);
+  uint32_t buffer = 0;
+  int filled = 0;
+  const auto bits = [&](uint32_t value, int length) { // least significant first
+    buffer |= value << filled;
+    filled += length;
+    while (filled >= 8) {
+      s += static_cast<char>(buffer & 0xFF);
+      buffer >>= 8;
+      filled -= 8;
+    }
+  };
+  const auto code = [&](uint32_t value, int length) { // Huffman codes go most significant first
+    for (int i = length - 1; i >= 0; --i) bits((value >> i) & 1, 1);
+  };
+  bits(1, 1); // last block
+  bits(1, 2); // fixed codes
+  size_t left = count;
+  code(0x30, 8); // literal 0
+  --left;
+  for (; left >= 258; left -= 258) {
+    code(0xC5, 8); // length 258
+    code(0, 5);    // distance 1
+  }
+  for (; left > 0; --left) code(0x30, 8);
+  code(0, 7); // end of block
+  if (filled) bits(0, 8 - filled);
+  be32(s, ((count % 65521) << 16) | 1); // over zeros a stays 1 and b adds it each byte
+  return s;
+}
+
+// A PNG of the given chunks: header (8-bit samples), chunksBefore, one IDAT
+// chunk per entry of idats, end.
+inline std::string png(int width, int height, int colour, const std::vector<std::string>& idats,
+                       int interlace = 0, const std::string& chunksBefore = std::string()) {
+  std::string header;
+  be32(header, static_cast<uint32_t>(width));
+  be32(header, static_cast<uint32_t>(height));
+  header += std::string{'\x08', static_cast<char>(colour), '\0', '\0', static_cast<char>(interlace)};
+  std::string s = std::string("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", header) + chunksBefore;
+  for (const std::string& idat : idats) s += pngChunk("IDAT", idat);
+  return s + pngChunk("IEND", "");
+}
+
+// The filtered rows of an 8-bit grey-128 image of channels samples a pixel,
+// interlaced by Adam7 (filter 0 on every row).
+inline std::string adam7Rows(int width, int height, int channels) {
+  static const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                   {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  std::string out;
+  for (const auto& p : passes) {
+    const int w = (width - p[0] + p[2] - 1) / p[2], h = (height - p[1] + p[3] - 1) / p[3];
+    if (w <= 0 || h <= 0) continue;
+    for (int y = 0; y < h; ++y) out += '\0' + std::string(static_cast<size_t>(w * channels), '\x80');
+  }
+  return out;
 }
 
 #ifndef GL_MAX_CUBE_MAP_TEXTURE_SIZE

@@ -432,15 +432,18 @@ TEST_F(Engine, ImagesBeyondTheTextureLimitAreRefusedFromTheirHeader) {
 // Broken images are refused before the decoder meets their fault, each with
 // its own reason: JPEG segments are walked first (the decoder would build
 // Huffman tables past their arrays, decode with tables no segment defined,
-// or decode the whole image again for every scan), a header claiming more
-// pixels than an engine texture may have is refused before anything is
-// decoded (the decoder would invent them from nothing), and a refusal the
-// decoder gives no reason for says which format was broken, not what an
-// earlier test of another format left behind. What the decoder takes from
-// files in the wild still loads: padding between a JPEG's header segments,
-// table slots a scan names but does not use; and so do files whose sums
-// overflow inside the decoder (defined there as wrapping). Blocks of a JPEG
-// that no scan wrote come out as zeros, whatever the heap held.
+// or decode the whole image again for every scan), PNG chunks are walked and
+// the data inflated once into what the image needs (the decoder would grow
+// its buffers to a chunk's length or to whatever the data inflates to), a
+// header claiming more pixels than an engine texture may have is refused
+// before anything is decoded (the decoder would invent them from nothing),
+// and a refusal the decoder gives no reason for says which format was
+// broken, not what an earlier test of another format left behind. What the
+// decoder takes from files in the wild still loads: padding between a JPEG's
+// header segments, a PNG's empty first data chunk, table slots a scan names
+// but does not use; and so do files whose sums overflow inside the decoder
+// (defined there as wrapping). Blocks of a JPEG that no scan wrote come out
+// as zeros, whatever the heap held.
 TEST_F(Engine, BrokenImagesAreRefusedWithTheirReason) {
   const float grey = 128 / 255.0f;
   const std::string noPixels;
@@ -492,6 +495,18 @@ TEST_F(Engine, BrokenImagesAreRefusedWithTheirReason) {
        "JPEG data between segments"},
       {"PNG whose compressed data is of a reserved kind", hostile::pngWithData(std::string("\x78\x01\x07", 3)),
        "corrupt PNG data"},
+      {"one-pixel PNG whose data inflates to 1 MiB", hostile::png(1, 1, 2, {hostile::zlibZeros(1 << 20)}),
+       "PNG data inflates past the 4 bytes its image needs"},
+      {"PNG data chunk whose length runs past the file",
+       hostile::png(1, 1, 2, {}).substr(0, 33) + std::string("\x7F\xFF\xFF\xF0IDAT\x78\x01", 10),
+       "a PNG chunk runs past the end of the file"},
+      {"interlaced PNG", hostile::png(9, 5, 2, {hostile::zlibStored(hostile::adam7Rows(9, 5, 3))}, 1), nullptr, 9, 5,
+       grey},
+      {"interlaced PNG with a byte more than its passes",
+       hostile::png(9, 5, 2, {hostile::zlibStored(hostile::adam7Rows(9, 5, 3) + '\0')}, 1),
+       "PNG data inflates past the 146 bytes its image needs"},
+      {"PNG whose first data chunk is empty",
+       hostile::png(2, 2, 0, {"", hostile::zlibStored(std::string("\0\x80\x80\0\x80\x80", 6))}), nullptr, 2, 2, grey},
   };
   std::vector<std::string> traced;
   traceErrorsInto(&traced);

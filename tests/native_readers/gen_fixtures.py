@@ -303,6 +303,38 @@ def jpeg_dc_overflow():
     return s + jpeg_blocks(2, 15) + b'\xFF\xD9'
 
 
+def png_raw(w, h, color_type, depth, chunks_before=(), idat_data=None, interlace=0, raw=None):
+    """A PNG whose chunks are named: IHDR, chunks_before, IDAT chunks
+    (idat_data: their compressed bytes, one chunk each), IEND."""
+    s = b'\x89PNG\r\n\x1a\n' + png_chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, depth, color_type, 0, 0, interlace))
+    s += b''.join(png_chunk(k, d) for k, d in chunks_before)
+    if idat_data is None:
+        idat_data = [zlib.compress(raw)]
+    return s + b''.join(png_chunk(b'IDAT', d) for d in idat_data) + png_chunk(b'IEND', b'')
+
+
+def adam7_rows(w, h, channels):
+    """The filtered rows of an 8-bit image interlaced by Adam7, filter 0."""
+    out = b''
+    for x0, y0, dx, dy in ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2),
+                           (0, 1, 1, 2)):
+        pw, ph = (w - x0 + dx - 1) // dx, (h - y0 + dy - 1) // dy
+        if pw > 0 and ph > 0:
+            out += (b'\0' + b'\x80' * (pw * channels)) * ph
+    return out
+
+
+def deflated_zeros(count):
+    """count zero bytes deflated, made a MiB at a time: one block of a MiB
+    repeated, so that a GiB costs no more than a MiB to make."""
+    mib = 1 << 20
+    assert count % mib == 0
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    block = packer.compress(b'\0' * mib) + packer.flush(zlib.Z_FULL_FLUSH)
+    adler = ((count % 65521) << 16) | 1  # a stays 1 over zeros; b adds it once a byte
+    return b'\x78\xda' + block * (count // mib) + b'\x03\x00' + struct.pack('>I', adler)
+
+
 def images():
     rows = lambda w, h, n: [bytes((x * 13 + y * 7) & 0xFF for x in range(w * n)) for y in range(h)]
     return {
@@ -341,6 +373,12 @@ def images():
         'padding_after_app0.jpg': jpeg_grey(64, 48, after_app0=b'\0' * 4),
         'padding_after_soi.jpg': jpeg_grey(64, 48).replace(b'\xFF\xD8', b'\xFF\xD8\0\0', 1),
         'padding_after_frame.jpg': jpeg_grey(64, 48, after_frame=b'\0' * 4),
+        'empty_first_idat.png': png_raw(2, 2, 0, 8, idat_data=[b'', zlib.compress(b'\0\x80\x80' * 2)]),
+        'interlaced.png': png_raw(9, 5, 2, 8, interlace=1, raw=adam7_rows(9, 5, 3)),
+        'interlaced_one_byte_more.png': png_raw(9, 5, 2, 8, interlace=1, raw=adam7_rows(9, 5, 3) + b'\0'),
+        'inflates_past_image.png': png_raw(1, 1, 2, 8, raw=b'\0' * 65536),
+        'idat_past_end.png': png_raw(1, 1, 2, 8, raw=b'\0' * 4)[:-12].replace(
+            struct.pack('>I', len(zlib.compress(b'\0' * 4))) + b'IDAT', struct.pack('>I', 0x7FFFFFF0) + b'IDAT'),
     }
 
 
@@ -427,6 +465,8 @@ def main():
         'large/image': {
             # 1000 scans of a JPEG at the pixel cap in 15 KB.
             'many_scans.jpg': jpeg_scans(2048, 2048, 3, 1000),
+            # 1 GiB of zeros deflated into 1 MB, for a one-pixel image.
+            'inflates_1gib.png': png_raw(1, 1, 2, 8, idat_data=[deflated_zeros(1 << 30)]),
             # As many scans as a JPEG may have, each decoding every block of
             # four components at the pixel cap.
             'scans_at_cap.jpg': jpeg_scans(2048, 2048, 4, SCAN_CAP),

@@ -25,6 +25,41 @@ std::string decoderReason(hvImageFormat format) {
   return std::string("corrupt ") + hvImageFormatName(format) + " data";
 }
 
+// Inflates a PNG's compressed data once, into a buffer of what the image
+// needs and a byte more, so that data that goes on is stopped as soon as it
+// passes the image. Empty when the data fits (or falls short, which the
+// decoder refuses itself); otherwise why not.
+std::string pngInflationProblem(const unsigned char* d, const hvPngLayout& layout) {
+  const uint64_t needed = hvPngInflatedSize(layout);
+  if (needed == 0 || layout.data.empty()) return std::string(); // the decoder refuses the header or the data
+  std::vector<unsigned char> joined;
+  const unsigned char* z = d + layout.data[0].offset;
+  size_t zSize = layout.data[0].size;
+  if (layout.data.size() > 1) {
+    for (const hvPngLayout::Range& r : layout.data) joined.insert(joined.end(), d + r.offset, d + r.offset + r.size);
+    z = joined.data();
+    zSize = joined.size();
+  }
+  // Both stay below INT_MAX: the file does, and the image is capped in
+  // pixels before this runs.
+  std::unique_ptr<char[]> out(new (std::nothrow) char[needed + 1]);
+  if (!out) return "out of memory";
+  const char* in = reinterpret_cast<const char*>(z);
+  const int outSize = static_cast<int>(needed + 1), inSize = static_cast<int>(zSize);
+  hvStbClearReason();
+  const int got = layout.headerless ? stbi_zlib_decode_noheader_buffer(out.get(), outSize, in, inSize)
+                                    : stbi_zlib_decode_buffer(out.get(), outSize, in, inSize);
+  const char* reason = stbi_failure_reason();
+  if (got > static_cast<int64_t>(needed) || (got < 0 && reason && strcmp(reason, "output buffer limit") == 0)) {
+    char text[128];
+    snprintf(text, sizeof(text), "PNG data inflates past the %llu bytes its image needs",
+             static_cast<unsigned long long>(needed));
+    return text;
+  }
+  if (got < 0) return decoderReason(hvImageFormat::Png);
+  return std::string();
+}
+
 bool decodeImage(const unsigned char* data, size_t byteCount, int maxWidth, int maxHeight, hvImage& image,
                  std::string& error) {
   const hvImageFormat format = hvImageFormatOf(data, byteCount);
@@ -54,6 +89,23 @@ bool decodeImage(const unsigned char* data, size_t byteCount, int maxWidth, int 
              static_cast<long long>(kHvMaxImagePixels));
     error = text;
     return false;
+  }
+  // The walk whose work follows the image's sides, now that they are
+  // bounded.
+  std::vector<unsigned char> rewritten;
+  if (format == hvImageFormat::Png) {
+    hvPngLayout layout;
+    if (const char* problem = hvPngProblem(data, byteCount, layout)) {
+      error = problem;
+      return false;
+    }
+    error = pngInflationProblem(data, layout);
+    if (!error.empty()) return false;
+    if (layout.emptyDataFirst) {
+      rewritten = hvPngWithoutEmptyData(data, byteCount);
+      data = rewritten.data();
+      len = static_cast<int>(rewritten.size());
+    }
   }
   const size_t count = hvTexelFloatCount(w, h);
   if (count == 0) {

@@ -8,6 +8,7 @@ namespace Halvio_nsp {
 namespace {
 
 unsigned be16(const unsigned char* p) { return static_cast<unsigned>(p[0]) << 8 | p[1]; }
+uint32_t be32(const unsigned char* p) { return static_cast<uint32_t>(be16(p)) << 16 | be16(p + 2); }
 
 } // namespace
 
@@ -182,6 +183,101 @@ const char* hvJpegProblem(const unsigned char* d, size_t n, size_t at, char* tex
     }
   }
   return nullptr;
+}
+
+// ---- PNG -----------------------------------------------------------------------
+// stb_image grows its buffer of compressed data to a chunk's length before it
+// reads the chunk (2 GiB for a length that runs past the file), and inflates
+// the data into a buffer it doubles for as long as the data goes on: 1 GiB of
+// zeros fits in a 1 MB file. The chunks are walked here, and the caller
+// inflates the data once into a buffer of what the image needs.
+
+namespace {
+
+constexpr uint32_t pngType(char a, char b, char c, char e) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(a)) << 24 |
+         static_cast<uint32_t>(static_cast<unsigned char>(b)) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(c)) << 8 | static_cast<unsigned char>(e);
+}
+
+// Bytes of the filtered rows of a width x height image (per row a filter
+// byte and its samples, whole bytes).
+uint64_t pngRowsSize(uint64_t width, uint64_t height, uint64_t samples, uint64_t depth) {
+  if (width == 0 || height == 0) return 0;
+  return ((width * samples * depth + 7) / 8 + 1) * height;
+}
+
+} // namespace
+
+const char* hvPngProblem(const unsigned char* d, size_t n, hvPngLayout& layout) {
+  layout = hvPngLayout();
+  size_t at = 8;
+  bool first = true;
+  // The decoder reads chunks up to the end chunk and reads a chunk past the
+  // file's end as zeros, which it refuses as a chunk it does not know.
+  while (n - at >= 8) {
+    const uint32_t length = be32(d + at), type = be32(d + at + 4);
+    at += 8;
+    if (length > n - at) return "a PNG chunk runs past the end of the file";
+    if (first && type == pngType('I', 'H', 'D', 'R') && length == 13) {
+      layout.header = true;
+      layout.width = be32(d + at);
+      layout.height = be32(d + at + 4);
+      layout.depth = d[at + 8];
+      layout.colour = d[at + 9];
+      layout.interlace = d[at + 12];
+    }
+    first = false;
+    if (type == pngType('C', 'g', 'B', 'I')) layout.headerless = true;
+    if (type == pngType('I', 'D', 'A', 'T')) {
+      if (length == 0 && layout.data.empty()) layout.emptyDataFirst = true;
+      if (length > 0) layout.data.push_back({at, length});
+    }
+    if (type == pngType('I', 'E', 'N', 'D')) return nullptr;
+    // The checksum that follows may be cut off: the decoder does not read it.
+    at += length;
+    at += n - at < 4 ? n - at : 4;
+  }
+  return nullptr;
+}
+
+uint64_t hvPngInflatedSize(const hvPngLayout& layout) {
+  if (!layout.header || layout.interlace > 1) return 0;
+  static const int samplesOf[7] = {1, 0, 3, 1, 2, 0, 4}; // palette images inflate to indices
+  if (layout.colour < 0 || layout.colour > 6 || samplesOf[layout.colour] == 0) return 0;
+  const int depth = layout.depth;
+  if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16) return 0;
+  const uint64_t samples = static_cast<uint64_t>(samplesOf[layout.colour]);
+  const uint64_t w = layout.width, h = layout.height;
+  if (!layout.interlace) return pngRowsSize(w, h, samples, static_cast<uint64_t>(depth));
+  // Adam7: each pass is an image of its own rows, from its origin every
+  // step pixels.
+  static const int pass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                 {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  uint64_t total = 0;
+  for (const auto& p : pass) {
+    const uint64_t x0 = static_cast<uint64_t>(p[0]), y0 = static_cast<uint64_t>(p[1]);
+    const uint64_t dx = static_cast<uint64_t>(p[2]), dy = static_cast<uint64_t>(p[3]);
+    if (w <= x0 || h <= y0) continue;
+    total += pngRowsSize((w - x0 + dx - 1) / dx, (h - y0 + dy - 1) / dy, samples, static_cast<uint64_t>(depth));
+  }
+  return total;
+}
+
+std::vector<unsigned char> hvPngWithoutEmptyData(const unsigned char* d, size_t n) {
+  std::vector<unsigned char> out(d, d + 8);
+  out.reserve(n);
+  size_t at = 8;
+  while (n - at >= 8) {
+    const size_t length = be32(d + at);
+    if (length > n - at - 8) break;
+    size_t end = at + 8 + length;
+    end += n - end < 4 ? n - end : 4;
+    if (!(length == 0 && be32(d + at + 4) == pngType('I', 'D', 'A', 'T'))) out.insert(out.end(), d + at, d + end);
+    at = end;
+  }
+  out.insert(out.end(), d + at, d + n);
+  return out;
 }
 
 } // namespace Halvio_nsp
