@@ -339,6 +339,22 @@ inline std::string adam7Rows(int width, int height, int channels) {
   return out;
 }
 
+// ---- Radiance HDR -------------------------------------------------------------
+
+inline std::string hdrHead(int width, int height) {
+  return "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(height) + " +X " + std::to_string(width) +
+         "\n";
+}
+
+// One run-length scanline of width pixels (at most 127), each component one
+// run of the value 0x80, the exponent 0x81: every pixel 1.0.
+inline std::string hdrRleLine(int width) {
+  std::string s{'\x02', '\x02', static_cast<char>(width >> 8), static_cast<char>(width & 0xFF)};
+  for (int component = 0; component < 4; ++component)
+    s += std::string{static_cast<char>(0x80 | width), static_cast<char>(component < 3 ? 0x80 : 0x81)};
+  return s;
+}
+
 #ifndef GL_MAX_CUBE_MAP_TEXTURE_SIZE
 #define GL_MAX_CUBE_MAP_TEXTURE_SIZE 0x851C
 #endif

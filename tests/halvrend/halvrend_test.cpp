@@ -435,15 +435,16 @@ TEST_F(Engine, ImagesBeyondTheTextureLimitAreRefusedFromTheirHeader) {
 // or decode the whole image again for every scan), PNG chunks are walked and
 // the data inflated once into what the image needs (the decoder would grow
 // its buffers to a chunk's length or to whatever the data inflates to), a
-// header claiming more pixels than an engine texture may have is refused
-// before anything is decoded (the decoder would invent them from nothing),
-// and a refusal the decoder gives no reason for says which format was
-// broken, not what an earlier test of another format left behind. What the
-// decoder takes from files in the wild still loads: padding between a JPEG's
-// header segments, a PNG's empty first data chunk, table slots a scan names
-// but does not use; and so do files whose sums overflow inside the decoder
-// (defined there as wrapping). Blocks of a JPEG that no scan wrote come out
-// as zeros, whatever the heap held.
+// Radiance file's scanlines are walked (the decoder never returns from one
+// that ends early), a header claiming more pixels than an engine texture may
+// have is refused before anything is decoded (the decoder would invent them
+// from nothing), and a refusal the decoder gives no reason for says which
+// format was broken, not what an earlier test of another format left behind.
+// What the decoder takes from files in the wild still loads: padding between
+// a JPEG's header segments, a PNG's empty first data chunk, table slots a
+// scan names but does not use; and so do files whose sums overflow inside
+// the decoder (defined there as wrapping). Blocks of a JPEG that no scan
+// wrote come out as zeros, whatever the heap held.
 TEST_F(Engine, BrokenImagesAreRefusedWithTheirReason) {
   const float grey = 128 / 255.0f;
   const std::string noPixels;
@@ -507,6 +508,20 @@ TEST_F(Engine, BrokenImagesAreRefusedWithTheirReason) {
        "PNG data inflates past the 146 bytes its image needs"},
       {"PNG whose first data chunk is empty",
        hostile::png(2, 2, 0, {"", hostile::zlibStored(std::string("\0\x80\x80\0\x80\x80", 6))}), nullptr, 2, 2, grey},
+      {"run-length Radiance file ending inside its first scanline",
+       hostile::hdrHead(16, 2) + hostile::hdrRleLine(16).substr(0, 9),
+       "Radiance HDR pixel data ends before the image does"},
+      {"64 x 64 run-length Radiance file cut in its 11th scanline",
+       hostile::hdrHead(64, 64) + [] {
+         std::string lines;
+         for (int i = 0; i < 10; ++i) lines += hostile::hdrRleLine(64);
+         return lines + hostile::hdrRleLine(64).substr(0, 6);
+       }(),
+       "Radiance HDR pixel data ends before the image does"},
+      {"flat Radiance file a pixel short", hostile::hdrHead(3, 2) + std::string(5 * 4, '\x80'),
+       "Radiance HDR pixel data ends before the image does"},
+      {"run-length Radiance file with counts of 0 between its runs",
+       hostile::hdrHead(16, 1) + hostile::hdrRleLine(16).insert(4, std::string(2, '\0')), nullptr, 16, 1, 1.0f},
   };
   std::vector<std::string> traced;
   traceErrorsInto(&traced);

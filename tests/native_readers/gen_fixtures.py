@@ -335,8 +335,14 @@ def deflated_zeros(count):
     return b'\x78\xda' + block * (count // mib) + b'\x03\x00' + struct.pack('>I', adler)
 
 
+def hdr_rle_line(w):
+    """A run-length scanline (w < 128): each component one run, every pixel 1.0."""
+    return bytes([2, 2, w >> 8, w & 0xFF]) + b''.join(bytes([0x80 | w, 0x80 if k < 3 else 0x81]) for k in range(4))
+
+
 def images():
     rows = lambda w, h, n: [bytes((x * 13 + y * 7) & 0xFF for x in range(w * n)) for y in range(h)]
+    hdr_head = lambda w, h: b'#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y %d +X %d\n' % (h, w)
     return {
         'huffman_4080.jpg': b'\xff\xd8\xff\xc4\x00\x13\x00' + b'\xff' * 16 + b'\xff\xd9',
         'one_pixel.jpg': jpeg_one_pixel(),
@@ -361,6 +367,13 @@ def images():
         'flat.hdr': hdr(3, 2),
         'rle.hdr': hdr(16, 2, True),
         'header_60000.hdr': b'#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 60000 +X 60000\n' + b'\x80' * 8,
+        # Run-length data that ends inside a scanline: the decoder reads
+        # zeros past the end, and a count of 0 never moves it on.
+        'rle_ends_in_scanline.hdr': hdr_head(16, 2) + hdr_rle_line(16)[:9],
+        'rle_cut_in_scanline_11.hdr': hdr(64, 64, True)[:len(hdr_head(64, 64)) + 10 * 12 + 6],
+        'flat_short.hdr': hdr(3, 2)[:-4],
+        # Counts of 0 between whole runs only cost their byte.
+        'rle_zero_counts.hdr': hdr_head(16, 1) + hdr_rle_line(16)[:4] + b'\0\0' + hdr_rle_line(16)[4:],
         # Scans that name Huffman tables no segment defined.
         'undefined_dc_table.jpg': jpeg_grey(8, 8).replace(jpeg_scan([(0, 0)]), jpeg_scan([(1, 0)])),
         'undefined_ac_table.jpg': jpeg_grey(8, 8).replace(jpeg_scan([(0, 0)]), jpeg_scan([(0, 2)])),

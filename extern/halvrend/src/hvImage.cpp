@@ -90,7 +90,7 @@ bool decodeImage(const unsigned char* data, size_t byteCount, int maxWidth, int 
     error = text;
     return false;
   }
-  // The walk whose work follows the image's sides, now that they are
+  // The walks whose work follows the image's sides, now that they are
   // bounded.
   std::vector<unsigned char> rewritten;
   if (format == hvImageFormat::Png) {
@@ -105,6 +105,12 @@ bool decodeImage(const unsigned char* data, size_t byteCount, int maxWidth, int 
       rewritten = hvPngWithoutEmptyData(data, byteCount);
       data = rewritten.data();
       len = static_cast<int>(rewritten.size());
+    }
+  }
+  if (format == hvImageFormat::Hdr) {
+    if (const char* problem = hvHdrProblem(data, byteCount, text, sizeof(text))) {
+      error = problem;
+      return false;
     }
   }
   const size_t count = hvTexelFloatCount(w, h);

@@ -1,6 +1,7 @@
 #include "hvImageGates.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace Halvio_nsp {
@@ -278,6 +279,95 @@ std::vector<unsigned char> hvPngWithoutEmptyData(const unsigned char* d, size_t 
   }
   out.insert(out.end(), d + at, d + n);
   return out;
+}
+
+// ---- Radiance HDR ----------------------------------------------------------------
+// stb_image reads a run-length scanline until its row is full, taking zeros
+// past the end of the data: a count of 0 then adds nothing, and a file that
+// ends inside a scanline never returns. The header is read here as the
+// decoder reads it (lines of at most 1023 characters), then the scanlines are
+// walked.
+
+namespace {
+
+constexpr size_t kHdrLineMax = 1024;
+
+// One header line as the decoder takes it: up to a newline or the end of
+// the data (a last byte before the end is dropped), cut at 1023 characters
+// with the rest of the line skipped.
+void hdrLine(const unsigned char* d, size_t n, size_t& at, char (&line)[kHdrLineMax]) {
+  size_t length = 0;
+  unsigned char c = at < n ? d[at++] : 0;
+  while (at < n && c != '\n') {
+    line[length++] = static_cast<char>(c);
+    if (length == kHdrLineMax - 1) {
+      while (at < n && d[at++] != '\n') {
+      }
+      break;
+    }
+    c = d[at++];
+  }
+  line[length] = 0;
+}
+
+} // namespace
+
+const char* hvHdrProblem(const unsigned char* d, size_t n, char* text, size_t textSize) {
+  char line[kHdrLineMax];
+  size_t at = 0;
+  hdrLine(d, n, at, line);
+  if (strcmp(line, "#?RADIANCE") != 0 && strcmp(line, "#?RGBE") != 0) return nullptr;
+  bool format = false;
+  for (;;) {
+    hdrLine(d, n, at, line);
+    if (!line[0]) break;
+    if (strcmp(line, "FORMAT=32-bit_rle_rgbe") == 0) format = true;
+  }
+  hdrLine(d, n, at, line);
+  if (!format || strncmp(line, "-Y ", 3) != 0) return nullptr;
+  char* p = line + 3;
+  // Read as the decoder reads them, into an int.
+  const int height = static_cast<int>(strtol(p, &p, 10));
+  while (*p == ' ') ++p;
+  if (strncmp(p, "+X ", 3) != 0) return nullptr;
+  const int width = static_cast<int>(strtol(p + 3, nullptr, 10));
+  if (width < 1 || height < 1) {
+    snprintf(text, textSize, "a Radiance HDR image of %d x %d pixels", width, height);
+    return text;
+  }
+  const char* shortData = "Radiance HDR pixel data ends before the image does";
+  const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+  // Flat pixels: four bytes each. The decoder also turns to them for the
+  // whole image when a scanline does not start as a run-length one.
+  const auto flatFrom = [&](size_t start, uint64_t count) -> const char* {
+    return (n - start) / 4 < count ? shortData : nullptr;
+  };
+  if (width < 8 || width >= 32768) return flatFrom(at, pixels);
+  for (int row = 0; row < height; ++row) {
+    const unsigned c1 = at < n ? d[at] : 0, c2 = at + 1 < n ? d[at + 1] : 0, high = at + 2 < n ? d[at + 2] : 0;
+    if (c1 != 2 || c2 != 2 || (high & 0x80)) return flatFrom(at, pixels); // its first pixel starts over
+    if (n - at < 4) return shortData;
+    const int length = static_cast<int>(high << 8 | d[at + 3]);
+    at += 4;
+    if (length != width) {
+      snprintf(text, textSize, "a Radiance HDR scanline of %d pixels in an image %d wide", length, width);
+      return text;
+    }
+    for (int component = 0; component < 4; ++component) {
+      for (int x = 0; x < width;) {
+        if (at >= n) return shortData;
+        const unsigned count = d[at++];
+        const bool run = count > 128;
+        const int pixelsOfCount = static_cast<int>(run ? count - 128 : count);
+        if (pixelsOfCount > width - x) return "a Radiance HDR run past the end of its scanline";
+        const size_t bytes = run ? 1 : static_cast<size_t>(pixelsOfCount);
+        if (n - at < bytes) return shortData;
+        at += bytes;
+        x += pixelsOfCount;
+      }
+    }
+  }
+  return nullptr;
 }
 
 } // namespace Halvio_nsp

@@ -2,8 +2,9 @@
 // The walks of image files that run before stb_image sees them: each format's
 // structure checked the way the decoder will meet it, so that the decoder's
 // faults (tables it trusts, scans it decodes again and again, output it
-// grows without bound) cannot be reached. No system calls: the native reader
-// check builds this file on its own.
+// grows without bound, loops that never end on short data) cannot be
+// reached. No system calls: the native reader check builds this file on its
+// own.
 
 #include <cstddef>
 #include <cstdint>
@@ -66,5 +67,12 @@ const char* hvPngProblem(const unsigned char* d, size_t n, hvPngLayout& layout);
 uint64_t hvPngInflatedSize(const hvPngLayout& layout);
 // The file without image-data chunks of no bytes.
 std::vector<unsigned char> hvPngWithoutEmptyData(const unsigned char* d, size_t n);
+
+// ---- Radiance HDR ----------------------------------------------------------------
+
+// Null when the pixel data is whole: every run-length scanline complete and
+// inside its row, flat pixels all there; otherwise why not. Data whose
+// header the decoder refuses is left to it.
+const char* hvHdrProblem(const unsigned char* d, size_t n, char* text, size_t textSize);
 
 } // namespace Halvio_nsp
