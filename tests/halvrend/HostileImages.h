@@ -339,7 +339,7 @@ inline std::string adam7Rows(int width, int height, int channels) {
   return out;
 }
 
-// ---- Radiance HDR -------------------------------------------------------------
+// ---- Radiance HDR and run-length BMP --------------------------------------------------
 
 inline std::string hdrHead(int width, int height) {
   return "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(height) + " +X " + std::to_string(width) +
@@ -353,6 +353,28 @@ inline std::string hdrRleLine(int width) {
   for (int component = 0; component < 4; ++component)
     s += std::string{static_cast<char>(0x80 | width), static_cast<char>(component < 3 ? 0x80 : 0x81)};
   return s;
+}
+
+// An 8-bit run-length BMP: each row one run and end of line.
+inline std::string bmpRle8(int width, int height) {
+  std::string pixels;
+  for (int y = 0; y < height; ++y) pixels += std::string{static_cast<char>(width), '\x07', '\0', '\0'};
+  pixels += std::string("\0\x01", 2);
+  const uint32_t offset = 54 + 1024;
+  std::string s("BM");
+  le32(s, offset + static_cast<uint32_t>(pixels.size()));
+  le32(s, 0);
+  le32(s, offset);
+  le32(s, 40);
+  le32(s, static_cast<uint32_t>(width));
+  le32(s, static_cast<uint32_t>(height));
+  le16(s, 1);
+  le16(s, 8);
+  le32(s, 1); // run-length, 8 bits
+  le32(s, static_cast<uint32_t>(pixels.size()));
+  for (int i = 0; i < 4; ++i) le32(s, 0);
+  for (int i = 0; i < 256; ++i) s += std::string{static_cast<char>(i), static_cast<char>(i), static_cast<char>(i), '\0'};
+  return s + pixels;
 }
 
 #ifndef GL_MAX_CUBE_MAP_TEXTURE_SIZE

@@ -438,8 +438,10 @@ TEST_F(Engine, ImagesBeyondTheTextureLimitAreRefusedFromTheirHeader) {
 // Radiance file's scanlines are walked (the decoder never returns from one
 // that ends early), a header claiming more pixels than an engine texture may
 // have is refused before anything is decoded (the decoder would invent them
-// from nothing), and a refusal the decoder gives no reason for says which
-// format was broken, not what an earlier test of another format left behind.
+// from nothing), a refusal the decoder gives no reason for says which
+// format was broken, not what an earlier test of another format left behind,
+// and one it does give is that of the data's own format (not of a later
+// format's probe), raw bytes in it escaped for the log.
 // What the decoder takes from files in the wild still loads: padding between
 // a JPEG's header segments, a PNG's empty first data chunk, table slots a
 // scan names but does not use; and so do files whose sums overflow inside
@@ -508,6 +510,10 @@ TEST_F(Engine, BrokenImagesAreRefusedWithTheirReason) {
        "PNG data inflates past the 146 bytes its image needs"},
       {"PNG whose first data chunk is empty",
        hostile::png(2, 2, 0, {"", hostile::zlibStored(std::string("\0\x80\x80\0\x80\x80", 6))}), nullptr, 2, 2, grey},
+      {"PNG with an unknown critical chunk named in raw bytes",
+       hostile::png(1, 1, 2, {hostile::zlibStored(std::string(4, '\0'))}, 0, hostile::pngChunk("\x19Zz\x7F", "")),
+       "\\x19Zz\\x7F PNG chunk not known"},
+      {"8-bit run-length BMP", hostile::bmpRle8(4, 2), "BMP RLE"},
       {"run-length Radiance file ending inside its first scanline",
        hostile::hdrHead(16, 2) + hostile::hdrRleLine(16).substr(0, 9),
        "Radiance HDR pixel data ends before the image does"},

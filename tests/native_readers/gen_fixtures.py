@@ -340,6 +340,15 @@ def hdr_rle_line(w):
     return bytes([2, 2, w >> 8, w & 0xFF]) + b''.join(bytes([0x80 | w, 0x80 if k < 3 else 0x81]) for k in range(4))
 
 
+def bmp_rle8(w, h):
+    """An 8-bit run-length BMP: each row one run and end of line."""
+    pixels = (bytes([w, 7, 0, 0]) * h) + b'\0\x01'
+    palette = b''.join(bytes([i, i, i, 0]) for i in range(256))
+    off = 54 + len(palette)
+    return (b'BM' + struct.pack('<IHHI', off + len(pixels), 0, 0, off) +
+            struct.pack('<IiiHHIIiiII', 40, w, h, 1, 8, 1, len(pixels), 0, 0, 0, 0) + palette + pixels)
+
+
 def images():
     rows = lambda w, h, n: [bytes((x * 13 + y * 7) & 0xFF for x in range(w * n)) for y in range(h)]
     hdr_head = lambda w, h: b'#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y %d +X %d\n' % (h, w)
@@ -392,6 +401,8 @@ def images():
         'inflates_past_image.png': png_raw(1, 1, 2, 8, raw=b'\0' * 65536),
         'idat_past_end.png': png_raw(1, 1, 2, 8, raw=b'\0' * 4)[:-12].replace(
             struct.pack('>I', len(zlib.compress(b'\0' * 4))) + b'IDAT', struct.pack('>I', 0x7FFFFFF0) + b'IDAT'),
+        'unknown_critical_chunk.png': png_raw(1, 1, 2, 8, chunks_before=[(b'\x19Zz\x7f', b'')], raw=b'\0' * 4),
+        'rle8.bmp': bmp_rle8(4, 2),
     }
 
 

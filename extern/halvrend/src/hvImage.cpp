@@ -60,6 +60,7 @@ std::string pngInflationProblem(const unsigned char* d, const hvPngLayout& layou
   return std::string();
 }
 
+// hvDecodeImage without the escaping of its reason.
 bool decodeImage(const unsigned char* data, size_t byteCount, int maxWidth, int maxHeight, hvImage& image,
                  std::string& error) {
   const hvImageFormat format = hvImageFormatOf(data, byteCount);
@@ -73,9 +74,7 @@ bool decodeImage(const unsigned char* data, size_t byteCount, int maxWidth, int 
   int len = static_cast<int>(byteCount);
   int w = 0, h = 0;
   // The header's sides first: a few bytes can claim an image of gigabytes.
-  int channels = 0;
-  hvStbClearReason();
-  if (!stbi_info_from_memory(data, len, &w, &h, &channels)) {
+  if (!hvStbInfo(data, len, format, w, h)) {
     error = decoderReason(format);
     return false;
   }
@@ -124,7 +123,7 @@ bool decodeImage(const unsigned char* data, size_t byteCount, int maxWidth, int 
     error = "out of memory";
     return false;
   }
-  int dw = 0, dh = 0;
+  int dw = 0, dh = 0, channels = 0;
   hvStbClearReason();
   if (stbi_is_hdr_from_memory(data, len)) {
     float* px = stbi_loadf_from_memory(data, len, &dw, &dh, &channels, 4);
@@ -179,7 +178,11 @@ bool hvDecodeImage(const void* bytes, size_t byteCount, int maxWidth, int maxHei
     error = "no image data";
     return false;
   }
-  return decodeImage(static_cast<const unsigned char*>(bytes), byteCount, maxWidth, maxHeight, image, error);
+  if (decodeImage(static_cast<const unsigned char*>(bytes), byteCount, maxWidth, maxHeight, image, error))
+    return true;
+  // Reasons go into log lines; the decoder's may hold a file's raw bytes.
+  error = hvPrintableReason(error.c_str());
+  return false;
 }
 
 } // namespace Halvio_nsp

@@ -370,4 +370,21 @@ const char* hvHdrProblem(const unsigned char* d, size_t n, char* text, size_t te
   return nullptr;
 }
 
+// ---- reasons ---------------------------------------------------------------------
+
+std::string hvPrintableReason(const char* reason) {
+  std::string out;
+  for (const char* p = reason; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    char escaped[8];
+    snprintf(escaped, sizeof(escaped), "\\x%02X", c);
+    out += escaped;
+  }
+  return out;
+}
+
 } // namespace Halvio_nsp

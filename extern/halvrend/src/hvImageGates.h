@@ -75,4 +75,10 @@ std::vector<unsigned char> hvPngWithoutEmptyData(const unsigned char* d, size_t 
 // header the decoder refuses is left to it.
 const char* hvHdrProblem(const unsigned char* d, size_t n, char* text, size_t textSize);
 
+// ---- reasons ---------------------------------------------------------------------
+
+// A reason fit for a log line: bytes outside printable ASCII as \xHH (the
+// decoder puts a PNG chunk's raw type into its reason).
+std::string hvPrintableReason(const char* reason);
+
 } // namespace Halvio_nsp

@@ -16,6 +16,24 @@
 
 namespace Halvio_nsp {
 
+bool hvStbInfo(const unsigned char* d, int n, hvImageFormat format, int& width, int& height) {
+  stbi__g_failure_reason = nullptr;
+  stbi__context s;
+  stbi__start_mem(&s, d, n);
+  int w = 0, h = 0, components = 0, ok = 0;
+  switch (format) {
+  case hvImageFormat::Jpeg: ok = stbi__jpeg_info(&s, &w, &h, &components); break;
+  case hvImageFormat::Png: ok = stbi__png_info(&s, &w, &h, &components); break;
+  case hvImageFormat::Bmp: ok = stbi__bmp_info(&s, &w, &h, &components); break;
+  case hvImageFormat::Hdr: ok = stbi__hdr_info(&s, &w, &h, &components); break;
+  case hvImageFormat::Tga: ok = stbi__tga_info(&s, &w, &h, &components); break;
+  }
+  if (!ok) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
 void hvStbClearReason() { stbi__g_failure_reason = nullptr; }
 
 } // namespace Halvio_nsp
