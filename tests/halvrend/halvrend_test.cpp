@@ -431,24 +431,39 @@ TEST_F(Engine, ImagesBeyondTheTextureLimitAreRefusedFromTheirHeader) {
 
 // Broken images are refused before the decoder meets their fault, each with
 // its own reason: JPEG segments are walked first (the decoder would build
-// Huffman tables past their arrays), a header claiming more pixels than an
-// engine texture may have is refused before anything is decoded (the decoder
-// would invent them from nothing), and a refusal the decoder gives no reason
-// for says which format was broken, not what an earlier test of another
-// format left behind. The whole one-pixel images still load.
+// Huffman tables past their arrays, decode with tables no segment defined,
+// or decode the whole image again for every scan), PNG chunks are walked and
+// the data inflated once into what the image needs (the decoder would grow
+// its buffers to a chunk's length or to whatever the data inflates to), a
+// Radiance file's scanlines are walked (the decoder never returns from one
+// that ends early), a header claiming more pixels than an engine texture may
+// have is refused before anything is decoded (the decoder would invent them
+// from nothing), a refusal the decoder gives no reason for says which
+// format was broken, not what an earlier test of another format left behind,
+// and one it does give is that of the data's own format (not of a later
+// format's probe), raw bytes in it escaped for the log.
+// What the decoder takes from files in the wild still loads: padding between
+// a JPEG's header segments, a PNG's empty first data chunk, table slots a
+// scan names but does not use; and so do files whose sums overflow inside
+// the decoder (defined there as wrapping). Blocks of a JPEG that no scan
+// wrote come out as zeros, whatever the heap held.
 TEST_F(Engine, BrokenImagesAreRefusedWithTheirReason) {
+  const float grey = 128 / 255.0f;
+  const std::string noPixels;
   const struct {
     const char* name;
     std::string bytes;
     const char* reason; // null: it loads
+    int width = 0, height = 0;
+    float texel = -1; // the first texel, where it is known
   } cases[] = {
       {"JPEG whose Huffman counts add up to 4080", hostile::jpegHuffmanOverflow(),
        "a JPEG Huffman table of 4080 codes, more than 256"},
       {"JPEG with a table of 257 codes after its scan", hostile::jpegOnePixel(hostile::jpegHuffmanSegment(257)),
        "a JPEG Huffman table of 257 codes, more than 256"},
       {"JPEG with a table of 256 codes after its scan", hostile::jpegOnePixel(hostile::jpegHuffmanSegment(256)),
-       nullptr},
-      {"one-pixel JPEG", hostile::jpegOnePixel(), nullptr},
+       nullptr, 1, 1, grey},
+      {"one-pixel JPEG", hostile::jpegOnePixel(), nullptr, 1, 1, grey},
       {"JPEG segment past the end", hostile::jpegOnePixel().substr(0, 30),
        "a JPEG segment runs past the end of the file"},
       {"JPEG Huffman table shorter than its segment",
@@ -459,8 +474,60 @@ TEST_F(Engine, BrokenImagesAreRefusedWithTheirReason) {
        "a JPEG quantisation table runs past its segment"},
       {"JPEG header of one row more than the pixels a texture may have", hostile::jpegHeader(2048, 2049),
        "2048 x 2049 is more than the 4194304 pixels an engine texture may have"},
+      {"JPEG scan naming a DC table no segment defined", hostile::jpegGrey(8, 8, noPixels, noPixels, {1, 0}),
+       "a JPEG scan uses DC Huffman table 1, which no table segment before it defined"},
+      {"JPEG scan naming an AC table no segment defined", hostile::jpegGrey(8, 8, noPixels, noPixels, {0, 2}),
+       "a JPEG scan uses AC Huffman table 2, which no table segment before it defined"},
+      {"progressive first DC scan naming a DC table no segment defined", hostile::jpegProgressive(8, 8, {3, 0}),
+       "a JPEG scan uses DC Huffman table 3, which no table segment before it defined"},
+      {"progressive AC scan naming an AC table no segment defined", hostile::jpegProgressive(8, 8, {0, 0}, {0, 1}),
+       "a JPEG scan uses AC Huffman table 1, which no table segment before it defined"},
+      {"progressive scans naming undefined tables they do not use", hostile::jpegProgressive(16, 8, {0, 1}, {0, 0}, 1),
+       nullptr, 16, 8, grey},
+      {"JPEG of 1000 scans at the pixel cap", hostile::jpegScans(2048, 2048, 3, 1000),
+       "a JPEG of more than 32 scans"},
+      {"JPEG of 32 scans", hostile::jpegScans(1, 1, 1, 32), nullptr, 1, 1, grey},
+      {"JPEG whose DC sum times a 16-bit quantisation value passes int", hostile::jpegDcOverflow(), nullptr, 16, 8},
+      {"progressive JPEG whose DC sum times its point transform passes int",
+       hostile::jpegProgressive(72, 8, {0, 1}, {0, 0}, 13, 15), nullptr, 72, 8},
+      {"JPEG with padding after its JFIF segment", hostile::jpegGrey(64, 48, std::string(4, '\0')), nullptr, 64, 48,
+       grey},
+      {"JPEG with padding after its start of image",
+       hostile::jpegGrey(64, 48).insert(2, std::string(2, '\0')), "JPEG data between segments"},
+      {"JPEG with padding after its frame header", hostile::jpegGrey(64, 48, noPixels, std::string(4, '\0')),
+       "JPEG data between segments"},
       {"PNG whose compressed data is of a reserved kind", hostile::pngWithData(std::string("\x78\x01\x07", 3)),
        "corrupt PNG data"},
+      {"one-pixel PNG whose data inflates to 1 MiB", hostile::png(1, 1, 2, {hostile::zlibZeros(1 << 20)}),
+       "PNG data inflates past the 4 bytes its image needs"},
+      {"PNG data chunk whose length runs past the file",
+       hostile::png(1, 1, 2, {}).substr(0, 33) + std::string("\x7F\xFF\xFF\xF0IDAT\x78\x01", 10),
+       "a PNG chunk runs past the end of the file"},
+      {"interlaced PNG", hostile::png(9, 5, 2, {hostile::zlibStored(hostile::adam7Rows(9, 5, 3))}, 1), nullptr, 9, 5,
+       grey},
+      {"interlaced PNG with a byte more than its passes",
+       hostile::png(9, 5, 2, {hostile::zlibStored(hostile::adam7Rows(9, 5, 3) + '\0')}, 1),
+       "PNG data inflates past the 146 bytes its image needs"},
+      {"PNG whose first data chunk is empty",
+       hostile::png(2, 2, 0, {"", hostile::zlibStored(std::string("\0\x80\x80\0\x80\x80", 6))}), nullptr, 2, 2, grey},
+      {"PNG with an unknown critical chunk named in raw bytes",
+       hostile::png(1, 1, 2, {hostile::zlibStored(std::string(4, '\0'))}, 0, hostile::pngChunk("\x19Zz\x7F", "")),
+       "\\x19Zz\\x7F PNG chunk not known"},
+      {"8-bit run-length BMP", hostile::bmpRle8(4, 2), "BMP RLE"},
+      {"run-length Radiance file ending inside its first scanline",
+       hostile::hdrHead(16, 2) + hostile::hdrRleLine(16).substr(0, 9),
+       "Radiance HDR pixel data ends before the image does"},
+      {"64 x 64 run-length Radiance file cut in its 11th scanline",
+       hostile::hdrHead(64, 64) + [] {
+         std::string lines;
+         for (int i = 0; i < 10; ++i) lines += hostile::hdrRleLine(64);
+         return lines + hostile::hdrRleLine(64).substr(0, 6);
+       }(),
+       "Radiance HDR pixel data ends before the image does"},
+      {"flat Radiance file a pixel short", hostile::hdrHead(3, 2) + std::string(5 * 4, '\x80'),
+       "Radiance HDR pixel data ends before the image does"},
+      {"run-length Radiance file with counts of 0 between its runs",
+       hostile::hdrHead(16, 1) + hostile::hdrRleLine(16).insert(4, std::string(2, '\0')), nullptr, 16, 1, 1.0f},
   };
   std::vector<std::string> traced;
   traceErrorsInto(&traced);
@@ -470,9 +537,13 @@ TEST_F(Engine, BrokenImagesAreRefusedWithTheirReason) {
     traced.clear();
     hvTexture* t = hvTextureMgr::createTexture2D(c.name, c.bytes.data(), c.bytes.size());
     if (!c.reason) {
-      ASSERT_NE(t, nullptr) << (traced.empty() ? "" : traced[0]);
-      EXPECT_EQ(t->getWidth(), 1);
-      EXPECT_NEAR(t->getTexels()[0], 128 / 255.0f, 1e-6f) << "grey";
+      EXPECT_NE(t, nullptr) << (traced.empty() ? "" : traced[0]);
+      if (!t) continue;
+      EXPECT_EQ(t->getWidth(), c.width);
+      EXPECT_EQ(t->getHeight(), c.height);
+      if (c.texel >= 0) {
+        EXPECT_NEAR(t->getTexels()[0], c.texel, 1e-6f);
+      }
       EXPECT_TRUE(hvTextureMgr::killTexture(t));
       continue;
     }
@@ -484,6 +555,29 @@ TEST_F(Engine, BrokenImagesAreRefusedWithTheirReason) {
     if (t) hvTextureMgr::killTexture(t);
   }
   hvTraceMgr::getInstance()->setSink(nullptr, nullptr);
+
+  // A JPEG block no scan wrote decodes as zeros, not as what the decoder's
+  // heap held before: here the planes of a white image decoded just before.
+  const std::string white = std::string("\xFF\xD8", 2) + hostile::jpegDqt() + hostile::jpegFrame(16, 16) +
+                            hostile::jpegDht(0, 0, 10) + hostile::jpegDht(1, 0) + hostile::jpegScan({{0, 0}}) +
+                            hostile::jpegBlocks(4, 10) + std::string("\xFF\xD9", 2);
+  const std::string noScan =
+      std::string("\xFF\xD8", 2) + hostile::jpegDqt() + hostile::jpegFrame(16, 16) + std::string("\xFF\xD9", 2);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    hvTexture* w = hvTextureMgr::createTexture2D("white", white.data(), white.size());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->getTexels()[0], 1.0f);
+    EXPECT_TRUE(hvTextureMgr::killTexture(w));
+    hvTexture* t = hvTextureMgr::createTexture2D("no scan", noScan.data(), noScan.size());
+    ASSERT_NE(t, nullptr);
+    const float* texels = t->getTexels();
+    int lit = 0;
+    for (int i = 0; i < 16 * 16 * 4; ++i)
+      if (i % 4 != 3 && texels[i] != 0.0f) ++lit;
+    EXPECT_EQ(lit, 0) << "texels other than alpha that are not 0";
+    EXPECT_TRUE(hvTextureMgr::killTexture(t));
+  }
   EXPECT_EQ(window->getResourceCount(HV_RES_TEXTURE), texturesBefore);
 }
 

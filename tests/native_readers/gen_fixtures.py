@@ -239,8 +239,140 @@ def hdr(w, h, rle=False):
     return s + line
 
 
+# JPEG from its parts: segments, frame and scan headers, and entropy-coded
+# blocks under one-code Huffman tables (DC code 0 for the DC value category
+# dc_bits, AC code 0 for end of block).
+
+def jpeg_segment(marker, body):
+    return bytes([0xFF, marker]) + struct.pack('>H', 2 + len(body)) + body
+
+
+def jpeg_dqt(slot=0, sixteen=False, value=1):
+    if sixteen:
+        return jpeg_segment(0xDB, bytes([0x10 | slot]) + struct.pack('>H', value) * 64)
+    return jpeg_segment(0xDB, bytes([slot]) + bytes([value]) * 64)
+
+
+def jpeg_dht(table_class, slot, value=0):
+    """A table of one code, 0 of length 1, standing for value."""
+    return jpeg_segment(0xC4, bytes([table_class << 4 | slot, 1]) + b'\0' * 15 + bytes([value]))
+
+
+def jpeg_frame(w, h, components=1, marker=0xC0):
+    body = struct.pack('>BHHB', 8, h, w, components)
+    return jpeg_segment(marker, body + b''.join(bytes([i + 1, 0x11, 0]) for i in range(components)))
+
+
+def jpeg_scan(tables, spectral=(0, 63), approximation=0):
+    """tables: (DC slot, AC slot) per component, from component 1."""
+    body = bytes([len(tables)]) + b''.join(bytes([i + 1, dc << 4 | ac]) for i, (dc, ac) in enumerate(tables))
+    return jpeg_segment(0xDA, body + bytes([spectral[0], spectral[1], approximation]))
+
+
+def jpeg_blocks(count, dc_bits=0, with_eob=True):
+    """count blocks, each the DC code, dc_bits one bits (the largest
+    difference of that category), and end of block; 0xFF bytes stuffed."""
+    bits = ('0' + '1' * dc_bits + ('0' if with_eob else '')) * count
+    bits += '1' * (-len(bits) % 8)
+    out = b''
+    for i in range(0, len(bits), 8):
+        byte = int(bits[i:i + 8], 2)
+        out += bytes([byte]) + (b'\0' if byte == 0xFF else b'')
+    return out
+
+
+# The most scans the decoder takes in one JPEG (hvImageGates.h).
+SCAN_CAP = 32
+
+JFIF = jpeg_segment(0xE0, b'JFIF\0\x01\x01\0\0\x01\0\x01\0\0')
+
+
+def jpeg_grey(w, h, after_app0=b'', after_frame=b''):
+    """A whole grey baseline JPEG of one component (every block DC 0)."""
+    blocks = ((w + 7) // 8) * ((h + 7) // 8)
+    return (b'\xFF\xD8' + JFIF + after_app0 + jpeg_dqt() + jpeg_frame(w, h) + after_frame + jpeg_dht(0, 0) +
+            jpeg_dht(1, 0) + jpeg_scan([(0, 0)]) + jpeg_blocks(blocks) + b'\xFF\xD9')
+
+
+def jpeg_progressive(w, h, first_tables=(0, 1), ac_tables=(0, 0), refine_tables=(2, 3), dc_bits=0, point=0,
+                     dc_category=0):
+    """A grey progressive JPEG: a first DC scan, an AC scan (one end-of-band
+    code each block) and a DC refinement scan, with the table slots each
+    scan names. Only DC table 0 and AC table 0 are defined."""
+    blocks = ((w + 7) // 8) * ((h + 7) // 8)
+    s = b'\xFF\xD8' + jpeg_dqt() + jpeg_frame(w, h, marker=0xC2)
+    s += jpeg_dht(0, 0, dc_category) + jpeg_dht(1, 0)
+    s += jpeg_scan([first_tables], (0, 0), point) + jpeg_blocks(blocks, dc_bits, with_eob=False)
+    s += jpeg_scan([ac_tables], (1, 63), point) + jpeg_blocks(blocks, 0, with_eob=False)
+    if point:
+        s += jpeg_scan([refine_tables], (0, 0), (point << 4) | (point - 1)) + b'\0' * ((blocks + 7) // 8)
+    return s + b'\xFF\xD9'
+
+
+def jpeg_scans(w, h, components, scans):
+    """A baseline JPEG of scans scans, each of every component and no
+    coded data (the decoder reads zeros past it)."""
+    s = b'\xFF\xD8' + jpeg_dqt() + jpeg_frame(w, h, components) + jpeg_dht(0, 0) + jpeg_dht(1, 0)
+    return s + (jpeg_scan([(0, 0)] * components) + b'\0') * scans + b'\xFF\xD9'
+
+
+def jpeg_dc_overflow():
+    """Two blocks whose DC differences (+32767 each) sum past what a
+    16-bit quantisation value of 65535 keeps in an int."""
+    s = b'\xFF\xD8' + jpeg_dqt(sixteen=True, value=0xFFFF) + jpeg_frame(16, 8)
+    s += jpeg_dht(0, 0, 15) + jpeg_dht(1, 0) + jpeg_scan([(0, 0)])
+    return s + jpeg_blocks(2, 15) + b'\xFF\xD9'
+
+
+def png_raw(w, h, color_type, depth, chunks_before=(), idat_data=None, interlace=0, raw=None):
+    """A PNG whose chunks are named: IHDR, chunks_before, IDAT chunks
+    (idat_data: their compressed bytes, one chunk each), IEND."""
+    s = b'\x89PNG\r\n\x1a\n' + png_chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, depth, color_type, 0, 0, interlace))
+    s += b''.join(png_chunk(k, d) for k, d in chunks_before)
+    if idat_data is None:
+        idat_data = [zlib.compress(raw)]
+    return s + b''.join(png_chunk(b'IDAT', d) for d in idat_data) + png_chunk(b'IEND', b'')
+
+
+def adam7_rows(w, h, channels):
+    """The filtered rows of an 8-bit image interlaced by Adam7, filter 0."""
+    out = b''
+    for x0, y0, dx, dy in ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2),
+                           (0, 1, 1, 2)):
+        pw, ph = (w - x0 + dx - 1) // dx, (h - y0 + dy - 1) // dy
+        if pw > 0 and ph > 0:
+            out += (b'\0' + b'\x80' * (pw * channels)) * ph
+    return out
+
+
+def deflated_zeros(count):
+    """count zero bytes deflated, made a MiB at a time: one block of a MiB
+    repeated, so that a GiB costs no more than a MiB to make."""
+    mib = 1 << 20
+    assert count % mib == 0
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    block = packer.compress(b'\0' * mib) + packer.flush(zlib.Z_FULL_FLUSH)
+    adler = ((count % 65521) << 16) | 1  # a stays 1 over zeros; b adds it once a byte
+    return b'\x78\xda' + block * (count // mib) + b'\x03\x00' + struct.pack('>I', adler)
+
+
+def hdr_rle_line(w):
+    """A run-length scanline (w < 128): each component one run, every pixel 1.0."""
+    return bytes([2, 2, w >> 8, w & 0xFF]) + b''.join(bytes([0x80 | w, 0x80 if k < 3 else 0x81]) for k in range(4))
+
+
+def bmp_rle8(w, h):
+    """An 8-bit run-length BMP: each row one run and end of line."""
+    pixels = (bytes([w, 7, 0, 0]) * h) + b'\0\x01'
+    palette = b''.join(bytes([i, i, i, 0]) for i in range(256))
+    off = 54 + len(palette)
+    return (b'BM' + struct.pack('<IHHI', off + len(pixels), 0, 0, off) +
+            struct.pack('<IiiHHIIiiII', 40, w, h, 1, 8, 1, len(pixels), 0, 0, 0, 0) + palette + pixels)
+
+
 def images():
     rows = lambda w, h, n: [bytes((x * 13 + y * 7) & 0xFF for x in range(w * n)) for y in range(h)]
+    hdr_head = lambda w, h: b'#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y %d +X %d\n' % (h, w)
     return {
         'huffman_4080.jpg': b'\xff\xd8\xff\xc4\x00\x13\x00' + b'\xff' * 16 + b'\xff\xd9',
         'one_pixel.jpg': jpeg_one_pixel(),
@@ -265,6 +397,33 @@ def images():
         'flat.hdr': hdr(3, 2),
         'rle.hdr': hdr(16, 2, True),
         'header_60000.hdr': b'#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 60000 +X 60000\n' + b'\x80' * 8,
+        # Run-length data that ends inside a scanline: the decoder reads
+        # zeros past the end, and a count of 0 never moves it on.
+        'rle_ends_in_scanline.hdr': hdr_head(16, 2) + hdr_rle_line(16)[:9],
+        'rle_cut_in_scanline_11.hdr': hdr(64, 64, True)[:len(hdr_head(64, 64)) + 10 * 12 + 6],
+        'flat_short.hdr': hdr(3, 2)[:-4],
+        # Counts of 0 between whole runs only cost their byte.
+        'rle_zero_counts.hdr': hdr_head(16, 1) + hdr_rle_line(16)[:4] + b'\0\0' + hdr_rle_line(16)[4:],
+        # Scans that name Huffman tables no segment defined.
+        'undefined_dc_table.jpg': jpeg_grey(8, 8).replace(jpeg_scan([(0, 0)]), jpeg_scan([(1, 0)])),
+        'undefined_ac_table.jpg': jpeg_grey(8, 8).replace(jpeg_scan([(0, 0)]), jpeg_scan([(0, 2)])),
+        'progressive_undefined_dc_table.jpg': jpeg_progressive(8, 8, first_tables=(3, 0)),
+        'progressive_undefined_ac_table.jpg': jpeg_progressive(8, 8, ac_tables=(0, 1)),
+        # Tables a scan names but does not use.
+        'progressive.jpg': jpeg_progressive(16, 8, point=1),
+        'dc_overflow_16bit_dqt.jpg': jpeg_dc_overflow(),
+        'dc_overflow_progressive.jpg': jpeg_progressive(72, 8, dc_bits=15, dc_category=15, point=13),
+        'padding_after_app0.jpg': jpeg_grey(64, 48, after_app0=b'\0' * 4),
+        'padding_after_soi.jpg': jpeg_grey(64, 48).replace(b'\xFF\xD8', b'\xFF\xD8\0\0', 1),
+        'padding_after_frame.jpg': jpeg_grey(64, 48, after_frame=b'\0' * 4),
+        'empty_first_idat.png': png_raw(2, 2, 0, 8, idat_data=[b'', zlib.compress(b'\0\x80\x80' * 2)]),
+        'interlaced.png': png_raw(9, 5, 2, 8, interlace=1, raw=adam7_rows(9, 5, 3)),
+        'interlaced_one_byte_more.png': png_raw(9, 5, 2, 8, interlace=1, raw=adam7_rows(9, 5, 3) + b'\0'),
+        'inflates_past_image.png': png_raw(1, 1, 2, 8, raw=b'\0' * 65536),
+        'idat_past_end.png': png_raw(1, 1, 2, 8, raw=b'\0' * 4)[:-12].replace(
+            struct.pack('>I', len(zlib.compress(b'\0' * 4))) + b'IDAT', struct.pack('>I', 0x7FFFFFF0) + b'IDAT'),
+        'unknown_critical_chunk.png': png_raw(1, 1, 2, 8, chunks_before=[(b'\x19Zz\x7f', b'')], raw=b'\0' * 4),
+        'rle8.bmp': bmp_rle8(4, 2),
     }
 
 
@@ -348,7 +507,15 @@ def main():
         'seeds/image': images(),
         'seeds/model': {'valid.3ds': valid_model()},
         'large/font': large_fonts(),
-        'large/image': {},  # the seeds hold images up to the pixel cap
+        'large/image': {
+            # 1000 scans of a JPEG at the pixel cap in 15 KB.
+            'many_scans.jpg': jpeg_scans(2048, 2048, 3, 1000),
+            # 1 GiB of zeros deflated into 1 MB, for a one-pixel image.
+            'inflates_1gib.png': png_raw(1, 1, 2, 8, idat_data=[deflated_zeros(1 << 30)]),
+            # As many scans as a JPEG may have, each decoding every block of
+            # four components at the pixel cap.
+            'scans_at_cap.jpg': jpeg_scans(2048, 2048, 4, SCAN_CAP),
+        },
         'large/model': large_models(),
     }
     for folder, files in sets.items():
