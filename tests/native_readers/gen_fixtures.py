@@ -418,8 +418,9 @@ def images():
         'padding_after_frame.jpg': jpeg_grey(64, 48, after_frame=b'\0' * 4),
         'empty_first_idat.png': png_raw(2, 2, 0, 8, idat_data=[b'', zlib.compress(b'\0\x80\x80' * 2)]),
         'interlaced.png': png_raw(9, 5, 2, 8, interlace=1, raw=adam7_rows(9, 5, 3)),
-        'interlaced_one_byte_more.png': png_raw(9, 5, 2, 8, interlace=1, raw=adam7_rows(9, 5, 3) + b'\0'),
-        'inflates_past_image.png': png_raw(1, 1, 2, 8, raw=b'\0' * 65536),
+        'interlaced_zeros_after.png': png_raw(9, 5, 2, 8, interlace=1, raw=adam7_rows(9, 5, 3) + b'\0' * 4096),
+        'interlaced_past_slack.png': png_raw(9, 5, 2, 8, interlace=1, raw=adam7_rows(9, 5, 3) + b'\0' * 65537),
+        'inflates_past_image.png': png_raw(1, 1, 2, 8, raw=b'\0' * (1 << 20)),
         'idat_past_end.png': png_raw(1, 1, 2, 8, raw=b'\0' * 4)[:-12].replace(
             struct.pack('>I', len(zlib.compress(b'\0' * 4))) + b'IDAT', struct.pack('>I', 0x7FFFFFF0) + b'IDAT'),
         'unknown_critical_chunk.png': png_raw(1, 1, 2, 8, chunks_before=[(b'\x19Zz\x7f', b'')], raw=b'\0' * 4),

@@ -3,6 +3,7 @@
 #include "hvImageGates.h"
 #include "hvImageStb.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -26,12 +27,15 @@ std::string decoderReason(hvImageFormat format) {
 }
 
 // Inflates a PNG's compressed data once, into a buffer of what the image
-// needs and a byte more, so that data that goes on is stopped as soon as it
-// passes the image. Empty when the data fits (or falls short, which the
-// decoder refuses itself); otherwise why not.
+// needs, a little more (some writers leave zeros after the rows, which the
+// decoder skips: a quarter of the rows or 64 KiB, whichever is more) and a
+// byte, so that data that goes on is stopped as soon as it passes that.
+// Empty when the data fits (or falls short, which the decoder refuses
+// itself); otherwise why not.
 std::string pngInflationProblem(const unsigned char* d, const hvPngLayout& layout) {
   const uint64_t needed = hvPngInflatedSize(layout);
   if (needed == 0 || layout.data.empty()) return std::string(); // the decoder refuses the header or the data
+  const uint64_t allowed = needed + std::max<uint64_t>(needed / 4, 64 * 1024);
   std::vector<unsigned char> joined;
   const unsigned char* z = d + layout.data[0].offset;
   size_t zSize = layout.data[0].size;
@@ -42,15 +46,15 @@ std::string pngInflationProblem(const unsigned char* d, const hvPngLayout& layou
   }
   // Both stay below INT_MAX: the file does, and the image is capped in
   // pixels before this runs.
-  std::unique_ptr<char[]> out(new (std::nothrow) char[needed + 1]);
+  std::unique_ptr<char[]> out(new (std::nothrow) char[allowed + 1]);
   if (!out) return "out of memory";
   const char* in = reinterpret_cast<const char*>(z);
-  const int outSize = static_cast<int>(needed + 1), inSize = static_cast<int>(zSize);
+  const int outSize = static_cast<int>(allowed + 1), inSize = static_cast<int>(zSize);
   hvStbClearReason();
   const int got = layout.headerless ? stbi_zlib_decode_noheader_buffer(out.get(), outSize, in, inSize)
                                     : stbi_zlib_decode_buffer(out.get(), outSize, in, inSize);
   const char* reason = stbi_failure_reason();
-  if (got > static_cast<int64_t>(needed) || (got < 0 && reason && strcmp(reason, "output buffer limit") == 0)) {
+  if (got > static_cast<int64_t>(allowed) || (got < 0 && reason && strcmp(reason, "output buffer limit") == 0)) {
     char text[128];
     snprintf(text, sizeof(text), "PNG data inflates past the %llu bytes its image needs",
              static_cast<unsigned long long>(needed));
