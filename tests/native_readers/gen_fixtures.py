@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes the fixtures of the native reader check: small files that seed the
-fuzz run (OUTDIR/seeds/<reader>/) and files up to each reader's size cap
-that are only run once (OUTDIR/large/<reader>/), for the readers font, image
-and model. Everything is built here; the media the repository ships are
-added by run.sh.
+fuzz run (OUTDIR/seeds/<reader>/) and files up to each reader's caps (bytes,
+pixels) that are only run once (OUTDIR/large/<reader>/), for the readers
+font, image and model. Everything is built here; the media the repository
+ships are added by the check's scripts.
 
   gen_fixtures.py OUTDIR
 """
@@ -228,8 +228,6 @@ def images():
         'segment_past_end.jpg': jpeg_one_pixel()[:30],
         'header_60000.jpg': jpeg_header(60000, 60000),
         'header_4096.jpg': jpeg_header(4096, 4096),
-        'header_at_pixel_cap.jpg': jpeg_header(2048, 2048),
-        'grey1_at_pixel_cap.png': png(2048, 2048, 0, 1, [bytes(256)] * 2048),
         'rgb.png': png(7, 5, 2, 8, rows(7, 5, 3)),
         'rgba16.png': png(3, 3, 6, 16, rows(3, 3, 8)),
         'palette.png': png(9, 4, 3, 4, rows(5, 4, 1)),
@@ -244,6 +242,15 @@ def images():
         'flat.hdr': hdr(3, 2),
         'rle.hdr': hdr(16, 2, True),
         'header_60000.hdr': b'#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 60000 +X 60000\n' + b'\x80' * 8,
+    }
+
+
+def large_images():
+    # Small files that decode to the pixel cap: run once, not mutated (each
+    # variant would cost the fuzz run a full-size decode).
+    return {
+        'header_at_pixel_cap.jpg': jpeg_header(2048, 2048),
+        'grey1_at_pixel_cap.png': png(2048, 2048, 0, 1, [bytes(256)] * 2048),
     }
 
 
@@ -327,7 +334,7 @@ def main():
         'seeds/image': images(),
         'seeds/model': {'valid.3ds': valid_model()},
         'large/font': large_fonts(),
-        'large/image': {},  # the seeds hold images up to the pixel cap
+        'large/image': large_images(),
         'large/model': large_models(),
     }
     for folder, files in sets.items():
