@@ -23,9 +23,9 @@ HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 WORK="$BIN/run"
 KEPT="$BIN/kept"
 
-# Inputs per reader: 10-20 s of CPU time each (the image decoder's inputs
-# cost most: some 260 a second under the sanitizers, against 4,000 fonts and
-# 50,000 model files).
+# Inputs per reader: 5-15 s of CPU time each on an idle core, up to twice
+# that on a loaded machine (under the sanitizers some 800 images a second,
+# 6,000 fonts, 80,000 model files).
 FUZZ_SEED=1
 declare -A FUZZ_RUNS=([font]=50000 [image]=10000 [model]=500000)
 
