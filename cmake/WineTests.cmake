@@ -6,6 +6,13 @@
 set(TEST_BIN_DIR ${CMAKE_BINARY_DIR}/tests/bin)
 set(DEFAULT_TEST_TIMEOUT 60)
 
+# Whether this tree builds and registers the tests that run under Wine. Off
+# for the 32-bit tree where the kernel runs no i386 code (scripts/build.sh
+# asks scripts/arch.sh): there the Wine suite runs from build/win64, and the
+# 32-bit tree keeps the deliverables, the host checks and what the
+# deliverables32 label runs under the emulator.
+option(SPECTRINE_WINE_TESTS "Build the test programs that run under Wine" ON)
+
 # Every test under Wine needs Wine to start: one test (tests/platform,
 # wine_starts) checks that first, and when it fails the others are not run,
 # so a broken Wine set-up shows as one clear failure.
@@ -16,8 +23,13 @@ set(WINE_FIXTURE wine_starts)
 #               [VULKAN_VALIDATION] [WINE_CHECK])
 # VULKAN_VALIDATION runs the program under the Khronos validation layer and
 # fails the test on any validation error it prints. WINE_CHECK marks the test
-# that checks Wine itself (the fixture the others require).
+# that checks Wine itself (the fixture the others require). Without
+# SPECTRINE_WINE_TESTS nothing is registered (a program made with
+# add_gtest_program is still built, for the deliverables32 label).
 function(add_wine_test)
+  if(NOT SPECTRINE_WINE_TESTS)
+    return()
+  endif()
   cmake_parse_arguments(T "VULKAN_VALIDATION;WINE_CHECK" "NAME;TIMEOUT" "COMMAND;ENVIRONMENT;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT ${DEFAULT_TEST_TIMEOUT})

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes the fixtures of the native reader check: small files that seed the
-fuzz run (OUTDIR/seeds/<reader>/) and files up to each reader's size cap
-that are only run once (OUTDIR/large/<reader>/), for the readers font, image
-and model. Everything is built here; the media the repository ships are
-added by run.sh.
+fuzz run (OUTDIR/seeds/<reader>/) and files up to each reader's caps (bytes,
+pixels) that are only run once (OUTDIR/large/<reader>/), for the readers
+font, image and model. Everything is built here; the media the repository
+ships are added by the check's scripts.
 
   gen_fixtures.py OUTDIR
 """
@@ -381,8 +381,6 @@ def images():
         'segment_past_end.jpg': jpeg_one_pixel()[:30],
         'header_60000.jpg': jpeg_header(60000, 60000),
         'header_4096.jpg': jpeg_header(4096, 4096),
-        'header_at_pixel_cap.jpg': jpeg_header(2048, 2048),
-        'grey1_at_pixel_cap.png': png(2048, 2048, 0, 1, [bytes(256)] * 2048),
         'rgb.png': png(7, 5, 2, 8, rows(7, 5, 3)),
         'rgba16.png': png(3, 3, 6, 16, rows(3, 3, 8)),
         'palette.png': png(9, 4, 3, 4, rows(5, 4, 1)),
@@ -425,6 +423,22 @@ def images():
             struct.pack('>I', len(zlib.compress(b'\0' * 4))) + b'IDAT', struct.pack('>I', 0x7FFFFFF0) + b'IDAT'),
         'unknown_critical_chunk.png': png_raw(1, 1, 2, 8, chunks_before=[(b'\x19Zz\x7f', b'')], raw=b'\0' * 4),
         'rle8.bmp': bmp_rle8(4, 2),
+    }
+
+
+def large_images():
+    # Small files that decode to the pixel cap: run once, not mutated (each
+    # variant would cost the fuzz run a full-size decode).
+    return {
+        'header_at_pixel_cap.jpg': jpeg_header(2048, 2048),
+        'grey1_at_pixel_cap.png': png(2048, 2048, 0, 1, [bytes(256)] * 2048),
+        # 1000 scans of a JPEG at the pixel cap in 15 KB.
+        'many_scans.jpg': jpeg_scans(2048, 2048, 3, 1000),
+        # 1 GiB of zeros deflated into 1 MB, for a one-pixel image.
+        'inflates_1gib.png': png_raw(1, 1, 2, 8, idat_data=[deflated_zeros(1 << 30)]),
+        # As many scans as a JPEG may have, each decoding every block of
+        # four components at the pixel cap.
+        'scans_at_cap.jpg': jpeg_scans(2048, 2048, 4, SCAN_CAP),
     }
 
 
@@ -508,15 +522,7 @@ def main():
         'seeds/image': images(),
         'seeds/model': {'valid.3ds': valid_model()},
         'large/font': large_fonts(),
-        'large/image': {
-            # 1000 scans of a JPEG at the pixel cap in 15 KB.
-            'many_scans.jpg': jpeg_scans(2048, 2048, 3, 1000),
-            # 1 GiB of zeros deflated into 1 MB, for a one-pixel image.
-            'inflates_1gib.png': png_raw(1, 1, 2, 8, idat_data=[deflated_zeros(1 << 30)]),
-            # As many scans as a JPEG may have, each decoding every block of
-            # four components at the pixel cap.
-            'scans_at_cap.jpg': jpeg_scans(2048, 2048, 4, SCAN_CAP),
-        },
+        'large/image': large_images(),
         'large/model': large_models(),
     }
     for folder, files in sets.items():
