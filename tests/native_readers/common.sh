@@ -1,4 +1,6 @@
-# What run.sh (the check) and fuzz.sh (longer runs by hand) share; sourced.
+# shellcheck shell=bash disable=SC2034
+# What run.sh (the check) and fuzz.sh (longer runs by hand) share; sourced
+# (its tables are used there).
 
 # Globs and sorts in byte order, so every machine lists files alike.
 export LC_ALL=C
