@@ -77,10 +77,10 @@ inline timer_t cpuTimer() {
 }
 
 inline void arm(int seconds) {
-  itimerspec spec;
-  std::memset(&spec, 0, sizeof(spec));
-  spec.it_value.tv_sec = seconds;
-  if (timer_settime(cpuTimer(), 0, &spec, nullptr) != 0) {
+  itimerspec due;
+  std::memset(&due, 0, sizeof(due));
+  due.it_value.tv_sec = seconds;
+  if (timer_settime(cpuTimer(), 0, &due, nullptr) != 0) {
     std::perror("timer_settime");
     std::abort();
   }
