@@ -398,6 +398,8 @@ def images():
         # Run-length data that ends inside a scanline: the decoder reads
         # zeros past the end, and a count of 0 never moves it on.
         'rle_ends_in_scanline.hdr': hdr_head(16, 2) + hdr_rle_line(16)[:9],
+        # The same fault as the fixed-count fuzz run first kept it.
+        'fuzz_rle_ends_in_scanline.hdr': hdr_head(16, 2) + b'\x02\x02\x00\x10\x90A\x90B\x90C',
         'rle_cut_in_scanline_11.hdr': hdr(64, 64, True)[:len(hdr_head(64, 64)) + 10 * 12 + 6],
         'flat_short.hdr': hdr(3, 2)[:-4],
         # Counts of 0 between whole runs only cost their byte.
