@@ -44,6 +44,11 @@ uint32_t packVersion(const int version[4]);
 // has no status line. Headers may hold brackets of their own.
 const char* replyBody(const char* reply, size_t length, size_t* bodyLength);
 
+// Whether enough of the reply is in to stop reading: the first bracket of the
+// body is closed, or the headers announced a body length that has fully
+// arrived.
+bool replyComplete(const char* reply, size_t length);
+
 // Reads the version at the first '[' of a text. True only for exactly
 // "[a.b.c.d]" with four decimal numbers of 0 to 255; the out is written only
 // then.
