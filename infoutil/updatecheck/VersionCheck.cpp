@@ -192,7 +192,8 @@ int checkOnline(const ProgramIdentity& program, int onlineVersion[4]) {
                         timeoutMs)) {
         std::string request = buildRequest(program, updateHost());
         if (sendAll(s, request.data(), request.size())) {
-          char reply[kMaxReplyBytes + 1] = {};
+          // Nothing reads past received: no terminator follows the bytes.
+          char reply[kMaxReplyBytes];
           size_t received = 0;
           const ULONGLONG deadline = now() + timeoutMs;
           while (received < kMaxReplyBytes) {

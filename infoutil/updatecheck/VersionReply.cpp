@@ -4,7 +4,6 @@
 
 #include "VersionCheck.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace updatecheck {
@@ -43,23 +42,70 @@ bool readComponent(const char*& p, const char* end, int& value) {
   return true;
 }
 
+// Whether the reply starts with an HTTP status line.
+bool hasStatusLine(const char* reply, size_t length) {
+  return length >= 5 && memcmp(reply, "HTTP/", 5) == 0;
+}
+
+// A Content-Length value [p, end): digits with blanks or tabs around them,
+// at most kMaxReplyBytes. Read in place, never beyond end, and bounded
+// before it could wrap.
+bool plainLength(const char* p, const char* end, size_t* value) {
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  const char* digits = p;
+  size_t v = 0;
+  while (p < end && *p >= '0' && *p <= '9') {
+    v = v * 10 + static_cast<size_t>(*p - '0');
+    if (v > kMaxReplyBytes) return false;
+    ++p;
+  }
+  if (p == digits) return false;
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  if (p != end) return false;
+  *value = v;
+  return true;
+}
+
+// The body length the headers [reply, headerEnd) announce. False when they
+// announce none, or none that can end the reading: a value that is not a
+// plain decimal number, one larger than the reply buffer (it could never
+// arrive), or lines that disagree.
+bool announcedLength(const char* reply, const char* headerEnd, size_t* length) {
+  static const char kName[] = "content-length:";
+  const size_t nameLength = sizeof(kName) - 1;
+  bool found = false;
+  size_t value = 0;
+  for (const char* line = reply; line < headerEnd;) {
+    const char* eol =
+        static_cast<const char*>(memchr(line, '\n', static_cast<size_t>(headerEnd - line)));
+    const char* next = eol ? eol + 1 : headerEnd;
+    const char* textEnd = eol ? eol : headerEnd;
+    if (textEnd > line && textEnd[-1] == '\r') --textEnd;
+    if (static_cast<size_t>(textEnd - line) >= nameLength &&
+        sameLetters(line, kName, nameLength)) {
+      size_t v = 0;
+      if (!plainLength(line + nameLength, textEnd, &v) || (found && v != value)) return false;
+      found = true;
+      value = v;
+    }
+    line = next;
+  }
+  if (found) *length = value;
+  return found;
+}
+
 } // namespace
 
-bool replyComplete(const char* buf, size_t length) {
+bool replyComplete(const char* reply, size_t length) {
   size_t bodyLength = 0;
-  const char* body = replyBody(buf, length, &bodyLength);
+  const char* body = replyBody(reply, length, &bodyLength);
   if (!body) return false;
   const char* open = static_cast<const char*>(memchr(body, '[', bodyLength));
   if (open && memchr(open, ']', bodyLength - static_cast<size_t>(open - body))) return true;
-  const char* headerEnd = headersEnd(buf, length);
-  if (!headerEnd) return false;
-  for (const char* p = buf; p + 15 <= headerEnd; ++p) {
-    if ((p == buf || p[-1] == '\n') && sameLetters(p, "content-length:", 15)) {
-      unsigned long announced = strtoul(p + 15, nullptr, 10);
-      return static_cast<size_t>(headerEnd - buf) + announced <= length;
-    }
-  }
-  return false;
+  // A bare reply has no headers, so nothing in it announces its end.
+  if (!hasStatusLine(reply, length)) return false;
+  size_t announced = 0;
+  return announcedLength(reply, body, &announced) && bodyLength >= announced;
 }
 
 uint32_t packVersion(const int version[4]) {
@@ -86,7 +132,7 @@ bool parseBracketedVersion(const char* reply, size_t length, int version[4]) {
 
 const char* replyBody(const char* reply, size_t length, size_t* bodyLength) {
   *bodyLength = 0;
-  if (length < 5 || memcmp(reply, "HTTP/", 5) != 0) {
+  if (!hasStatusLine(reply, length)) {
     // No status line: a bare answer, all of it body (also while only a
     // part of "HTTP/" is in).
     if (length < 5 && memcmp(reply, "HTTP/", length) == 0) return nullptr;
