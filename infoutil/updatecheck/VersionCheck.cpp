@@ -85,34 +85,6 @@ bool sendAll(SOCKET s, const char* data, size_t length) {
   return true;
 }
 
-// The end of an HTTP reply's headers (the blank line), or null while it has
-// not arrived.
-const char* headersEnd(const char* buf, size_t length) {
-  for (size_t i = 0; i + 3 < length; ++i)
-    if (memcmp(buf + i, "\r\n\r\n", 4) == 0) return buf + i + 4;
-  return nullptr;
-}
-
-// Whether enough of the reply is in to stop reading: the first bracket of the
-// body is closed, or the headers announced a body length that has fully
-// arrived.
-bool replyComplete(const char* buf, size_t length) {
-  size_t bodyLength = 0;
-  const char* body = replyBody(buf, length, &bodyLength);
-  if (!body) return false;
-  const char* open = static_cast<const char*>(memchr(body, '[', bodyLength));
-  if (open && memchr(open, ']', bodyLength - static_cast<size_t>(open - body))) return true;
-  const char* headerEnd = headersEnd(buf, length);
-  if (!headerEnd) return false;
-  for (const char* p = buf; p < headerEnd; ++p) {
-    if ((p == buf || p[-1] == '\n') && _strnicmp(p, "Content-Length:", 15) == 0) {
-      unsigned long announced = strtoul(p + 15, nullptr, 10);
-      return static_cast<size_t>(headerEnd - buf) + announced <= length;
-    }
-  }
-  return false;
-}
-
 // ---- name resolution with a time limit ----------------------------------------
 // getaddrinfo has no time limit of its own: it runs on a thread of its own,
 // and a check that stops waiting leaves the thread to finish and clean up.
@@ -176,20 +148,6 @@ addrinfo* resolveWithin(const char* host, const char* service, DWORD ms, DWORD d
   return addresses;
 }
 
-// One decimal component of 0 to 255 at *p; advances p.
-bool readComponent(const char*& p, const char* end, int& value) {
-  const char* start = p;
-  long v = 0;
-  while (p < end && *p >= '0' && *p <= '9') {
-    v = v * 10 + (*p - '0');
-    if (v > 255) return false;
-    ++p;
-  }
-  if (p == start) return false;
-  value = static_cast<int>(v);
-  return true;
-}
-
 } // namespace
 
 const char* updateHost() { return UPDATECHECK_HOST; }
@@ -215,52 +173,6 @@ std::string buildRequest(const ProgramIdentity& program, const char* host) {
   return buf;
 }
 
-uint32_t packVersion(const int version[4]) {
-  uint32_t packed = 0;
-  for (int i = 0; i < 4; ++i) packed = (packed << 8) | static_cast<uint32_t>(version[i] & 0xFF);
-  return packed;
-}
-
-bool parseBracketedVersion(const char* reply, size_t length, int version[4]) {
-  const char* end = reply + length;
-  const char* p = static_cast<const char*>(memchr(reply, '[', length));
-  if (!p) return false;
-  ++p;
-  int v[4];
-  for (int i = 0; i < 4; ++i) {
-    if (!readComponent(p, end, v[i])) return false;
-    char expected = i < 3 ? '.' : ']';
-    if (p >= end || *p != expected) return false;
-    ++p;
-  }
-  memcpy(version, v, sizeof(v));
-  return true;
-}
-
-const char* replyBody(const char* reply, size_t length, size_t* bodyLength) {
-  *bodyLength = 0;
-  if (length < 5 || memcmp(reply, "HTTP/", 5) != 0) {
-    // No status line: a bare answer, all of it body (also while only a
-    // part of "HTTP/" is in).
-    if (length < 5 && memcmp(reply, "HTTP/", length) == 0) return nullptr;
-    *bodyLength = length;
-    return reply;
-  }
-  const char* body = headersEnd(reply, length);
-  if (body) *bodyLength = static_cast<size_t>(reply + length - body);
-  return body;
-}
-
-int evaluateReply(const char* reply, size_t length, const ProgramIdentity& program,
-                  int onlineVersion[4]) {
-  int v[4];
-  size_t bodyLength = 0;
-  const char* body = replyBody(reply, length, &bodyLength);
-  if (!body || bodyLength == 0 || !parseBracketedVersion(body, bodyLength, v)) return kCheckFailed;
-  memcpy(onlineVersion, v, sizeof(v));
-  return packVersion(v) > packVersion(program.version) ? kNewerOnline : kNotNewer;
-}
-
 int checkOnline(const ProgramIdentity& program, int onlineVersion[4]) {
   const unsigned short port = testPort();
   const char* connectHost = port ? "127.0.0.1" : updateHost();
@@ -280,7 +192,8 @@ int checkOnline(const ProgramIdentity& program, int onlineVersion[4]) {
                         timeoutMs)) {
         std::string request = buildRequest(program, updateHost());
         if (sendAll(s, request.data(), request.size())) {
-          char reply[kMaxReplyBytes + 1] = {};
+          // Nothing reads past received: no terminator follows the bytes.
+          char reply[kMaxReplyBytes];
           size_t received = 0;
           const ULONGLONG deadline = now() + timeoutMs;
           while (received < kMaxReplyBytes) {

@@ -41,8 +41,21 @@ uint32_t packVersion(const int version[4]);
 
 // The body of a reply: after the blank line that ends the headers of an
 // HTTP reply (null while that line has not arrived), or all of a reply that
-// has no status line. Headers may hold brackets of their own.
+// has no status line. Headers may hold brackets of their own. A bare reply
+// (one that does not start with "HTTP/", as an HTTP/0.9 server answers) is
+// accepted: it is all body, and nothing in it counts as a header.
 const char* replyBody(const char* reply, size_t length, size_t* bodyLength);
+
+// Whether enough of the reply is in to stop reading; only the length bytes
+// at reply are read. True when the first bracket of the body is closed, or
+// when an HTTP reply's headers announce the body's length and that much body
+// is in. A Content-Length counts only as a plain decimal number (digits,
+// blanks or tabs around them) of at most kMaxReplyBytes, the same on every
+// line that gives one. A reply with any other length, or with none, and a
+// bare reply are not failed for it: they are read until the peer closes the
+// connection, kMaxReplyBytes are in or the time limit passes, and then judged
+// by the version in their body like any other.
+bool replyComplete(const char* reply, size_t length);
 
 // Reads the version at the first '[' of a text. True only for exactly
 // "[a.b.c.d]" with four decimal numbers of 0 to 255; the out is written only
@@ -56,10 +69,9 @@ int evaluateReply(const char* reply, size_t length, const ProgramIdentity& progr
                   int onlineVersion[4]);
 
 // The whole check: resolve the host, connect, send the request, receive
-// until the reply ends (peer closes, the version in the body is complete, the
-// announced body has arrived), kMaxReplyBytes are in, or the time limit
-// passes (resolving, connecting and receiving each have the limit). onlineVersion is written
-// only when a version was read.
+// until the reply ends (the peer closes, or replyComplete), kMaxReplyBytes
+// are in, or the time limit passes (resolving, connecting and receiving each
+// have the limit). onlineVersion is written only when a version was read.
 int checkOnline(const ProgramIdentity& program, int onlineVersion[4]);
 
 // ---- for tests ------------------------------------------------------------

@@ -16,7 +16,9 @@ class LocalHttpServer {
 public:
   enum class Mode { Reply, ReplyInPieces, KeepAliveReply, Silent };
 
-  LocalHttpServer(Mode mode, std::string reply) : m_mode(mode), m_reply(std::move(reply)) {
+  // ReplyInPieces cuts the reply at splitAt (npos: in half).
+  LocalHttpServer(Mode mode, std::string reply, size_t splitAt = std::string::npos)
+      : m_mode(mode), m_reply(std::move(reply)), m_splitAt(splitAt) {
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
     m_listen = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -105,7 +107,7 @@ private:
       send(c, reply.data(), static_cast<int>(reply.size()), 0);
       break;
     case Mode::ReplyInPieces: {
-      size_t half = reply.size() / 2;
+      size_t half = m_splitAt < reply.size() ? m_splitAt : reply.size() / 2;
       send(c, reply.data(), static_cast<int>(half), 0);
       Sleep(300);
       send(c, reply.data() + half, static_cast<int>(reply.size() - half), 0);
@@ -125,6 +127,7 @@ private:
 
   Mode m_mode;
   std::string m_reply;
+  size_t m_splitAt;
   SOCKET m_listen = INVALID_SOCKET;
   unsigned short m_port = 0;
   std::thread m_thread;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "LocalHttpServer.h"
+#include "reply_cases.h"
 #include "SpectrineUpdate.h"
 #include "TestDriver.h"
 #include "VersionCheck.h"
@@ -31,8 +32,9 @@ struct ServerCheck {
 };
 
 ServerCheck checkAgainst(LocalHttpServer::Mode mode, const std::string& reply,
-                         const updatecheck::ProgramIdentity& program = kOrvanta) {
-  LocalHttpServer server(mode, reply);
+                         const updatecheck::ProgramIdentity& program = kOrvanta,
+                         size_t splitAt = std::string::npos) {
+  LocalHttpServer server(mode, reply, splitAt);
   updatecheck::setTestEndpoint(server.port(), kTestTimeoutMs);
   ServerCheck out = {0, {-7, -7, -7, -7}, {}, 0.0};
   auto start = std::chrono::steady_clock::now();
@@ -123,6 +125,55 @@ TEST(UpdateReply, ResultForEachReply) {
     EXPECT_EQ(std::vector<int>(r.version, r.version + 4),
               std::vector<int>(c.version, c.version + 4));
     EXPECT_EQ(r.requests.size(), 1u);
+  }
+}
+
+// The headers' length ends the reading only when it is a plain decimal number
+// within the reply buffer; any other, and a bare reply (no status line, so no
+// headers), leave the end to the peer. Each reply comes in two pieces, the
+// version in the second: a reading that stopped after the first fails.
+TEST(UpdateReply, LengthThatCannotEndTheReadingAndBareReplies) {
+  struct Case {
+    const char* what;
+    std::string first;
+    std::string second;
+  };
+  const std::string status = "HTTP/1.1 200 OK\r\n";
+  const Case cases[] = {
+      {"empty length", status + "Content-Length:\r\n\r\n", "[0.16.1.0]"},
+      {"blank length", status + "Content-Length:  \r\n\r\n", "[0.16.1.0]"},
+      {"negative length", status + "Content-Length: -1\r\n\r\n", "[0.16.1.0]"},
+      {"length 2^32 - 1", status + "Content-Length: 4294967295\r\n\r\n", "[0.16.1.0]"},
+      {"length 2^64 - 1", status + "Content-Length: 18446744073709551615\r\n\r\n",
+       "[0.16.1.0]"},
+      {"hexadecimal length", status + "Content-Length: 0x10\r\n\r\n", "[0.16.1.0]"},
+      {"length with a plus sign", status + "Content-Length: +5\r\n\r\n[0.16", ".1.0]"},
+      {"two lengths that differ",
+       status + "Content-Length: 5\r\nContent-Length: 10\r\n\r\n[0.16", ".1.0]"},
+      {"bare reply holding a length line", "Content-Length: 0\r\n\r\n", "[0.16.1.0]"},
+      {"bare reply", "[0.16.", "1.0]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServerCheck r = checkAgainst(LocalHttpServer::Mode::ReplyInPieces, c.first + c.second,
+                                 kOrvanta, c.first.size());
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(std::vector<int>(r.version, r.version + 4), (std::vector<int>{0, 16, 1, 0}));
+    // Ended by the peer's close, not by the time limit.
+    EXPECT_LT(r.seconds, kTestTimeoutMs / 1000.0 * 0.9);
+  }
+}
+
+// The same rules on replies as far as they have arrived (the host check
+// updatecheck_reply_native runs these rows natively, with the sanitizers).
+TEST(UpdateReply, CompleteAndResultSoFar) {
+  for (const replycases::Case& c : replycases::kCases) {
+    SCOPED_TRACE(c.what);
+    const size_t length = strlen(c.received);
+    const std::string joined = std::string(c.received) + c.later;
+    int version[4] = {-7, -7, -7, -7};
+    EXPECT_EQ(updatecheck::replyComplete(joined.data(), length), c.complete);
+    EXPECT_EQ(updatecheck::evaluateReply(joined.data(), length, kOrvanta, version), c.result);
   }
 }
 
