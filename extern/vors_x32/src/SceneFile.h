@@ -41,7 +41,8 @@ const size_t kMaxSceneFileSize = 64 * 1024;
 
 // Parses scene text. False with a reason in error when it is not a scene.
 bool parseScene(const std::string& xml, SceneDesc& scene, std::string& error);
-// Reads and parses a scene file.
+// Reads and parses a scene file (SceneFileRead.cpp, so that the parsing
+// builds without Windows).
 bool loadSceneFile(const char* path, SceneDesc& scene, std::string& error);
 
 } // namespace vors
