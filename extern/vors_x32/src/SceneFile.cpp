@@ -96,16 +96,35 @@ bool isNonFiniteNumber(const std::string& text) {
   return end != text.c_str() && *end == '\0' && !std::isfinite(v);
 }
 
-} // namespace
-
-float SceneDesc::number(const char* name, float fallback) const {
+// The first parameter of that name as a finite number: false when there is
+// none or its value does not begin with one.
+bool findNumber(const std::vector<std::pair<std::string, std::string>>& params, const char* name, float& out) {
   for (const auto& p : params)
     if (p.first == name) {
       char* end = nullptr;
-      float v = std::strtof(p.second.c_str(), &end);
-      return end != p.second.c_str() && std::isfinite(v) ? v : fallback;
+      const float v = std::strtof(p.second.c_str(), &end);
+      if (end == p.second.c_str() || !std::isfinite(v)) return false;
+      out = v;
+      return true;
     }
-  return fallback;
+  return false;
+}
+
+} // namespace
+
+float SceneDesc::number(const char* name, float fallback) const {
+  float v = 0.0f;
+  return findNumber(params, name, v) ? v : fallback;
+}
+
+int SceneDesc::integer(const char* name, int fallback, int min, int max) const {
+  float v = 0.0f;
+  // Compared as a double, which holds every int exactly (a float holds
+  // neither INT_MAX nor the ints near it).
+  const double value = findNumber(params, name, v) ? static_cast<double>(v) : static_cast<double>(fallback);
+  if (value <= min) return min;
+  if (value >= max) return max;
+  return static_cast<int>(value);
 }
 
 std::string SceneDesc::text(const char* name, const char* fallback) const {

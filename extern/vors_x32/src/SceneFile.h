@@ -33,6 +33,11 @@ struct SceneDesc {
 
   // A parameter as a number or a text; fallback when absent or unreadable.
   float number(const char* name, float fallback) const;
+  // A parameter as a whole number in min ... max, its fraction dropped;
+  // fallback when absent or unreadable. Every scene number that becomes an
+  // int goes through here: it is clamped before the conversion, since a
+  // number past an int has none.
+  int integer(const char* name, int fallback, int min, int max) const;
   std::string text(const char* name, const char* fallback) const;
 };
 
