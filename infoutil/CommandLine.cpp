@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,7 +11,12 @@
 
 namespace {
 
-// What an option reads where its text was found.
+// What an option reads where its text was found. Every Int option counts,
+// sizes, times or indexes something, so a negative value cannot be meant: it
+// is not read, like a value that is not a number, and leaves the field as
+// it was (the demos take durations and loop counts as unsigned, where -1
+// would be some four billion). A Float that is not a number ("nan") is not read either: it
+// would pass every clamp of the code that uses it.
 enum class ValueKind { None, Int, Float, Raw };
 
 struct OptionValue {
@@ -44,7 +50,7 @@ bool readFloat(const char* p, float& out) {
   if (!*p) return false;
   char* end = nullptr;
   float v = std::strtof(p, &end);
-  if (end == p) return false;
+  if (end == p || std::isnan(v)) return false;
   out = v;
   return true;
 }
@@ -139,7 +145,7 @@ const Option kOptions[] = {
      }},
     FLAG("/disable_vulkan_support", s.vkSupportEnabled = 0),
     {"/vk_gpu_index=", ValueKind::Int,
-     [](AppState& s, const OptionValue& v) { s.vkGpuIndex = (v.read && v.i >= 0) ? v.i : -1; }},
+     [](AppState& s, const OptionValue& v) { s.vkGpuIndex = v.read ? v.i : -1; }},
     {"/run_vorl_demo=", ValueKind::Raw,
      [](AppState& s, const OptionValue& v) {
        const char* end = nullptr;
@@ -218,7 +224,7 @@ void parseCommandLine(AppState& state, const char* commandLine) {
     OptionValue v;
     v.rest = at + std::strlen(opt.text);
     switch (opt.kind) {
-    case ValueKind::Int: v.read = readInt(v.rest, v.i); break;
+    case ValueKind::Int: v.read = readInt(v.rest, v.i) && v.i >= 0; break;
     case ValueKind::Float: v.read = readFloat(v.rest, v.f); break;
     case ValueKind::None:
     case ValueKind::Raw: break;
