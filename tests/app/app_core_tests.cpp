@@ -170,8 +170,8 @@ TEST_F(CommandLineTest, OptionTable) {
          EXPECT_EQ(s.clSurfaceSegsX, 1);
          EXPECT_EQ(s.clSurfaceSegsZ, 64);
        }},
-      // Every integer option counts, sizes, times or indexes something: a
-      // negative value cannot be read and leaves what was there.
+      // An option that counts, sizes, times or indexes something cannot
+      // read a negative value: it leaves what was there.
       {"negative sine load keeps none", "/cl_kernel_workload_sin=-1",
        [](const AppState& s) { EXPECT_EQ(s.clKernelWorkloadSin, 0); }},
       {"negative sine load under the other name keeps none", "/cl_kernel_workload=-2147483648",
@@ -197,15 +197,17 @@ TEST_F(CommandLineTest, OptionTable) {
          EXPECT_EQ(s.demoMsaa, 0);
          EXPECT_EQ(s.demoMsaaLabel, "Off");
        }},
-      {"negative grid, particles and image size keep the defaults",
+      // The demos refuse these outside their range, with a message that
+      // names the value.
+      {"negative grid, particles and image size reach the demos' checks",
        "/cl_surface_segs_x=-1 /cl_surface_segs_z=-63 /cl_particles_gpu=-1 /cl_particles_cpu=-20000 "
        "/cl_julia_rtt_size=-512",
        [](const AppState& s) {
-         EXPECT_EQ(s.clSurfaceSegsX, 511);
-         EXPECT_EQ(s.clSurfaceSegsZ, 511);
-         EXPECT_EQ(s.clParticlesGpu, 1000000);
-         EXPECT_EQ(s.clParticlesCpu, 1000000);
-         EXPECT_EQ(s.clJuliaRttSize, 512);
+         EXPECT_EQ(s.clSurfaceSegsX, -1);
+         EXPECT_EQ(s.clSurfaceSegsZ, -63);
+         EXPECT_EQ(s.clParticlesGpu, -1);
+         EXPECT_EQ(s.clParticlesCpu, -20000);
+         EXPECT_EQ(s.clJuliaRttSize, -512);
        }},
       {"negative cl device index gives device 0, given", "/cl_device_index=-2",
        [](const AppState& s) {
