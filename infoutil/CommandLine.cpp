@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,11 +11,19 @@
 
 namespace {
 
-// What an option reads where its text was found.
-enum class ValueKind { None, Int, Float, Raw };
+// What an option reads where its text was found:
+//   Count  a whole number from 0 (a count, size, duration or index): a
+//          negative one is not read, like one that is not a number, and
+//          leaves the field as it was (the demos take durations and loop
+//          counts as unsigned, where -1 would be some four billion);
+//   Int    any int, for the sizes whose demo checks their range itself and
+//          refuses one outside it with a message naming the value;
+//   Float  a number; "nan" is not read, since it would pass every clamp of
+//          the code that uses it.
+enum class ValueKind { None, Count, Int, Float, Raw };
 
 struct OptionValue {
-  bool read = false;   // Int, Float: the conversion succeeded
+  bool read = false;   // Count, Int, Float: the conversion succeeded
   int i = 0;
   float f = 0.0f;
   const char* rest = nullptr; // the command line right after the option text
@@ -44,7 +53,7 @@ bool readFloat(const char* p, float& out) {
   if (!*p) return false;
   char* end = nullptr;
   float v = std::strtof(p, &end);
-  if (end == p) return false;
+  if (end == p || std::isnan(v)) return false;
   out = v;
   return true;
 }
@@ -75,6 +84,8 @@ void setDuration(AppState& s, const OptionValue& v) {
 }
 
 #define FLAG(text, body) {text, ValueKind::None, [](AppState& s, const OptionValue&) { body; }}
+#define COUNT_OPTION(text, body) \
+  {text, ValueKind::Count, [](AppState& s, const OptionValue& v) { if (v.read) { body; } }}
 #define INT_OPTION(text, body) \
   {text, ValueKind::Int, [](AppState& s, const OptionValue& v) { if (v.read) { body; } }}
 #define FLOAT_OPTION(text, body) \
@@ -90,7 +101,7 @@ const Option kOptions[] = {
     FLAG("/gl32", (s.engineGLMajor = 3, s.engineGLMinor = 2)),
     FLAG("/disable_gl3_torus_radeon_fix", s.glTorusRadeonFix = 0),
     FLAG("/disable_gl_render_in_cl_demos", s.glRenderInCLDemos = 0),
-    INT_OPTION("/demo_msaa=", {
+    COUNT_OPTION("/demo_msaa=", {
       s.demoMsaa = v.i;
       switch (v.i) {
       case 0: s.demoMsaaLabel = "Off"; break;
@@ -100,15 +111,15 @@ const Option kOptions[] = {
       default: break; // other sample counts keep the label
       }
     }),
-    INT_OPTION("/demo_win_width=", s.demoWindowWidth = v.i),
-    INT_OPTION("/demo_win_height=", s.demoWindowHeight = v.i),
+    COUNT_OPTION("/demo_win_width=", s.demoWindowWidth = v.i),
+    COUNT_OPTION("/demo_win_height=", s.demoWindowHeight = v.i),
     FLAG("/cl_log_results", s.benchLogResults = 1),
     FLAG("/bench_log_results", s.benchLogResults = 1),
     // Its text contains "/cl_log_results", which has already done its work.
     FLAG("/cl_log_results_surface_deformer", (void)s),
-    {"/cl_duration=", ValueKind::Int, setDuration},
-    {"/bench_duration=", ValueKind::Int, setDuration},
-    {"/benchmark_duration=", ValueKind::Int, setDuration},
+    {"/cl_duration=", ValueKind::Count, setDuration},
+    {"/bench_duration=", ValueKind::Count, setDuration},
+    {"/benchmark_duration=", ValueKind::Count, setDuration},
     FLAG("/benchmark_log_results", (s.benchLogResults = 1, s.vorlBenchLogResults = 1)),
     FLAG("/demo_fullscreen", s.demoFullscreen = 1),
     FLAG("/read_vk_amd_shader_core_properties", s.vkReadAmdShaderCoreProps = 1),
@@ -132,14 +143,14 @@ const Option kOptions[] = {
     START_DEMO("/start_demo_gl2_simple_torus", START_DEMO_GL2_SIMPLE_TORUS),
     FLAG("/cl_gpu", s.clDemoDeviceType = kClDeviceTypeGpu),
     FLAG("/cl_cpu", s.clDemoDeviceType = kClDeviceTypeCpu),
-    {"/cl_device_index=", ValueKind::Int,
+    {"/cl_device_index=", ValueKind::Count,
      [](AppState& s, const OptionValue& v) {
        if (v.read) s.clDeviceIndex = v.i;
        s.clDeviceIndexGiven = 1; // also when the value cannot be read
      }},
     FLAG("/disable_vulkan_support", s.vkSupportEnabled = 0),
-    {"/vk_gpu_index=", ValueKind::Int,
-     [](AppState& s, const OptionValue& v) { s.vkGpuIndex = (v.read && v.i >= 0) ? v.i : -1; }},
+    {"/vk_gpu_index=", ValueKind::Count,
+     [](AppState& s, const OptionValue& v) { s.vkGpuIndex = v.read ? v.i : -1; }},
     {"/run_vorl_demo=", ValueKind::Raw,
      [](AppState& s, const OptionValue& v) {
        const char* end = nullptr;
@@ -151,13 +162,13 @@ const Option kOptions[] = {
     FLAG("/gl4_no_tess_level_anim", s.tessLevelAnimated = 0),
     INT_OPTION("/cl_surface_segs_x=", s.clSurfaceSegsX = v.i == 0 ? 1 : v.i),
     INT_OPTION("/cl_surface_segs_z=", s.clSurfaceSegsZ = v.i == 0 ? 1 : v.i),
-    INT_OPTION("/cl_kernel_workload=", s.clKernelWorkloadSin = v.i),
-    INT_OPTION("/cl_kernel_workload_sin=", s.clKernelWorkloadSin = v.i),
+    COUNT_OPTION("/cl_kernel_workload=", s.clKernelWorkloadSin = v.i),
+    COUNT_OPTION("/cl_kernel_workload_sin=", s.clKernelWorkloadSin = v.i),
     FLAG("/cl_kernel_workload_sin_do_check", s.clKernelWorkloadSinCheck = 1),
     FLAG("/cl_demo_native_sin_disabled", s.clDemoNativeSin = 0),
     FLAG("/cl_demo_gl_interop_disabled", s.clDemoGLInterop = 0),
     FLAG("/cl_demo_explicit_workgroup_size_disabled", s.clDemoExplicitWorkgroup = 0),
-    INT_OPTION("/cl_kernel_workload_mad=", s.clKernelWorkloadMad = v.i),
+    COUNT_OPTION("/cl_kernel_workload_mad=", s.clKernelWorkloadMad = v.i),
     FLAG("/cl_demo_use_local_mem", s.clDemoUseLocalMem = 1),
     INT_OPTION("/cl_particles_gpu=", s.clParticlesGpu = v.i),
     INT_OPTION("/cl_particles_cpu=", s.clParticlesCpu = v.i),
@@ -201,6 +212,7 @@ const Option kOptions[] = {
 };
 
 #undef FLAG
+#undef COUNT_OPTION
 #undef INT_OPTION
 #undef FLOAT_OPTION
 #undef START_DEMO
@@ -218,6 +230,7 @@ void parseCommandLine(AppState& state, const char* commandLine) {
     OptionValue v;
     v.rest = at + std::strlen(opt.text);
     switch (opt.kind) {
+    case ValueKind::Count: v.read = readInt(v.rest, v.i) && v.i >= 0; break;
     case ValueKind::Int: v.read = readInt(v.rest, v.i); break;
     case ValueKind::Float: v.read = readFloat(v.rest, v.f); break;
     case ValueKind::None:

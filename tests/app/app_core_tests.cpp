@@ -170,6 +170,60 @@ TEST_F(CommandLineTest, OptionTable) {
          EXPECT_EQ(s.clSurfaceSegsX, 1);
          EXPECT_EQ(s.clSurfaceSegsZ, 64);
        }},
+      // An option that counts, sizes, times or indexes something cannot
+      // read a negative value: it leaves what was there.
+      {"negative sine load keeps none", "/cl_kernel_workload_sin=-1",
+       [](const AppState& s) { EXPECT_EQ(s.clKernelWorkloadSin, 0); }},
+      {"negative sine load under the other name keeps none", "/cl_kernel_workload=-2147483648",
+       [](const AppState& s) { EXPECT_EQ(s.clKernelWorkloadSin, 0); }},
+      {"negative sine load leaves the other name's", "/cl_kernel_workload=7 /cl_kernel_workload_sin=-1",
+       [](const AppState& s) { EXPECT_EQ(s.clKernelWorkloadSin, 7); }},
+      {"negative multiply-add load keeps none", "/cl_kernel_workload_mad=-5",
+       [](const AppState& s) { EXPECT_EQ(s.clKernelWorkloadMad, 0); }},
+      {"negative duration runs until closed", "/bench_duration=-1",
+       [](const AppState& s) {
+         EXPECT_EQ(s.benchDurationMs, 0);
+         EXPECT_EQ(s.vorlBenchDurationMs, 0);
+       }},
+      {"negative duration leaves an earlier row's", "/cl_duration=1000 /benchmark_duration=-1",
+       [](const AppState& s) {
+         EXPECT_EQ(s.benchDurationMs, 1000);
+         EXPECT_EQ(s.vorlBenchDurationMs, 1000);
+       }},
+      {"negative window size and msaa keep the defaults", "/demo_win_width=-640 /demo_win_height=-1 /demo_msaa=-4",
+       [](const AppState& s) {
+         EXPECT_EQ(s.demoWindowWidth, 600);
+         EXPECT_EQ(s.demoWindowHeight, 600);
+         EXPECT_EQ(s.demoMsaa, 0);
+         EXPECT_EQ(s.demoMsaaLabel, "Off");
+       }},
+      // The demos refuse these outside their range, with a message that
+      // names the value.
+      {"negative grid, particles and image size reach the demos' checks",
+       "/cl_surface_segs_x=-1 /cl_surface_segs_z=-63 /cl_particles_gpu=-1 /cl_particles_cpu=-20000 "
+       "/cl_julia_rtt_size=-512",
+       [](const AppState& s) {
+         EXPECT_EQ(s.clSurfaceSegsX, -1);
+         EXPECT_EQ(s.clSurfaceSegsZ, -63);
+         EXPECT_EQ(s.clParticlesGpu, -1);
+         EXPECT_EQ(s.clParticlesCpu, -20000);
+         EXPECT_EQ(s.clJuliaRttSize, -512);
+       }},
+      {"negative cl device index gives device 0, given", "/cl_device_index=-2",
+       [](const AppState& s) {
+         EXPECT_EQ(s.clDeviceIndex, 0);
+         EXPECT_EQ(s.clDeviceIndexGiven, 1);
+       }},
+      {"zero is a value, not a negative", "/cl_kernel_workload_sin=0 /bench_duration=0 /demo_msaa=0",
+       [](const AppState& s) {
+         EXPECT_EQ(s.clKernelWorkloadSin, 0);
+         EXPECT_EQ(s.benchDurationMs, 0);
+         EXPECT_EQ(s.demoMsaa, 0);
+       }},
+      {"negative timestamp value is a number other than 0", "/append_timestamp_to_report=-1",
+       [](const AppState& s) { EXPECT_EQ(s.reportAppendTimestamp, 1); }},
+      {"unreadable timestamp value turns it off", "/append_timestamp_to_report=yes",
+       [](const AppState& s) { EXPECT_EQ(s.reportAppendTimestamp, 0); }},
       {"kernel workload rows share a field", "/cl_kernel_workload=7 /cl_kernel_workload_sin=9",
        [](const AppState& s) { EXPECT_EQ(s.clKernelWorkloadSin, 9); }},
       {"workload_sin does not match workload=", "/cl_kernel_workload_sin=9",
@@ -182,6 +236,24 @@ TEST_F(CommandLineTest, OptionTable) {
        }},
       {"malformed float keeps the default", "/gl4_tess_level_outer=high",
        [](const AppState& s) { EXPECT_FLOAT_EQ(s.tessLevelOuter, 16.0f); }},
+      // Not a number passes every clamp: it cannot be read.
+      {"nan float keeps the default", "/gl4_tess_level_outer=nan /gl4_tess_level_inner=-nan",
+       [](const AppState& s) {
+         EXPECT_FLOAT_EQ(s.tessLevelOuter, 16.0f);
+         EXPECT_FLOAT_EQ(s.tessLevelInner, 8.0f);
+       }},
+      {"nan with a payload keeps the default", "/gl4_tess_level_outer=NAN(1) /gl4_tess_level_inner=nan(0x7)",
+       [](const AppState& s) {
+         EXPECT_FLOAT_EQ(s.tessLevelOuter, 16.0f);
+         EXPECT_FLOAT_EQ(s.tessLevelInner, 8.0f);
+       }},
+      {"infinite and huge floats are read (the demo clamps them)", "/gl4_tess_level_outer=inf /gl4_tess_level_inner=1e39",
+       [](const AppState& s) {
+         EXPECT_TRUE(std::isinf(s.tessLevelOuter) && s.tessLevelOuter > 0.0f) << s.tessLevelOuter;
+         EXPECT_TRUE(std::isinf(s.tessLevelInner) && s.tessLevelInner > 0.0f) << s.tessLevelInner;
+       }},
+      {"negative float is read (the demo clamps it to 1)", "/gl4_tess_level_outer=-3",
+       [](const AppState& s) { EXPECT_FLOAT_EQ(s.tessLevelOuter, -3.0f); }},
       {"timestamp option alone turns it off", "/append_timestamp_to_report",
        [](const AppState& s) { EXPECT_EQ(s.reportAppendTimestamp, 0); }},
       {"timestamp with 1 stays on", "/append_timestamp_to_report=1",

@@ -38,7 +38,11 @@ const ClRunCase kCpuRows[] = {
     {"cl_julia", "Julia4D", "/cl_julia_rtt_size=100", "CL_Julia4D"},
     {"cl_particles", "Particles", "/cl_particles_cpu=20000", "CL_Particles"},
     {"cl_postfx", "PostFX", "", "CL_PostFX"},
-    {"cl_deformer", "Surface Deformer", "/cl_surface_segs_x=63 /cl_surface_segs_z=31",
+    // Negative loads and durations are ignored: no extra loops, and the run
+    // ends after the duration of the earlier row.
+    {"cl_deformer", "Surface Deformer",
+     "/cl_surface_segs_x=63 /cl_surface_segs_z=31 /cl_kernel_workload_sin=-1 /cl_kernel_workload_mad=-1 "
+     "/benchmark_duration=-1",
      "CL_SurfaceDeformer(X=63_Z=31_sin=0)"},
 };
 

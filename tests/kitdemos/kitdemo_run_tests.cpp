@@ -97,11 +97,17 @@ struct DemoCase {
   const char* title;
   const char* resultName;
   std::function<void(const Image&)> check;
+  const char* variant = "";  // a second run of a demo: its name and options
+  const char* extra = "";
 };
 
 const DemoCase kDemos[] = {
     {"gl3_triangle", "Triangle", "GL3_TriangleOfDeath", checkTriangle},
     {"gl4_tessellation", "Tessellation", "GL4_Tessellation", checkTessellation},
+    // Levels that are not a number cannot be read: the defaults (16, 8)
+    // draw the wireframe, where NaN would have the driver drop the patch.
+    {"gl4_tessellation", "Tessellation", "GL4_Tessellation", checkTessellation, "nan_levels",
+     "/gl4_no_tess_level_anim /gl4_tess_level_outer=nan /gl4_tess_level_inner=-nan"},
     {"gl3_torus", "Torus", "GL3_IlluminatedTorus", checkTorus},
 };
 
@@ -113,7 +119,7 @@ TEST_P(KitDemoRun, RunsUnattendedShowsItsContentAndWritesOneRow) {
   testdrv::Process p;
   const std::string size = "/demo_win_width=" + std::to_string(kWindowSize) +
                            " /demo_win_height=" + std::to_string(kWindowSize);
-  ASSERT_TRUE(program.start(p, demo.flag, kDurationMs, size));
+  ASSERT_TRUE(program.start(p, demo.flag, kDurationMs, size + " " + demo.extra));
 
   HWND host = kitdemo::waitForFpsCaption(p.pid(), demo.title, 60000);
   ASSERT_NE(host, nullptr) << "no host window with the frames-per-second caption";
@@ -126,7 +132,7 @@ TEST_P(KitDemoRun, RunsUnattendedShowsItsContentAndWritesOneRow) {
     demo.check(shot);
     checkLogo(shot);
   }
-  if (HasFailure()) testdrv::savePng(shot, testdrv::exeDir() + "\\" + demo.flag + ".png");
+  if (HasFailure()) testdrv::savePng(shot, testdrv::exeDir() + "\\" + demo.flag + demo.variant + ".png");
 
   ASSERT_TRUE(p.wait(kitdemo::kRunTimeoutMs)) << "the program must end with its demo";
   EXPECT_EQ(p.exitCode(), 0u);
@@ -151,6 +157,9 @@ TEST_P(KitDemoRun, RunsUnattendedShowsItsContentAndWritesOneRow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Demos, KitDemoRun, ::testing::ValuesIn(kDemos),
-                         [](const ::testing::TestParamInfo<DemoCase>& info) { return std::string(info.param.flag); });
+                         [](const ::testing::TestParamInfo<DemoCase>& info) {
+                           const std::string variant = info.param.variant;
+                           return std::string(info.param.flag) + (variant.empty() ? "" : "_" + variant);
+                         });
 
 }  // namespace

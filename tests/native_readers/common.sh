@@ -6,8 +6,8 @@
 export LC_ALL=C
 shopt -s nullglob
 
-READERS=(font image model)
-declare -A MAX_LEN=([font]=16384 [image]=8192 [model]=16384)
+READERS=(font image model scene)
+declare -A MAX_LEN=([font]=16384 [image]=8192 [model]=16384 [scene]=4096)
 
 # libFuzzer's options for the sanitizer builds. The readers stop themselves
 # at 10 s of CPU time (reader_bound.h); libFuzzer's own timeout counts wall
@@ -22,7 +22,18 @@ prepare_fixtures() {
   python3 "$root/tests/native_readers/gen_fixtures.py" "$dir" || { echo "gen_fixtures.py failed"; return 1; }
   cp "$root"/media/textures/*.jpg "$root"/media/textures/*.hdr "$root"/media/textures/space_skybox/*.jpg \
      "$root"/resources/media/*.jpg "$root"/resources/logos/*.bmp "$dir/seeds/image/" &&
-    cp "$root"/media/models/*.3DS "$dir/seeds/model/"
+    cp "$root"/media/models/*.3DS "$dir/seeds/model/" &&
+    copy_scenes "$root/extern/vors_x32/vorldemos" "$dir/seeds/scene"
+}
+
+# copy_scenes FROM TO: the scene files the repository ships, named after
+# their path below FROM (most are main.xml).
+copy_scenes() {
+  local from="$1" to="$2" f rel
+  for f in "$from"/*/*.xml "$from"/*/*/*.xml; do
+    rel="${f#"$from"/}"
+    cp "$f" "$to/${rel//\//_}" || return 1
+  done
 }
 
 # seed_list DIR READER: the reader's seeds, comma-separated in name order,

@@ -2,7 +2,7 @@
 # A longer fuzz run of the readers, by hand, for whoever works on one; not
 # part of the check (which runs a fixed count of inputs, run.sh).
 #   tests/native_readers/fuzz.sh [-t SECONDS] [-j JOBS] [READER...]
-# Each reader (font, image, model; all by default) in turn for SECONDS
+# Each reader (font, image, model, scene; all by default) in turn for SECONDS
 # (default 300) in JOBS processes (default 3), seeded by the fixtures and by
 # what earlier runs kept (build/native_readers/long/<reader>/, kept across
 # runs). It goes on past a fault; every input that made a reader fail is

@@ -2,8 +2,8 @@
 """Writes the fixtures of the native reader check: small files that seed the
 fuzz run (OUTDIR/seeds/<reader>/) and files up to each reader's caps (bytes,
 pixels) that are only run once (OUTDIR/large/<reader>/), for the readers
-font, image and model. Everything is built here; the media the repository
-ships are added by the check's scripts.
+font, image, model and scene. Everything is built here; the media and
+scene files the repository ships are added by the check's scripts.
 
   gen_fixtures.py OUTDIR
 """
@@ -517,15 +517,52 @@ def large_fonts():
         extra_tables=[(b'zzzz', b'\0' * ((32 << 20) - len(base) - 64))])}
 
 
+# ---- scene files -------------------------------------------------------------
+
+SCENE_CAP = 64 * 1024
+
+
+def scene(params, renderer='gl', version='4.3', effect='compute_particles'):
+    version_attr = f' gl_version="{version}"' if version else ''
+    body = ''.join(f'    <param name="{n}" value="{v}"/>\n' for n, v in params)
+    return (f'<?xml version="1.0"?>\n<vorl_scene renderer="{renderer}"{version_attr}>\n'
+            f'  <effect name="{effect}">\n{body}  </effect>\n</vorl_scene>\n').encode()
+
+
+def scenes():
+    return {
+        'counts_past_an_int.xml': scene([('grid', '1e10'), ('patches', '3e38'), ('count', '-3e38')],
+                                        effect='instanced_cubes'),
+        'counts_at_the_int_edges.xml': scene([('grid', '2147483648'), ('patches', '-2147483904'),
+                                              ('count', '2147483520'), ('n', '-2147483648')]),
+        'fractions_and_texts.xml': scene([('grid', '20.9'), ('patches', '-0.5'), ('count', '1e3x'),
+                                          ('outer', 'high')], effect='tessellated_patch', version='4.0'),
+        'not_finite.xml': scene([('spin', 'nan')]),
+        'vulkan_levels.xml': scene([('outer', '1e30'), ('inner', '-1e30'), ('speed', '3e38')], renderer='vk',
+                                   version=None, effect='turning_triangle'),
+    }
+
+
+def large_scenes():
+    # At the 64 KiB cap: as many parameters as fit, each a number past an int.
+    param = ('grid', '-1.5e38')
+    one = len(scene([param])) - len(scene([]))
+    data = scene([param] * ((SCENE_CAP - len(scene([]))) // one))
+    assert SCENE_CAP - one < len(data) <= SCENE_CAP
+    return {'many_params.xml': data}
+
+
 def main():
     out = sys.argv[1]
     sets = {
         'seeds/font': dict([('good.ttf', good_font())] + list(hostile_fonts().items())),
         'seeds/image': images(),
         'seeds/model': {'valid.3ds': valid_model()},
+        'seeds/scene': scenes(),
         'large/font': large_fonts(),
         'large/image': large_images(),
         'large/model': large_models(),
+        'large/scene': large_scenes(),
     }
     for folder, files in sets.items():
         os.makedirs(os.path.join(out, folder), exist_ok=True)

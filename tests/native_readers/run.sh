@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The native check of the readers of outside files (a host test, no Wine):
 #   run.sh NATIVE_BUILD_DIR REPO_ROOT
-# For each reader (the three side by side):
+# For each reader (all side by side):
 # 1. fixtures: generated (gen_fixtures.py) and the media the repository
 #    ships, through the sanitizer build, then through the plain build, which
 #    holds each to 2 s of the reader's CPU time (reader_bound.h);
@@ -25,9 +25,9 @@ KEPT="$BIN/kept"
 
 # Inputs per reader: 5-15 s of CPU time each on an idle core, up to twice
 # that on a loaded machine (under the sanitizers some 800 images a second,
-# 6,000 fonts, 80,000 model files).
+# 6,000 fonts, 80,000 model files, 30,000 scene files).
 FUZZ_SEED=1
-declare -A FUZZ_RUNS=([font]=50000 [image]=10000 [model]=500000)
+declare -A FUZZ_RUNS=([font]=50000 [image]=10000 [model]=500000 [scene]=200000)
 
 rm -rf "$WORK"
 mkdir -p "$WORK" "$KEPT"

@@ -25,7 +25,7 @@ PARSERS = {
 }
 
 ROW = re.compile(
-    r'^\s*(?:(?:FLAG|INT_OPTION|FLOAT_OPTION|START_DEMO)\(\s*|\{\s*)"(/[^"]+)"', re.M)
+    r'^\s*(?:(?:FLAG|COUNT_OPTION|INT_OPTION|FLOAT_OPTION|START_DEMO)\(\s*|\{\s*)"(/[^"]+)"', re.M)
 COUNT = re.compile(r'static_assert\([^;]*==\s*(\d+)\s*,\s*"every command-line option, once"')
 
 

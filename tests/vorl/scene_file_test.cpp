@@ -142,3 +142,38 @@ TEST(SceneFile, VersionsMustBeMajorDotMinorAndNumbersFinite) {
   EXPECT_FLOAT_EQ(s.number("big", 2.0f), 2.0f);
   EXPECT_FLOAT_EQ(s.number("nan", 3.0f), 3.0f);
 }
+
+// The effects' counts (grid, patches, particles) are clamped in floating
+// point before they become ints: a value past an int has no conversion (on
+// x86 it came out as INT_MIN, which the clamp then made the smallest count).
+TEST(SceneFile, WholeNumbersAreClampedBeforeTheyAreConverted) {
+  const struct {
+    const char* value;  // null: no such parameter
+    int fallback, min, max;
+    int expected;
+  } cases[] = {
+      {"1e10", 16, 1, 128, 128},        // grid
+      {"3e38", 4, 1, 32, 32},           // patches
+      {"-3e38", 4, 1, 32, 1},
+      {"2147483648", 16, 1, 128, 128},  // just past an int
+      {"-2147483904", 16, 1, 128, 1},
+      {"1e30", 65536, 256, 4194304, 4194304},  // particles
+      {"20", 16, 1, 128, 20},
+      {"20.9", 16, 1, 128, 20},         // the fraction is dropped
+      {"0.5", 16, 1, 128, 1},
+      {"-0.5", 4, 1, 32, 1},
+      {"128", 16, 1, 128, 128},
+      {"129", 16, 1, 128, 128},
+      {"many", 16, 1, 128, 16},         // unreadable: the fallback
+      {nullptr, 4, 1, 32, 4},
+      {"3e9", 0, -2147483647 - 1, 2147483647, 2147483647},  // the whole int range
+      {"-3e9", 0, -2147483647 - 1, 2147483647, -2147483647 - 1},
+      {"2147483520", 0, -2147483647 - 1, 2147483647, 2147483520},  // the largest float below 2^31
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(absent)");
+    SceneDesc s;
+    if (c.value) s.params = {{"n", c.value}};
+    EXPECT_EQ(s.integer("n", c.fallback, c.min, c.max), c.expected);
+  }
+}

@@ -157,9 +157,7 @@ private:
 class InstancedCubes : public GlEffect {
 public:
   bool init(const SceneDesc& scene, bool core, std::string& error) override {
-    m_grid = int(scene.number("grid", 16.0f));
-    if (m_grid < 1) m_grid = 1;
-    if (m_grid > 128) m_grid = 128;
+    m_grid = scene.integer("grid", 16, 1, 128);
     m_cube.cube(0.4f, core);
     return m_program.build({{GL_VERTEX_SHADER, "instancing.vert"}, {GL_FRAGMENT_SHADER, "instancing.frag"}},
                            error);
@@ -379,9 +377,7 @@ public:
     m_animate = scene.number("animate_levels", 0.0f) != 0.0f;
     m_wireframe = scene.number("wireframe", 0.0f) != 0.0f;
     m_amplitude = scene.number("amplitude", 0.3f);
-    m_patches = int(scene.number("patches", 4.0f));
-    if (m_patches < 1) m_patches = 1;
-    if (m_patches > 32) m_patches = 32;
+    m_patches = scene.integer("patches", 4, 1, 32);
     // A square of patches, four corners each.
     std::vector<float> corners;
     float step = 4.0f / m_patches;
@@ -445,8 +441,7 @@ public:
     if (m_buffers[0]) glDeleteBuffers(2, m_buffers);
   }
   bool init(const SceneDesc& scene, bool, std::string& error) override {
-    float count = scene.number("count", 65536.0f);
-    m_count = count < 256.0f ? 256u : count > 4194304.0f ? 4194304u : GLuint(count);
+    m_count = static_cast<GLuint>(scene.integer("count", 65536, 256, 4194304));
     if (!m_update.build({{GL_COMPUTE_SHADER, "particles.comp"}}, error, {})) return false;
     if (!m_draw.build({{GL_VERTEX_SHADER, "particles.vert"}, {GL_FRAGMENT_SHADER, "particles.frag"}}, error, {}))
       return false;

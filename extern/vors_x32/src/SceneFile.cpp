@@ -1,7 +1,5 @@
 #include "SceneFile.h"
 
-#include <windows.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -98,16 +96,35 @@ bool isNonFiniteNumber(const std::string& text) {
   return end != text.c_str() && *end == '\0' && !std::isfinite(v);
 }
 
-} // namespace
-
-float SceneDesc::number(const char* name, float fallback) const {
+// The first parameter of that name as a finite number: false when there is
+// none or its value does not begin with one.
+bool findNumber(const std::vector<std::pair<std::string, std::string>>& params, const char* name, float& out) {
   for (const auto& p : params)
     if (p.first == name) {
       char* end = nullptr;
-      float v = std::strtof(p.second.c_str(), &end);
-      return end != p.second.c_str() && std::isfinite(v) ? v : fallback;
+      const float v = std::strtof(p.second.c_str(), &end);
+      if (end == p.second.c_str() || !std::isfinite(v)) return false;
+      out = v;
+      return true;
     }
-  return fallback;
+  return false;
+}
+
+} // namespace
+
+float SceneDesc::number(const char* name, float fallback) const {
+  float v = 0.0f;
+  return findNumber(params, name, v) ? v : fallback;
+}
+
+int SceneDesc::integer(const char* name, int fallback, int min, int max) const {
+  float v = 0.0f;
+  // Compared as a double, which holds every int exactly (a float holds
+  // neither INT_MAX nor the ints near it).
+  const double value = findNumber(params, name, v) ? static_cast<double>(v) : static_cast<double>(fallback);
+  if (value <= min) return min;
+  if (value >= max) return max;
+  return static_cast<int>(value);
 }
 
 std::string SceneDesc::text(const char* name, const char* fallback) const {
@@ -221,30 +238,6 @@ bool parseScene(const std::string& xml, SceneDesc& scene, std::string& error) {
     return false;
   }
   return true;
-}
-
-bool loadSceneFile(const char* path, SceneDesc& scene, std::string& error) {
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    error = "cannot open the scene file";
-    return false;
-  }
-  std::string text;
-  LARGE_INTEGER size = {};
-  bool ok = GetFileSizeEx(file, &size) && size.QuadPart <= static_cast<LONGLONG>(kMaxSceneFileSize);
-  if (ok) {
-    text.resize(static_cast<size_t>(size.QuadPart));
-    DWORD read = 0;
-    ok = text.empty() || (ReadFile(file, &text[0], static_cast<DWORD>(text.size()), &read, nullptr) &&
-                          read == text.size());
-  }
-  CloseHandle(file);
-  if (!ok) {
-    error = "cannot read the scene file (or it is larger than 64 KiB)";
-    return false;
-  }
-  return parseScene(text, scene, error);
 }
 
 } // namespace vors

@@ -33,6 +33,11 @@ struct SceneDesc {
 
   // A parameter as a number or a text; fallback when absent or unreadable.
   float number(const char* name, float fallback) const;
+  // A parameter as a whole number in min ... max, its fraction dropped;
+  // fallback when absent or unreadable. Every scene number that becomes an
+  // int goes through here: it is clamped before the conversion, since a
+  // number past an int has none.
+  int integer(const char* name, int fallback, int min, int max) const;
   std::string text(const char* name, const char* fallback) const;
 };
 
@@ -41,7 +46,8 @@ const size_t kMaxSceneFileSize = 64 * 1024;
 
 // Parses scene text. False with a reason in error when it is not a scene.
 bool parseScene(const std::string& xml, SceneDesc& scene, std::string& error);
-// Reads and parses a scene file.
+// Reads and parses a scene file (SceneFileRead.cpp, so that the parsing
+// builds without Windows).
 bool loadSceneFile(const char* path, SceneDesc& scene, std::string& error);
 
 } // namespace vors
