@@ -124,10 +124,15 @@ inline std::string pngHeader(int width, int height) {
   return s;
 }
 
-// A Radiance header and a few bytes of pixels.
-inline std::string hdrHeader(int width, int height) {
+// A Radiance header alone: its lines up to the one of the sides.
+inline std::string hdrHeaderLines(int width, int height) {
   return "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(height) + " +X " + std::to_string(width) +
-         "\n" + std::string(8, '\x80');
+         "\n";
+}
+
+// A Radiance header and two flat pixels (8 bytes), whatever the sides claim.
+inline std::string hdrHeaderAndTwoPixels(int width, int height) {
+  return hdrHeaderLines(width, height) + std::string(8, '\x80');
 }
 
 // A whole 24-bit BMP, grey, rows padded to four bytes.
@@ -340,11 +345,6 @@ inline std::string adam7Rows(int width, int height, int channels) {
 }
 
 // ---- Radiance HDR and run-length BMP --------------------------------------------------
-
-inline std::string hdrHead(int width, int height) {
-  return "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(height) + " +X " + std::to_string(width) +
-         "\n";
-}
 
 // One run-length scanline of width pixels (at most 127), each component one
 // run of the value 0x80, the exponent 0x81: every pixel 1.0.

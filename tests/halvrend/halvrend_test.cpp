@@ -373,7 +373,7 @@ TEST_F(Engine, ImagesBeyondTheTextureLimitAreRefusedFromTheirHeader) {
       {"JPEG header claiming 60000 x 60000", hostile::jpegHeader(60000, 60000)},
       {"JPEG header one pixel past the limit", hostile::jpegHeader(limit + 1, 2)},
       {"PNG header one pixel past the limit", hostile::pngHeader(2, limit + 1)},
-      {"Radiance header claiming 60000 x 60000", hostile::hdrHeader(60000, 60000)},
+      {"Radiance header claiming 60000 x 60000", hostile::hdrHeaderAndTwoPixels(60000, 60000)},
       {"whole BMP one pixel past the limit", hostile::bmp(limit + 1, 1)},
   };
   testdrv::TempDir dir("hostile");
@@ -401,7 +401,7 @@ TEST_F(Engine, ImagesBeyondTheTextureLimitAreRefusedFromTheirHeader) {
     SCOPED_TRACE(face);
     traced.clear();
     const std::string path = dir.file("cross.hdr");
-    ASSERT_TRUE(testdrv::writeFile(path, hostile::hdrHeader(3 * face, 4 * face)));
+    ASSERT_TRUE(testdrv::writeFile(path, hostile::hdrHeaderAndTwoPixels(3 * face, 4 * face)));
     EXPECT_EQ(hvTextureMgr::loadRGBECubeMap(path.c_str()), nullptr);
     ASSERT_EQ(traced.size(), 1u);
     EXPECT_NE(traced[0].find("larger than the texture limit"), std::string::npos) << traced[0];
@@ -518,19 +518,19 @@ TEST_F(Engine, BrokenImagesAreRefusedWithTheirReason) {
        "\\x19Zz\\x7F PNG chunk not known"},
       {"8-bit run-length BMP", hostile::bmpRle8(4, 2), "BMP RLE"},
       {"run-length Radiance file ending inside its first scanline",
-       hostile::hdrHead(16, 2) + hostile::hdrRleLine(16).substr(0, 9),
+       hostile::hdrHeaderLines(16, 2) + hostile::hdrRleLine(16).substr(0, 9),
        "Radiance HDR pixel data ends before the image does"},
       {"64 x 64 run-length Radiance file cut in its 11th scanline",
-       hostile::hdrHead(64, 64) + [] {
+       hostile::hdrHeaderLines(64, 64) + [] {
          std::string lines;
          for (int i = 0; i < 10; ++i) lines += hostile::hdrRleLine(64);
          return lines + hostile::hdrRleLine(64).substr(0, 6);
        }(),
        "Radiance HDR pixel data ends before the image does"},
-      {"flat Radiance file a pixel short", hostile::hdrHead(3, 2) + std::string(5 * 4, '\x80'),
+      {"flat Radiance file a pixel short", hostile::hdrHeaderLines(3, 2) + std::string(5 * 4, '\x80'),
        "Radiance HDR pixel data ends before the image does"},
       {"run-length Radiance file with counts of 0 between its runs",
-       hostile::hdrHead(16, 1) + hostile::hdrRleLine(16).insert(4, std::string(2, '\0')), nullptr, 16, 1, 1.0f},
+       hostile::hdrHeaderLines(16, 1) + hostile::hdrRleLine(16).insert(4, std::string(2, '\0')), nullptr, 16, 1, 1.0f},
   };
   std::vector<std::string> traced;
   traceErrorsInto(&traced);
