@@ -585,7 +585,8 @@ TEST_F(Engine, BrokenImagesAreRefusedWithTheirReason) {
 }
 
 // Image files are read whole up to 256 MiB: an empty file, one a byte over
-// (never read) and a missing one are unreadable, as textures and as cube maps.
+// (never read) and a missing one are refused, as textures and as cube maps,
+// each with the reader's reason.
 TEST_F(Engine, EmptyOversizedAndMissingImageFilesAreUnreadable) {
   testdrv::TempDir dir("imagefiles");
   ASSERT_TRUE(testdrv::writeFile(dir.file("empty.hdr"), ""));
@@ -596,20 +597,29 @@ TEST_F(Engine, EmptyOversizedAndMissingImageFilesAreUnreadable) {
   EXPECT_TRUE(SetFilePointerEx(big, size, nullptr, FILE_BEGIN) && SetEndOfFile(big));
   CloseHandle(big);
 
+  const struct {
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"empty.hdr", "empty file"},
+      {"big.hdr", "file of 268435457 bytes, larger than the 268435456 the engine reads"},
+      {"missing.hdr", "cannot open the file (error 2)"},
+  };
   std::vector<std::string> traced;
   traceErrorsInto(&traced);
-  for (const char* file : {"empty.hdr", "big.hdr", "missing.hdr"}) {
+  for (const auto& c : cases) {
     for (const bool cube : {false, true}) {
-      SCOPED_TRACE(std::string(file) + (cube ? " as a cube map" : " as a texture"));
+      SCOPED_TRACE(std::string(c.file) + (cube ? " as a cube map" : " as a texture"));
       traced.clear();
-      const std::string path = dir.file(file);
+      const std::string path = dir.file(c.file);
       if (cube) {
         EXPECT_EQ(hvTextureMgr::loadRGBECubeMap(path.c_str()), nullptr);
       } else {
         EXPECT_EQ(hvTextureMgr::createTexture2D(path.c_str()), nullptr);
       }
       ASSERT_EQ(traced.size(), 1u);
-      EXPECT_NE(traced[0].find("file not found or unreadable"), std::string::npos) << traced[0];
+      EXPECT_NE(traced[0].find(c.file), std::string::npos) << traced[0];
+      EXPECT_NE(traced[0].find(c.reason), std::string::npos) << traced[0];
     }
   }
   hvTraceMgr::getInstance()->setSink(nullptr, nullptr);
