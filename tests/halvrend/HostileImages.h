@@ -327,7 +327,8 @@ inline std::vector<uint8_t> photoAcValues() {
   for (int r = 0; r < 16; ++r)
     for (int size = 1; size <= 10; ++size) v.push_back(static_cast<uint8_t>(r << 4 | size));
   const auto key = [](int x) { return x == 0 ? 2 : x == 0xF0 ? 40 : 3 * (x >> 4) + (x & 15); };
-  std::sort(v.begin(), v.end(), [&](uint8_t a, uint8_t b) { return std::make_pair(key(a), a) < std::make_pair(key(b), b); });
+  std::sort(v.begin(), v.end(),
+            [&](uint8_t a, uint8_t b) { return std::make_pair(key(a), a) < std::make_pair(key(b), b); });
   return v;
 }
 
@@ -655,7 +656,8 @@ inline std::string bmpOf(const BmpSpec& b) {
 inline std::vector<uint32_t> bmpPalette(int n) {
   std::vector<uint32_t> out;
   for (int i = 0; i < n; ++i)
-    out.push_back(static_cast<uint32_t>(((60 + 12 * i) & 0xFF) << 16 | ((250 - 15 * i) & 0xFF) << 8 | ((16 * i + 5) & 0xFF)));
+    out.push_back(static_cast<uint32_t>(((60 + 12 * i) & 0xFF) << 16 | ((250 - 15 * i) & 0xFF) << 8 |
+                                        ((16 * i + 5) & 0xFF)));
   return out;
 }
 
