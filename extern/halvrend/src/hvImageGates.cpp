@@ -62,10 +62,9 @@ namespace {
 
 struct JpegTables {
   bool dc[4] = {}, ac[4] = {};
-  // Bits the decoder takes for the code of all zeros and the extra bits its
-  // value asks for: what each symbol costs it once a scan's data has ended
-  // and it reads zeros. [0] DC, [1] AC.
-  unsigned zeroBits[2][4] = {};
+  // The code of all zeros, which the decoder reads once a scan's data has
+  // ended: its length and value. [0] DC, [1] AC.
+  unsigned zeroLength[2][4] = {}, zeroValue[2][4] = {};
 };
 
 // The Huffman tables of one DHT segment body: class and slot, 16 counts,
@@ -85,16 +84,11 @@ const char* jpegHuffmanProblem(const unsigned char* p, size_t length, JpegTables
     if (length - 17 < codes) return "a JPEG Huffman table runs past its segment";
     (tableClass ? defined.ac : defined.dc)[slot] = true;
     // The code of all zeros is the first value's, of the shortest length.
-    unsigned zeroBits = 0;
-    for (int i = 1; i <= 16 && codes > 0; ++i) {
-      if (!p[i]) continue;
-      const unsigned value = p[17];
-      // A DC value is a count of extra bits; an AC value's low half is one
-      // (its high half a run, or the bits of a run of ends of band).
-      zeroBits = static_cast<unsigned>(i) + (tableClass ? ((value & 15) ? (value & 15) : (value >> 4)) : value);
-      break;
-    }
-    defined.zeroBits[tableClass][slot] = zeroBits;
+    unsigned zeroLength = 0;
+    for (int i = 16; i >= 1; --i)
+      if (p[i]) zeroLength = static_cast<unsigned>(i);
+    defined.zeroLength[tableClass][slot] = zeroLength;
+    defined.zeroValue[tableClass][slot] = codes ? p[17] : 0;
     p += 17 + codes;
     length -= 17 + codes;
   }
@@ -169,33 +163,49 @@ JpegFrame jpegFrame(const unsigned char* p, size_t length) {
   return f;
 }
 
-// What one scan costs the decoder, in steps of about what one Huffman
-// symbol costs it on its fast path (a few nanoseconds), from the blocks the
-// scan covers, the symbols each block may hold, and the data the scan holds.
-// A block costs 16 steps (an inverse transform in a sequential scan); each
-// coefficient of the scan's band at most one symbol, a step, and in a
-// refinement scan a correction bit more. A symbol of 10 bits or more with
-// its extra bits misses the decoder's fast tables and costs 3 steps more:
-// from the scan's data there can only be one such per 10 bits it holds, but
-// past its end the decoder reads zeros, and then every symbol is the code of
-// all zeros of its table, as long as that code is.
+// What one scan costs the decoder, in steps of a few nanoseconds, from the
+// blocks the scan covers, the coefficients each may hold, and the data the
+// scan holds (measured on the decoder: a step is about one Huffman symbol on
+// its fast path in a sequential scan).
+// - A block: 16 steps in a sequential scan (its inverse transform), 8 in a
+//   progressive one.
+// - Each coefficient of the scan's band: at most one symbol, a step; 2 in a
+//   progressive scan's first pass over AC coefficients (stored, not
+//   transformed at once). A refinement pass walks the band once, a step a
+//   coefficient.
+// - A symbol that misses the decoder's fast tables (10 bits or more with its
+//   extra bits): 3 steps more. From the scan's data there is at most one a
+//   10 bits it holds; past its end the decoder reads zeros, and every symbol
+//   is then the code of all zeros of its table: slow for every block when
+//   that code is (one symbol a block when it ends the band, all of the band
+//   when it does not).
 uint64_t jpegScanSteps(const unsigned char* p, bool progressive, const JpegFrame& frame, const JpegTables& tables,
                        size_t dataBytes) {
   if (!frame.usable) return 0; // the decoder refuses the frame
   const int components = p[0];
   const unsigned spectralStart = p[1 + 2 * components], spectralEnd = p[2 + 2 * components];
   const unsigned approximationHigh = p[3 + 2 * components] >> 4;
+  if (progressive && spectralEnd < spectralStart) return 0; // the decoder refuses the scan
   const bool usesDc = !progressive || (spectralStart == 0 && approximationHigh == 0);
   const bool usesAc = !progressive || spectralStart != 0;
-  const bool refinement = progressive && approximationHigh != 0;
-  uint64_t blocks = 0;
-  bool slowZeros = false;
+  const uint64_t band = !progressive ? 63 : spectralStart == 0 ? 0 : spectralEnd - spectralStart + 1;
+  const uint64_t symbolSteps = progressive && approximationHigh == 0 && spectralStart != 0 ? 2 : 1;
+  uint64_t blocks = 0, slowZerosPerBlock = 0;
   for (int i = 0; i < components; ++i) {
     int k = 0;
     while (k < frame.count && frame.id[k] != p[1 + 2 * i]) ++k;
     if (k == frame.count) return 0; // the decoder refuses the scan
     const unsigned dc = p[2 + 2 * i] >> 4, ac = p[2 + 2 * i] & 15;
-    slowZeros = slowZeros || (usesDc && tables.zeroBits[0][dc] >= 10) || (usesAc && tables.zeroBits[1][ac] >= 10);
+    const unsigned dcZeroBits = tables.zeroLength[0][dc] + tables.zeroValue[0][dc];
+    const unsigned acValue = tables.zeroValue[1][ac];
+    // A run of ends of band takes its run's bits; any other value of no
+    // size but the 16 zeros ends the band.
+    const bool acEndsBand = (acValue & 15) == 0 && acValue != 0xF0;
+    const unsigned acZeroBits = tables.zeroLength[1][ac] + ((acValue & 15) ? (acValue & 15) : acValue >> 4);
+    uint64_t slow = 0;
+    if (usesDc && dcZeroBits >= 10) slow += 1;
+    if (usesAc && acZeroBits >= 10) slow += acEndsBand ? 1 : band;
+    slowZerosPerBlock = slow > slowZerosPerBlock ? slow : slowZerosPerBlock;
     const uint64_t hMax = static_cast<uint64_t>(frame.hMax), vMax = static_cast<uint64_t>(frame.vMax);
     const uint64_t h = static_cast<uint64_t>(frame.h[k]), v = static_cast<uint64_t>(frame.v[k]);
     if (components == 1) {
@@ -207,13 +217,10 @@ uint64_t jpegScanSteps(const unsigned char* p, bool progressive, const JpegFrame
       blocks += ((frame.width + 8 * hMax - 1) / (8 * hMax)) * ((frame.height + 8 * vMax - 1) / (8 * vMax)) * h * v;
     }
   }
-  uint64_t perBlock = 64;
-  if (progressive) perBlock = spectralStart == 0 ? (approximationHigh == 0 ? 1 : 0) : spectralEnd - spectralStart + 1;
-  if (progressive && spectralEnd < spectralStart) perBlock = 0; // the decoder refuses the scan
-  const uint64_t symbols = blocks * perBlock;
-  const uint64_t slowFromData = static_cast<uint64_t>(dataBytes) * 8 / 10 + 1;
-  const uint64_t slow = slowZeros ? symbols : (slowFromData < symbols ? slowFromData : symbols);
-  return blocks * 16 + symbols * (refinement ? 2 : 1) + slow * 3;
+  const uint64_t symbols = blocks * ((usesDc ? 1 : 0) + band);
+  const uint64_t slowBound = static_cast<uint64_t>(dataBytes) * 8 / 10 + 1 + blocks * slowZerosPerBlock;
+  const uint64_t slow = slowBound < symbols ? slowBound : symbols;
+  return blocks * (progressive ? 8 : 16) + symbols * symbolSteps + slow * 3;
 }
 
 // The frame headers the decoder does not take: what kind of JPEG each
