@@ -169,16 +169,17 @@ JpegFrame jpegFrame(const unsigned char* p, size_t length) {
 // its fast path in a sequential scan).
 // - A block: 16 steps in a sequential scan (its inverse transform), 8 in a
 //   progressive one.
-// - Each coefficient of the scan's band: at most one symbol, a step; 2 in a
-//   progressive scan's first pass over AC coefficients (stored, not
-//   transformed at once). A refinement pass walks the band once, a step a
-//   coefficient.
+// - A symbol: a step; 2 in a progressive scan's first pass over AC
+//   coefficients (stored, not transformed at once). A block holds at most
+//   one a coefficient of the scan's band. Each takes a bit of the scan's data
+//   or more; past its end the decoder reads zeros, and every symbol is then
+//   the code of all zeros of its table, which decides how many a block takes
+//   (one when it ends the band). A refinement pass walks the whole band of
+//   every block, a step a coefficient, whatever its data.
 // - A symbol that misses the decoder's fast tables (10 bits or more with its
 //   extra bits): 3 steps more. From the scan's data there is at most one a
-//   10 bits it holds; past its end the decoder reads zeros, and every symbol
-//   is then the code of all zeros of its table: slow for every block when
-//   that code is (one symbol a block when it ends the band, all of the band
-//   when it does not).
+//   10 bits it holds; past its end, every one when the code of all zeros is
+//   such a symbol.
 uint64_t jpegScanSteps(const unsigned char* p, bool progressive, const JpegFrame& frame, const JpegTables& tables,
                        size_t dataBytes) {
   if (!frame.usable) return 0; // the decoder refuses the frame
@@ -186,26 +187,29 @@ uint64_t jpegScanSteps(const unsigned char* p, bool progressive, const JpegFrame
   const unsigned spectralStart = p[1 + 2 * components], spectralEnd = p[2 + 2 * components];
   const unsigned approximationHigh = p[3 + 2 * components] >> 4;
   if (progressive && spectralEnd < spectralStart) return 0; // the decoder refuses the scan
-  const bool usesDc = !progressive || (spectralStart == 0 && approximationHigh == 0);
+  const bool refinement = progressive && approximationHigh != 0;
+  const bool usesDc = !progressive || (spectralStart == 0 && !refinement);
   const bool usesAc = !progressive || spectralStart != 0;
   const uint64_t band = !progressive ? 63 : spectralStart == 0 ? 0 : spectralEnd - spectralStart + 1;
-  const uint64_t symbolSteps = progressive && approximationHigh == 0 && spectralStart != 0 ? 2 : 1;
-  uint64_t blocks = 0, slowZerosPerBlock = 0;
+  const uint64_t symbolSteps = progressive && !refinement && spectralStart != 0 ? 2 : 1;
+  uint64_t blocks = 0, zerosPerBlock = 0, slowZerosPerBlock = 0;
   for (int i = 0; i < components; ++i) {
     int k = 0;
     while (k < frame.count && frame.id[k] != p[1 + 2 * i]) ++k;
     if (k == frame.count) return 0; // the decoder refuses the scan
     const unsigned dc = p[2 + 2 * i] >> 4, ac = p[2 + 2 * i] & 15;
-    const unsigned dcZeroBits = tables.zeroLength[0][dc] + tables.zeroValue[0][dc];
-    const unsigned acValue = tables.zeroValue[1][ac];
-    // A run of ends of band takes its run's bits; any other value of no
-    // size but the 16 zeros ends the band.
-    const bool acEndsBand = (acValue & 15) == 0 && acValue != 0xF0;
-    const unsigned acZeroBits = tables.zeroLength[1][ac] + ((acValue & 15) ? (acValue & 15) : acValue >> 4);
-    uint64_t slow = 0;
-    if (usesDc && dcZeroBits >= 10) slow += 1;
-    if (usesAc && acZeroBits >= 10) slow += acEndsBand ? 1 : band;
-    slowZerosPerBlock = slow > slowZerosPerBlock ? slow : slowZerosPerBlock;
+    const unsigned acValue = tables.zeroValue[1][ac], acRun = acValue >> 4, acSize = acValue & 15;
+    // Past the data: a value of no size but the 16 zeros ends the band
+    // (after the bits of its run in a progressive scan); the 16 zeros move
+    // on by 16, any other value by its run and one.
+    const uint64_t acSymbols = acSize == 0 && acValue != 0xF0 ? 1 : acValue == 0xF0 ? (band + 15) / 16
+                                                                                    : (band + acRun) / (acRun + 1);
+    const bool dcSlow = tables.zeroLength[0][dc] + tables.zeroValue[0][dc] >= 10;
+    const bool acSlow = tables.zeroLength[1][ac] + (acSize ? acSize : acRun) >= 10;
+    const uint64_t zeros = (usesDc ? 1 : 0) + (usesAc ? acSymbols : 0);
+    const uint64_t slowZeros = (usesDc && dcSlow ? 1 : 0) + (usesAc && acSlow ? acSymbols : 0);
+    zerosPerBlock = zeros > zerosPerBlock ? zeros : zerosPerBlock;
+    slowZerosPerBlock = slowZeros > slowZerosPerBlock ? slowZeros : slowZerosPerBlock;
     const uint64_t hMax = static_cast<uint64_t>(frame.hMax), vMax = static_cast<uint64_t>(frame.vMax);
     const uint64_t h = static_cast<uint64_t>(frame.h[k]), v = static_cast<uint64_t>(frame.v[k]);
     if (components == 1) {
@@ -217,9 +221,11 @@ uint64_t jpegScanSteps(const unsigned char* p, bool progressive, const JpegFrame
       blocks += ((frame.width + 8 * hMax - 1) / (8 * hMax)) * ((frame.height + 8 * vMax - 1) / (8 * vMax)) * h * v;
     }
   }
-  const uint64_t symbols = blocks * ((usesDc ? 1 : 0) + band);
-  const uint64_t slowBound = static_cast<uint64_t>(dataBytes) * 8 / 10 + 1 + blocks * slowZerosPerBlock;
-  const uint64_t slow = slowBound < symbols ? slowBound : symbols;
+  const uint64_t dataBits = static_cast<uint64_t>(dataBytes) * 8;
+  const uint64_t most = blocks * ((usesDc ? 1 : 0) + band);
+  const auto atMost = [&](uint64_t a, uint64_t b) { return a < b ? a : b; };
+  const uint64_t symbols = refinement ? most : atMost(most, dataBits + 1 + blocks * zerosPerBlock);
+  const uint64_t slow = atMost(symbols, dataBits / 10 + 1 + blocks * slowZerosPerBlock);
   return blocks * (progressive ? 8 : 16) + symbols * symbolSteps + slow * 3;
 }
 

@@ -38,8 +38,8 @@ constexpr int kHvMaxJpegScans = 32;
 // it some 0.6 s). The cap on scans bounds their number, not their cost: 32
 // scans at the pixel cap whose codes are 16 bits long, each without data,
 // took 5.8 s. A 2048 x 2048 progressive CMYK photo in the 18 scans of the
-// usual script comes to about 85 million, one of 32 scans each refining a
-// whole band of one component to 150 million.
+// usual script comes to 53 million, one of 32 scans each refining a whole
+// band of one component to 150 million.
 constexpr uint64_t kHvMaxJpegDecodeSteps = 200000000;
 
 // Offset after a JPEG's start-of-image marker (0xFF, fill bytes, 0xD8), or 0
