@@ -373,7 +373,7 @@ TEST_F(Engine, ImagesBeyondTheTextureLimitAreRefusedFromTheirHeader) {
       {"JPEG header claiming 60000 x 60000", hostile::jpegHeader(60000, 60000)},
       {"JPEG header one pixel past the limit", hostile::jpegHeader(limit + 1, 2)},
       {"PNG header one pixel past the limit", hostile::pngHeader(2, limit + 1)},
-      {"Radiance header claiming 60000 x 60000", hostile::hdrHeader(60000, 60000)},
+      {"Radiance header claiming 60000 x 60000", hostile::hdrHeaderAndTwoPixels(60000, 60000)},
       {"whole BMP one pixel past the limit", hostile::bmp(limit + 1, 1)},
   };
   testdrv::TempDir dir("hostile");
@@ -401,7 +401,7 @@ TEST_F(Engine, ImagesBeyondTheTextureLimitAreRefusedFromTheirHeader) {
     SCOPED_TRACE(face);
     traced.clear();
     const std::string path = dir.file("cross.hdr");
-    ASSERT_TRUE(testdrv::writeFile(path, hostile::hdrHeader(3 * face, 4 * face)));
+    ASSERT_TRUE(testdrv::writeFile(path, hostile::hdrHeaderAndTwoPixels(3 * face, 4 * face)));
     EXPECT_EQ(hvTextureMgr::loadRGBECubeMap(path.c_str()), nullptr);
     ASSERT_EQ(traced.size(), 1u);
     EXPECT_NE(traced[0].find("larger than the texture limit"), std::string::npos) << traced[0];
@@ -442,14 +442,24 @@ TEST_F(Engine, ImagesBeyondTheTextureLimitAreRefusedFromTheirHeader) {
 // format was broken, not what an earlier test of another format left behind,
 // and one it does give is that of the data's own format (not of a later
 // format's probe), raw bytes in it escaped for the log.
+// JPEG scans are held to what they cost the decoder (blocks, bands, codes
+// off its fast tables past the data). Formats the decoder is not built for,
+// and JPEG codings it lacks, are named.
 // What the decoder takes from files in the wild still loads: padding between
-// a JPEG's header segments, a PNG's empty first data chunk, table slots a
-// scan names but does not use; and so do files whose sums overflow inside
+// a JPEG's header segments, a PNG's empty first data chunk or a CgBI chunk
+// before its header, zeros after its rows up to a quarter of them, table
+// slots a scan names but does not use, top-down BMPs, OS/2 BMPs with a
+// palette (in their own colours); and so do files whose sums overflow inside
 // the decoder (defined there as wrapping). Blocks of a JPEG that no scan
 // wrote come out as zeros, whatever the heap held.
 TEST_F(Engine, BrokenImagesAreRefusedWithTheirReason) {
   const float grey = 128 / 255.0f;
   const std::string noPixels;
+  std::string quarterRows;
+  for (int y = 0; y < 200; ++y) quarterRows += '\0' + std::string(512 * 3, '\x80');
+  const std::string os2Bmp8 = hostile::bmpOf(
+      {4, 2, 8, 12, hostile::bmpPalette(4), false, {std::string("\0\1\2\3", 4), std::string("\3\2\1\0", 4)}});
+  const std::string os2Bmp1 = hostile::bmpOf({8, 2, 1, 12, hostile::bmpPalette(2), false, {"\xA5", "\x0F"}});
   const struct {
     const char* name;
     std::string bytes;
@@ -487,6 +497,15 @@ TEST_F(Engine, BrokenImagesAreRefusedWithTheirReason) {
       {"JPEG of 1000 scans at the pixel cap", hostile::jpegScans(2048, 2048, 3, 1000),
        "a JPEG of more than 32 scans"},
       {"JPEG of 32 scans", hostile::jpegScans(1, 1, 1, 32), nullptr, 1, 1, grey},
+      {"JPEG of 32 scans at the pixel cap without data, codes 16 bits long", hostile::jpegScans(2048, 2048, 4, 32, 16),
+       "JPEG scans that cost the decoder 2281 million steps, more than the 200 million it may take"},
+      {"JPEG of 12 scans at the pixel cap without data, codes of a bit", hostile::jpegScans(2048, 2048, 4, 12, 1),
+       "JPEG scans that cost the decoder 251 million steps, more than the 200 million it may take"},
+      {"JPEG of 32 scans at the pixel cap without data, every block ending at once",
+       hostile::jpegScans(2048, 2048, 4, 32), nullptr, 2048, 2048},
+      {"arithmetic-coded JPEG",
+       hostile::jpegGrey(8, 8).replace(hostile::jpegGrey(8, 8).find("\xFF\xC0"), 2, "\xFF\xC9"),
+       "an arithmetic-coded JPEG: not read (only Huffman-coded ones are)"},
       {"JPEG whose DC sum times a 16-bit quantisation value passes int", hostile::jpegDcOverflow(), nullptr, 16, 8},
       {"progressive JPEG whose DC sum times its point transform passes int",
        hostile::jpegProgressive(72, 8, {0, 1}, {0, 0}, 13, 15), nullptr, 72, 8},
@@ -511,26 +530,53 @@ TEST_F(Engine, BrokenImagesAreRefusedWithTheirReason) {
       {"interlaced PNG with 64 KiB and a byte more than its passes",
        hostile::png(9, 5, 2, {hostile::zlibStored(hostile::adam7Rows(9, 5, 3) + std::string(65537, '\0'))}, 1),
        "PNG data inflates past the 146 bytes its image needs"},
+      {"PNG of rows of 300 KiB with a quarter of them after, as some writers leave them",
+       hostile::png(512, 200, 2, {hostile::zlibStored(quarterRows + std::string(307400 / 4, '\0'))}), nullptr, 512, 200,
+       grey},
+      {"PNG of rows of 300 KiB with a quarter of them and a byte after",
+       hostile::png(512, 200, 2, {hostile::zlibStored(quarterRows + std::string(307400 / 4 + 1, '\0'))}),
+       "PNG data inflates past the 307400 bytes its image needs"},
+      {"PNG whose CgBI chunk comes before its header, with just its rows",
+       hostile::pngCgbiFirst(2, 2, 0, hostile::zlibStored(std::string("\0\x80\x80\0\x80\x80", 6))), nullptr, 2, 2,
+       grey},
+      {"PNG whose CgBI chunk comes before its header, data inflating to 1 MiB",
+       hostile::pngCgbiFirst(1, 1, 0, hostile::zlibZeros(1 << 20)),
+       "PNG data inflates past the 2 bytes its image needs"},
       {"PNG whose first data chunk is empty",
        hostile::png(2, 2, 0, {"", hostile::zlibStored(std::string("\0\x80\x80\0\x80\x80", 6))}), nullptr, 2, 2, grey},
       {"PNG with an unknown critical chunk named in raw bytes",
        hostile::png(1, 1, 2, {hostile::zlibStored(std::string(4, '\0'))}, 0, hostile::pngChunk("\x19Zz\x7F", "")),
        "\\x19Zz\\x7F PNG chunk not known"},
       {"8-bit run-length BMP", hostile::bmpRle8(4, 2), "BMP RLE"},
+      {"top-down 24-bit BMP",
+       hostile::bmpOf(
+           {3, 2, 24, 40, {}, true, {std::string("\x40\x50\x60", 3) + std::string(6, 'a'), std::string(9, 'b')}}),
+       nullptr, 3, 2, 0x60 / 255.0f},
+      {"OS/2 BMP of 8 bits with a palette of 4", os2Bmp8, nullptr, 4, 2, 60 / 255.0f},
+      {"OS/2 BMP of a bit with a palette of 2", os2Bmp1, nullptr, 8, 2, 72 / 255.0f},
+      {"GIF", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 13),
+       "GIF images are not read (JPEG, PNG, BMP, TGA and Radiance HDR are)"},
+      {"PGM", std::string("P5\n2 2\n255\n\x10\x20\x30\x40", 15), "PGM images are not read"},
+      {"PPM", std::string("P6\n1 1\n255\n\x10\x20\x30", 14), "PPM images are not read"},
+      {"PBM", std::string("P4\n8 1\n\xA5", 8), "PBM images are not read"},
+      {"PSD",
+       std::string("8BPS\x00\x01", 6) + std::string(6, '\0') +
+           std::string("\x00\x03\x00\x00\x00\x01\x00\x00\x00\x01\x00\x08\x00\x03", 14),
+       "PSD images are not read"},
       {"run-length Radiance file ending inside its first scanline",
-       hostile::hdrHead(16, 2) + hostile::hdrRleLine(16).substr(0, 9),
+       hostile::hdrHeaderLines(16, 2) + hostile::hdrRleLine(16).substr(0, 9),
        "Radiance HDR pixel data ends before the image does"},
       {"64 x 64 run-length Radiance file cut in its 11th scanline",
-       hostile::hdrHead(64, 64) + [] {
+       hostile::hdrHeaderLines(64, 64) + [] {
          std::string lines;
          for (int i = 0; i < 10; ++i) lines += hostile::hdrRleLine(64);
          return lines + hostile::hdrRleLine(64).substr(0, 6);
        }(),
        "Radiance HDR pixel data ends before the image does"},
-      {"flat Radiance file a pixel short", hostile::hdrHead(3, 2) + std::string(5 * 4, '\x80'),
+      {"flat Radiance file a pixel short", hostile::hdrHeaderLines(3, 2) + std::string(5 * 4, '\x80'),
        "Radiance HDR pixel data ends before the image does"},
       {"run-length Radiance file with counts of 0 between its runs",
-       hostile::hdrHead(16, 1) + hostile::hdrRleLine(16).insert(4, std::string(2, '\0')), nullptr, 16, 1, 1.0f},
+       hostile::hdrHeaderLines(16, 1) + hostile::hdrRleLine(16).insert(4, std::string(2, '\0')), nullptr, 16, 1, 1.0f},
   };
   std::vector<std::string> traced;
   traceErrorsInto(&traced);
@@ -584,8 +630,116 @@ TEST_F(Engine, BrokenImagesAreRefusedWithTheirReason) {
   EXPECT_EQ(window->getResourceCount(HV_RES_TEXTURE), texturesBefore);
 }
 
+namespace {
+
+// Writes value over the stack below the caller's frame, where the next call
+// of the caller puts its locals.
+__attribute__((noinline)) void fillStack(unsigned char value) {
+  volatile unsigned char block[64 * 1024];
+  for (size_t i = 0; i < sizeof(block); ++i) block[i] = value;
+}
+
+// The texels of bytes decoded as a texture after the stack was filled with
+// value; empty when refused.
+std::vector<float> texelsAfterStack(const std::string& bytes, unsigned char value) {
+  fillStack(value);
+  hvTexture* t = hvTextureMgr::createTexture2D("stack", bytes.data(), bytes.size());
+  if (!t) return {};
+  std::vector<float> texels(t->getTexels(), t->getTexels() + 4 * t->getWidth() * t->getHeight());
+  hvTextureMgr::killTexture(t);
+  return texels;
+}
+
+} // namespace
+
+// Pixels that name palette entries a file lacks read the same whatever the
+// stack held (the decoder's palette is a local it writes only as far as the
+// file's palette goes): decoded twice, the stack filled otherwise in between,
+// they give the same texels. An OS/2 BMP's palette (3 bytes an entry) is
+// read whole, into its own colours.
+TEST_F(Engine, PaletteEntriesPastThePaletteReadAlikeWhateverTheStackHeld) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<int> red; // of every pixel, where known
+  } cases[] = {
+      {"PNG of a palette of 1, pixels naming entry 5", hostile::pngPalette(16, 1, 5), {}},
+      {"PNG of a palette of 2, pixels naming entry 200", hostile::pngPalette(16, 2, 200), {}},
+      {"8-bit BMP of a palette of 2, pixels naming entry 200",
+       hostile::bmpOf({16, 16, 8, 40, hostile::bmpPalette(2), false,
+                       std::vector<std::string>(16, std::string(16, '\xC8'))}),
+       {}},
+      {"OS/2 BMP of a bit, palette of 2",
+       hostile::bmpOf({8, 2, 1, 12, hostile::bmpPalette(2), false, {"\xA5", "\x0F"}}),
+       {72, 60, 72, 60, 60, 72, 60, 72, 60, 60, 60, 60, 72, 72, 72, 72}},
+      {"OS/2 BMP of 4 bits, palette of 16, pixels naming its last 4 and first 4",
+       hostile::bmpOf({4, 2, 4, 12, hostile::bmpPalette(16), false, {"\xCD\xEF", std::string("\x01\x23", 2)}}),
+       {204, 216, 228, 240, 60, 72, 84, 96}},
+      {"OS/2 BMP of 8 bits, palette of 4",
+       hostile::bmpOf({4, 2, 8, 12, hostile::bmpPalette(4), false,
+                       {std::string("\0\1\2\3", 4), std::string("\3\2\1\0", 4)}}),
+       {60, 72, 84, 96, 96, 84, 72, 60}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<float> zeros = texelsAfterStack(c.bytes, 0x00);
+    const std::vector<float> ones = texelsAfterStack(c.bytes, 0xFF);
+    ASSERT_FALSE(zeros.empty());
+    ASSERT_EQ(zeros.size(), ones.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < zeros.size(); ++i)
+      if (zeros[i] != ones[i]) ++differing;
+    EXPECT_EQ(differing, 0u) << "of " << zeros.size() << " floats";
+    for (size_t i = 0; i < c.red.size() && 4 * i < zeros.size(); ++i)
+      EXPECT_NEAR(zeros[4 * i] * 255.0f, static_cast<float>(c.red[i]), 1e-3f) << "pixel " << i;
+  }
+}
+
+// Top-down BMPs (a negative height) decode as their bottom-up twins, of
+// every depth the decoder takes, with palettes, plain and BITFIELDS masks,
+// and headers of 40, 108 and 124 bytes.
+TEST_F(Engine, TopDownBmpsDecodeAsTheirBottomUpTwins) {
+  const std::vector<uint32_t> argb{0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+  const struct {
+    const char* name;
+    hostile::BmpSpec spec;
+  } cases[] = {
+      {"1 bit", {9, 2, 1, 40, hostile::bmpPalette(2)}},
+      {"4 bits", {5, 3, 4, 40, hostile::bmpPalette(16)}},
+      {"8 bits", {5, 3, 8, 40, hostile::bmpPalette(256)}},
+      {"16 bits", {3, 2, 16}},
+      {"16 bits, BITFIELDS", {3, 2, 16, 40, {}, false, {}, {0xF800, 0x07E0, 0x001F}}},
+      {"24 bits", {3, 2, 24}},
+      {"32 bits", {3, 2, 32}},
+      {"32 bits, BITFIELDS", {3, 2, 32, 40, {}, false, {}, {0xFF0000, 0xFF00, 0xFF}}},
+      {"32 bits, 108-byte header", {3, 2, 32, 108, {}, false, {}, argb}},
+      {"32 bits, 124-byte header", {2, 3, 32, 124, {}, false, {}, argb}},
+      {"24 bits, 333 x 111", {333, 111, 24}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    hostile::BmpSpec down = c.spec;
+    down.topDown = true;
+    const std::vector<float> up = texelsAfterStack(hostile::bmpOf(c.spec), 0);
+    const std::vector<float> topDown = texelsAfterStack(hostile::bmpOf(down), 0);
+    ASSERT_EQ(up.size(), static_cast<size_t>(4 * c.spec.width * c.spec.height));
+    EXPECT_TRUE(topDown == up);
+  }
+}
+
+// A 2048 x 2048 photo, progressive in 10 scans (DC by successive
+// approximation, bands of luma, each chroma), decodes as its sequential
+// twin of the same coefficients.
+TEST_F(Engine, ProgressivePhotoDecodesAsItsSequentialTwin) {
+  const std::vector<float> progressive = texelsAfterStack(hostile::jpegPhoto(true), 0);
+  const std::vector<float> sequential = texelsAfterStack(hostile::jpegPhoto(false), 0);
+  ASSERT_EQ(progressive.size(), 2048u * 2048u * 4u);
+  EXPECT_TRUE(progressive == sequential);
+}
+
 // Image files are read whole up to 256 MiB: an empty file, one a byte over
-// (never read) and a missing one are unreadable, as textures and as cube maps.
+// (never read) and a missing one are refused, as textures and as cube maps,
+// each with the reader's reason.
 TEST_F(Engine, EmptyOversizedAndMissingImageFilesAreUnreadable) {
   testdrv::TempDir dir("imagefiles");
   ASSERT_TRUE(testdrv::writeFile(dir.file("empty.hdr"), ""));
@@ -596,20 +750,29 @@ TEST_F(Engine, EmptyOversizedAndMissingImageFilesAreUnreadable) {
   EXPECT_TRUE(SetFilePointerEx(big, size, nullptr, FILE_BEGIN) && SetEndOfFile(big));
   CloseHandle(big);
 
+  const struct {
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"empty.hdr", "empty file"},
+      {"big.hdr", "file of 268435457 bytes, larger than the 268435456 the engine reads"},
+      {"missing.hdr", "cannot open the file (error 2)"},
+  };
   std::vector<std::string> traced;
   traceErrorsInto(&traced);
-  for (const char* file : {"empty.hdr", "big.hdr", "missing.hdr"}) {
+  for (const auto& c : cases) {
     for (const bool cube : {false, true}) {
-      SCOPED_TRACE(std::string(file) + (cube ? " as a cube map" : " as a texture"));
+      SCOPED_TRACE(std::string(c.file) + (cube ? " as a cube map" : " as a texture"));
       traced.clear();
-      const std::string path = dir.file(file);
+      const std::string path = dir.file(c.file);
       if (cube) {
         EXPECT_EQ(hvTextureMgr::loadRGBECubeMap(path.c_str()), nullptr);
       } else {
         EXPECT_EQ(hvTextureMgr::createTexture2D(path.c_str()), nullptr);
       }
       ASSERT_EQ(traced.size(), 1u);
-      EXPECT_NE(traced[0].find("file not found or unreadable"), std::string::npos) << traced[0];
+      EXPECT_NE(traced[0].find(c.file), std::string::npos) << traced[0];
+      EXPECT_NE(traced[0].find(c.reason), std::string::npos) << traced[0];
     }
   }
   hvTraceMgr::getInstance()->setSink(nullptr, nullptr);

@@ -227,7 +227,7 @@ TEST(HdrDofScene, SetUpMessages) {
   CreateDirectoryA(hostileCube.file("media").c_str(), nullptr);
   CreateDirectoryA(hostileCube.file("media\\textures").c_str(), nullptr);
   ASSERT_TRUE(testdrv::writeFile(hostileCube.file("media\\textures\\galileo_cross.hdr"),
-                                 hostile::hdrHeader(3 * 20000, 4 * 20000)));
+                                 hostile::hdrHeaderAndTwoPixels(3 * 20000, 4 * 20000)));
   testdrv::TempDir hostileKnot("hdrwideknot");
   CreateDirectoryA(hostileKnot.file("media").c_str(), nullptr);
   CreateDirectoryA(hostileKnot.file("media\\textures").c_str(), nullptr);

@@ -309,10 +309,22 @@ def jpeg_progressive(w, h, first_tables=(0, 1), ac_tables=(0, 0), refine_tables=
     return s + b'\xFF\xD9'
 
 
-def jpeg_scans(w, h, components, scans):
+def jpeg_dht_long(table_class, slot, value, length):
+    """A table of one code, length bits of 0, standing for value."""
+    counts = bytes(length - 1) + b'\x01' + bytes(16 - length)
+    return jpeg_segment(0xC4, bytes([table_class << 4 | slot]) + counts + bytes([value]))
+
+
+def jpeg_scans(w, h, components, scans, code_length=None):
     """A baseline JPEG of scans scans, each of every component and no
-    coded data (the decoder reads zeros past it)."""
-    s = b'\xFF\xD8' + jpeg_dqt() + jpeg_frame(w, h, components) + jpeg_dht(0, 0) + jpeg_dht(1, 0)
+    coded data (the decoder reads zeros past it). code_length: tables of
+    one code that long, DC category 0 and AC run 0 size 1, so that every
+    block past the data decodes all its 63 coefficients."""
+    s = b'\xFF\xD8' + jpeg_dqt() + jpeg_frame(w, h, components)
+    if code_length:
+        s += jpeg_dht_long(0, 0, 0, code_length) + jpeg_dht_long(1, 0, 0x01, code_length)
+    else:
+        s += jpeg_dht(0, 0) + jpeg_dht(1, 0)
     return s + (jpeg_scan([(0, 0)] * components) + b'\0') * scans + b'\xFF\xD9'
 
 
@@ -370,6 +382,181 @@ def bmp_rle8(w, h):
             struct.pack('<IiiHHIIiiII', 40, w, h, 1, 8, 1, len(pixels), 0, 0, 0, 0) + palette + pixels)
 
 
+# A 2048 x 2048 colour photo as a JPEG: 4:2:0 sampling, blocks whose
+# coefficients fall off with frequency as a photo's do, real tables (the
+# counts of the usual ones, values of short runs and small sizes first).
+
+PHOTO_DC_COUNTS = (0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0)
+PHOTO_AC_COUNTS = (0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7D)
+# The bands of luma in the progressive photo's scans.
+PHOTO_LUMA_BANDS = ((1, 2), (3, 5), (6, 9), (10, 20), (21, 40), (41, 63))
+
+
+def photo_ac_values():
+    symbols = [0x00, 0xF0] + [r << 4 | s for r in range(16) for s in range(1, 11)]
+    key = lambda v: (2 if v == 0 else 40 if v == 0xF0 else 3 * (v >> 4) + (v & 15), v)
+    return sorted(symbols, key=key)
+
+
+def huffman_codes(counts, values):
+    """Canonical codes as bit strings, by value."""
+    out, code, i = {}, 0, 0
+    for length, count in enumerate(counts, 1):
+        for _ in range(count):
+            out[values[i]] = format(code, '0%db' % length)
+            code += 1
+            i += 1
+        code <<= 1
+    return out
+
+
+def magnitude_bits(v):
+    s = abs(v).bit_length()
+    return s, (format(v if v > 0 else v + (1 << s) - 1, '0%db' % s) if s else '')
+
+
+def photo_patterns():
+    """64 blocks of coefficients in zigzag order, from a fixed generator."""
+    state, out = 1, []
+
+    def rnd():
+        nonlocal state
+        state = (state * 1103515245 + 12345) & 0x7FFFFFFF
+        return state >> 8
+    for _ in range(64):
+        coefs = [0] * 64
+        for k in range(1, 64):
+            if rnd() % 1000 < (700 >> (k // 6)):
+                value = 1 + rnd() % (1 + (40 >> (k // 8)))
+                coefs[k] = value if rnd() & 1 else -value
+        out.append(coefs)
+    return out
+
+
+def ac_band_bits(coefs, start, end, ac):
+    bits, run = [], 0
+    for k in range(start, end + 1):
+        if coefs[k] == 0:
+            run += 1
+            continue
+        while run >= 16:
+            bits.append(ac[0xF0])
+            run -= 16
+        size, extra = magnitude_bits(coefs[k])
+        bits.append(ac[run << 4 | size] + extra)
+        run = 0
+    if run:
+        bits.append(ac[0x00])  # end of band
+    return ''.join(bits)
+
+
+def entropy_bytes(bits):
+    bits += '1' * (-len(bits) % 8)
+    return int(bits, 2).to_bytes(len(bits) // 8, 'big').replace(b'\xff', b'\xff\x00')
+
+
+def jpeg_photo(progressive):
+    """Progressive in 10 scans (DC by halves, the luma bands, each chroma
+    whole, the DC's last bit), or sequential in one; both decode alike."""
+    dc_codes = huffman_codes(PHOTO_DC_COUNTS, list(range(12)))
+    ac = huffman_codes(PHOTO_AC_COUNTS, photo_ac_values())
+    patterns = photo_patterns()
+    pattern = lambda c, bx, by: (bx * 131 + by * 71 + c * 29) % 64
+    dc_of = lambda c, bx, by: (bx * 7 + by * 3 + c * 11) % 97 - 48
+
+    def mcus():  # (component, block x, block y) in interleaved order
+        for my in range(128):
+            for mx in range(128):
+                for y in range(2):
+                    for x in range(2):
+                        yield 0, 2 * mx + x, 2 * my + y
+                yield 1, mx, my
+                yield 2, mx, my
+
+    def dc_scan(shift, with_ac):
+        pred, bits = [0, 0, 0], []
+        for c, bx, by in mcus():
+            dc = dc_of(c, bx, by) >> shift
+            size, extra = magnitude_bits(dc - pred[c])
+            pred[c] = dc
+            bits.append(dc_codes[size] + extra)
+            if with_ac:
+                bits.append(ac_band_bits(patterns[pattern(c, bx, by)], 1, 63, ac))
+        return entropy_bytes(''.join(bits))
+
+    def band_scan(c, start, end):
+        cache, bits, side = {}, [], 256 if c == 0 else 128
+        for by in range(side):
+            for bx in range(side):
+                p = pattern(c, bx, by)
+                if p not in cache:
+                    cache[p] = ac_band_bits(patterns[p], start, end, ac)
+                bits.append(cache[p])
+        return entropy_bytes(''.join(bits))
+
+    def sos(components, start, end, approximation):
+        body = bytes([len(components)]) + b''.join(bytes([c, 0]) for c in components)
+        return jpeg_segment(0xDA, body + bytes([start, end, approximation]))
+    frame = jpeg_segment(0xC2 if progressive else 0xC0, struct.pack('>BHHB', 8, 2048, 2048, 3) +
+                         bytes([1, 0x22, 0, 2, 0x11, 0, 3, 0x11, 0]))
+    tables = jpeg_segment(0xC4, b'\x00' + bytes(PHOTO_DC_COUNTS) + bytes(range(12)))
+    tables += jpeg_segment(0xC4, b'\x10' + bytes(PHOTO_AC_COUNTS) + bytes(photo_ac_values()))
+    s = b'\xFF\xD8' + JFIF + jpeg_dqt(value=8) + frame + tables
+    if not progressive:
+        return s + sos((1, 2, 3), 0, 63, 0) + dc_scan(0, True) + b'\xFF\xD9'
+    s += sos((1, 2, 3), 0, 0, 0x01) + dc_scan(1, False)
+    for start, end in PHOTO_LUMA_BANDS:
+        s += sos((1,), start, end, 0) + band_scan(0, start, end)
+    for c in (1, 2):
+        s += sos((c + 1,), 1, 63, 0) + band_scan(c, 1, 63)
+    low_bits = ''.join(str(dc_of(c, bx, by) & 1) for c, bx, by in mcus())
+    return s + sos((1, 2, 3), 0, 0, 0x10) + entropy_bytes(low_bits) + b'\xFF\xD9'
+
+
+def png_cgbi_first(w, h, color_type, deflated, chunks_before=()):
+    """A PNG whose CgBI chunk comes before its header, as some phone cameras
+    write them: its data is deflated without a zlib header (the checksum
+    after it stays: the decoder wants bytes past the last code)."""
+    return (b'\x89PNG\r\n\x1a\n' + png_chunk(b'CgBI', b'\x50\x00\x20\x06') +
+            png_chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, color_type, 0, 0, 0)) +
+            b''.join(png_chunk(k, d) for k, d in chunks_before) + png_chunk(b'IDAT', deflated) +
+            png_chunk(b'IEND', b''))
+
+
+def png_palette(side, entries, index):
+    """An 8-bit palette PNG of side x side pixels, every one naming index, of
+    a palette of entries colours."""
+    palette = b''.join(bytes([40 * i + 20, 200 - 30 * i, 90]) for i in range(entries))
+    return png_raw(side, side, 3, 8, chunks_before=[(b'PLTE', palette)],
+                   raw=(b'\0' + bytes([index]) * side) * side)
+
+
+def bmp_of(w, h, bits, header=40, palette=(), top_down=False, rows=None, masks=None):
+    """A BMP: header of 40, 108 or 124 bytes (masks: BITFIELDS) or an OS/2
+    one of 12 (palette entries of 3 bytes); rows (top first) of pixel bytes
+    as they stand, padded to 4 bytes; top_down: a negative height."""
+    rows = rows if rows is not None else [bytes((x * 37 + y * 101 + 11) & 0xFF for x in range((w * bits + 7) // 8))
+                                          for y in range(h)]
+    pixels = b''.join(r + b'\0' * (-len(r) % 4) for r in (rows if top_down else rows[::-1]))
+    if header == 12:
+        info = struct.pack('<IHHHH', 12, w, h, 1, bits)
+        table = b''.join(bytes(c[:3]) for c in palette)
+    else:
+        info = struct.pack('<IiiHHIIiiII', header, w, -h if top_down else h, 1, bits, 3 if masks else 0,
+                           len(pixels), 0, 0, len(palette), 0)
+        if header >= 108:
+            info += struct.pack('<IIII', *(masks or (0, 0, 0, 0))) + b'\0' * (header - 56)
+        elif masks:
+            info += struct.pack('<III', *masks[:3])
+        table = b''.join(bytes(c[:3]) + b'\0' for c in palette)
+    offset = 14 + len(info) + len(table)
+    return b'BM' + struct.pack('<IHHI', offset + len(pixels), 0, 0, offset) + info + table + pixels
+
+
+def bmp_palette(n):
+    return [(16 * i + 5, 250 - 15 * i, 60 + 12 * i) for i in range(n)]
+
+
 def images():
     rows = lambda w, h, n: [bytes((x * 13 + y * 7) & 0xFF for x in range(w * n)) for y in range(h)]
     hdr_head = lambda w, h: b'#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y %d +X %d\n' % (h, w)
@@ -425,6 +612,34 @@ def images():
             struct.pack('>I', len(zlib.compress(b'\0' * 4))) + b'IDAT', struct.pack('>I', 0x7FFFFFF0) + b'IDAT'),
         'unknown_critical_chunk.png': png_raw(1, 1, 2, 8, chunks_before=[(b'\x19Zz\x7f', b'')], raw=b'\0' * 4),
         'rle8.bmp': bmp_rle8(4, 2),
+        # A CgBI chunk before the header: the header counts all the same.
+        'cgbi_first.png': png_cgbi_first(2, 2, 0, zlib.compress(b'\0\x80\x80' * 2)[2:]),
+        'cgbi_first_inflates_1mib.png': png_cgbi_first(1, 1, 0, zlib.compress(b'\0' * (1 << 20))[2:]),
+        # Pixels that name entries past the palette.
+        'palette_1_index_5.png': png_palette(16, 1, 5),
+        'palette_2_index_200.png': png_palette(16, 2, 200),
+        'palette_2_index_200.bmp': bmp_of(16, 16, 8, palette=bmp_palette(2), rows=[b'\xc8' * 16] * 16),
+        # OS/2 BMPs with a palette (12-byte header, 3 bytes an entry).
+        'os2_palette_8bit.bmp': bmp_of(4, 2, 8, header=12, palette=bmp_palette(4), rows=[b'\0\1\2\3', b'\3\2\1\0']),
+        'os2_palette_1bit.bmp': bmp_of(8, 2, 1, header=12, palette=bmp_palette(2), rows=[b'\xa5', b'\x0f']),
+        'os2_palette_4bit.bmp': bmp_of(4, 2, 4, header=12, palette=bmp_palette(16), rows=[b'\xcd\xef', b'\x01\x23']),
+        # Top-down BMPs (a negative height) of several depths and headers.
+        'top_down_24bit.bmp': bmp_of(3, 2, 24, top_down=True),
+        'top_down_8bit.bmp': bmp_of(5, 3, 8, palette=bmp_palette(8), top_down=True,
+                                    rows=[bytes((x + y) % 8 for x in range(5)) for y in range(3)]),
+        'top_down_1bit.bmp': bmp_of(9, 2, 1, palette=bmp_palette(2), top_down=True),
+        'top_down_16bit_bitfields.bmp': bmp_of(3, 2, 16, top_down=True, masks=(0xF800, 0x07E0, 0x001F)),
+        'top_down_32bit_v4.bmp': bmp_of(3, 2, 32, header=108, top_down=True,
+                                        masks=(0xFF0000, 0xFF00, 0xFF, 0xFF000000)),
+        'top_down_32bit_v5.bmp': bmp_of(2, 3, 32, header=124, top_down=True,
+                                        masks=(0xFF0000, 0xFF00, 0xFF, 0xFF000000)),
+        # Formats the decoder is not built for, and a JPEG coding it lacks.
+        'not_read.gif': b'GIF89a\x01\x00\x01\x00\x00\x00\x00;',
+        'not_read.pgm': b'P5\n2 2\n255\n\x10\x20\x30\x40',
+        'not_read.ppm': b'P6\n1 1\n255\n\x10\x20\x30',
+        'not_read.pbm': b'P4\n8 1\n\xa5',
+        'not_read.psd': b'8BPS\x00\x01' + b'\0' * 6 + struct.pack('>HIIHH', 3, 1, 1, 8, 3),
+        'arithmetic.jpg': jpeg_grey(8, 8).replace(b'\xFF\xC0', b'\xFF\xC9', 1),
     }
 
 
@@ -441,6 +656,22 @@ def large_images():
         # As many scans as a JPEG may have, each decoding every block of
         # four components at the pixel cap.
         'scans_at_cap.jpg': jpeg_scans(2048, 2048, 4, SCAN_CAP),
+        # The same scans with codes 16 bits long (every block decodes all its
+        # coefficients past the data, each off the fast tables), and 12 with
+        # codes of a bit.
+        'scans_at_cap_16bit_codes.jpg': jpeg_scans(2048, 2048, 4, SCAN_CAP, code_length=16),
+        'scans_12_1bit_codes.jpg': jpeg_scans(2048, 2048, 4, 12, code_length=1),
+        # A valid 2048 x 2048 photo, progressive in 10 scans.
+        'photo_progressive.jpg': jpeg_photo(True),
+        # 1 GiB of zeros deflated into 1 MB, for a one-pixel image whose
+        # CgBI chunk comes before its header.
+        'cgbi_first_inflates_1gib.png': png_cgbi_first(1, 1, 0, deflated_zeros(1 << 30)[2:]),
+        # Rows of 300 KiB: the slack after them is a quarter of them, not
+        # 64 KiB (as much is taken, a byte more is not).
+        'slack_a_quarter.png': png_raw(512, 200, 2, 8, idat_data=[zlib.compress(
+            (b'\0' + b'\x80' * 1536) * 200 + b'\0' * (307400 // 4))]),
+        'slack_a_quarter_and_a_byte.png': png_raw(512, 200, 2, 8, idat_data=[zlib.compress(
+            (b'\0' + b'\x80' * 1536) * 200 + b'\0' * (307400 // 4 + 1))]),
     }
 
 

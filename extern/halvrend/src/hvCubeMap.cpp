@@ -120,7 +120,8 @@ hvCubeMap* hvTextureMgr::loadRGBECubeMap(const char* path) {
   std::vector<unsigned char> bytes;
   std::string readError;
   if (!hvReadWholeFile(path, kHvMaxImageFileSize, bytes, readError) || bytes.empty()) {
-    trace->logTrace(HV_TRACE_ERROR, "cube map \"%s\": file not found or unreadable", path ? path : "");
+    trace->logTrace(HV_TRACE_ERROR, "cube map \"%s\": %s", path ? path : "",
+                    readError.empty() ? "empty file" : readError.c_str());
     return nullptr;
   }
   static const char kMagic[] = "#?RADIANCE";

@@ -64,13 +64,31 @@ std::string pngInflationProblem(const unsigned char* d, const hvPngLayout& layou
   return std::string();
 }
 
+// Most bytes the decoder may hold at once for one image: 40 a pixel, its
+// sides rounded up to the largest JPEG unit (32), twice the file and a MiB.
+// The most a valid file takes is some 32 a pixel (a 16-bit interlaced PNG
+// with room for its data's slack, or a progressive JPEG of four components)
+// and twice the file (a PNG's data gathered into a buffer it doubles); a
+// file whose data inflates past that, whatever its layout, is stopped there.
+uint64_t decodeBudget(int width, int height, size_t byteCount) {
+  const uint64_t w = (static_cast<uint64_t>(width) + 31) / 32 * 32, h = (static_cast<uint64_t>(height) + 31) / 32 * 32;
+  return 40 * w * h + 2 * static_cast<uint64_t>(byteCount) + (1u << 20);
+}
+
 // hvDecodeImage without the escaping of its reason.
 bool decodeImage(const unsigned char* data, size_t byteCount, int maxWidth, int maxHeight, hvImage& image,
                  std::string& error) {
   const hvImageFormat format = hvImageFormatOf(data, byteCount);
-  char text[160];
+  char text[200];
+  if (const char* unread = format == hvImageFormat::Tga ? hvUnreadFormatName(data, byteCount) : nullptr) {
+    snprintf(text, sizeof(text), "%s images are not read (JPEG, PNG, BMP, TGA and Radiance HDR are)", unread);
+    error = text;
+    return false;
+  }
+  uint64_t jpegSteps = 0;
   if (format == hvImageFormat::Jpeg) {
-    if (const char* problem = hvJpegProblem(data, byteCount, hvJpegStart(data, byteCount), text, sizeof(text))) {
+    if (const char* problem =
+            hvJpegProblem(data, byteCount, hvJpegStart(data, byteCount), text, sizeof(text), jpegSteps)) {
       error = problem;
       return false;
     }
@@ -93,6 +111,13 @@ bool decodeImage(const unsigned char* data, size_t byteCount, int maxWidth, int 
     error = text;
     return false;
   }
+  if (jpegSteps > kHvMaxJpegDecodeSteps) {
+    snprintf(text, sizeof(text), "JPEG scans that cost the decoder %llu million steps, more than the %llu million "
+             "it may take", static_cast<unsigned long long>(jpegSteps / 1000000),
+             static_cast<unsigned long long>(kHvMaxJpegDecodeSteps / 1000000));
+    error = text;
+    return false;
+  }
   // The walks whose work follows the image's sides, now that they are
   // bounded.
   std::vector<unsigned char> rewritten;
@@ -106,6 +131,13 @@ bool decodeImage(const unsigned char* data, size_t byteCount, int maxWidth, int 
     if (!error.empty()) return false;
     if (layout.emptyDataFirst) {
       rewritten = hvPngWithoutEmptyData(data, byteCount);
+      data = rewritten.data();
+      len = static_cast<int>(rewritten.size());
+    }
+  }
+  if (format == hvImageFormat::Bmp) {
+    rewritten = hvBmpWithOs2PaletteSized(data, byteCount);
+    if (!rewritten.empty()) {
       data = rewritten.data();
       len = static_cast<int>(rewritten.size());
     }
@@ -129,6 +161,16 @@ bool decodeImage(const unsigned char* data, size_t byteCount, int maxWidth, int 
   }
   int dw = 0, dh = 0, channels = 0;
   hvStbClearReason();
+  const uint64_t budgetBytes = decodeBudget(w, h, byteCount);
+  hvStbBudget budget(budgetBytes);
+  // A refusal for the budget, not for the data.
+  const auto refusal = [&]() {
+    if (!budget.exceeded()) return decoderReason(format);
+    snprintf(text, sizeof(text), "%s data asks the decoder for more than the %llu bytes a %d x %d image of %llu "
+             "bytes may take", hvImageFormatName(format), static_cast<unsigned long long>(budgetBytes), w, h,
+             static_cast<unsigned long long>(byteCount));
+    return std::string(text);
+  };
   if (stbi_is_hdr_from_memory(data, len)) {
     float* px = stbi_loadf_from_memory(data, len, &dw, &dh, &channels, 4);
     if (px && (dw != w || dh != h)) {
@@ -136,7 +178,7 @@ bool decodeImage(const unsigned char* data, size_t byteCount, int maxWidth, int 
       px = nullptr;
     }
     if (!px) {
-      error = decoderReason(format);
+      error = refusal();
       return false;
     }
     memcpy(texels.get(), px, count * sizeof(float));
@@ -148,7 +190,7 @@ bool decodeImage(const unsigned char* data, size_t byteCount, int maxWidth, int 
       px = nullptr;
     }
     if (!px) {
-      error = decoderReason(format);
+      error = refusal();
       return false;
     }
     for (size_t i = 0; i < count; ++i) texels[i] = px[i] / 255.0f;

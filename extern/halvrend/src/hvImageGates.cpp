@@ -23,6 +23,21 @@ hvImageFormat hvImageFormatOf(const unsigned char* d, size_t n) {
   return hvImageFormat::Tga;
 }
 
+const char* hvUnreadFormatName(const unsigned char* d, size_t n) {
+  const auto starts = [&](const char* sig, size_t size) { return n >= size && memcmp(d, sig, size) == 0; };
+  if (starts("GIF87a", 6) || starts("GIF89a", 6)) return "GIF";
+  if (starts("8BPS", 4)) return "PSD";
+  if (starts("II*\0", 4) || starts("MM\0*", 4)) return "TIFF";
+  if (n >= 12 && starts("RIFF", 4) && memcmp(d + 8, "WEBP", 4) == 0) return "WebP";
+  // Netpbm: P and a digit, then white space.
+  if (n >= 3 && d[0] == 'P' && d[1] >= '1' && d[1] <= '7' &&
+      (d[2] == ' ' || d[2] == '\t' || d[2] == '\r' || d[2] == '\n')) {
+    static const char* const names[7] = {"PBM", "PGM", "PPM", "PBM", "PGM", "PPM", "PAM"};
+    return names[d[1] - '1'];
+  }
+  return nullptr;
+}
+
 const char* hvImageFormatName(hvImageFormat format) {
   switch (format) {
   case hvImageFormat::Jpeg: return "JPEG";
@@ -47,6 +62,9 @@ namespace {
 
 struct JpegTables {
   bool dc[4] = {}, ac[4] = {};
+  // The code of all zeros, which the decoder reads once a scan's data has
+  // ended: its length and value. [0] DC, [1] AC.
+  unsigned zeroLength[2][4] = {}, zeroValue[2][4] = {};
 };
 
 // The Huffman tables of one DHT segment body: class and slot, 16 counts,
@@ -65,6 +83,12 @@ const char* jpegHuffmanProblem(const unsigned char* p, size_t length, JpegTables
     }
     if (length - 17 < codes) return "a JPEG Huffman table runs past its segment";
     (tableClass ? defined.ac : defined.dc)[slot] = true;
+    // The code of all zeros is the first value's, of the shortest length.
+    unsigned zeroLength = 0;
+    for (int i = 16; i >= 1; --i)
+      if (p[i]) zeroLength = static_cast<unsigned>(i);
+    defined.zeroLength[tableClass][slot] = zeroLength;
+    defined.zeroValue[tableClass][slot] = codes ? p[17] : 0;
     p += 17 + codes;
     length -= 17 + codes;
   }
@@ -109,6 +133,121 @@ const char* jpegScanProblem(const unsigned char* p, size_t length, bool progress
   return nullptr;
 }
 
+// The frame header as the decoder takes it; usable only when it does.
+struct JpegFrame {
+  bool usable = false;
+  uint64_t width = 0, height = 0;
+  int count = 0, hMax = 1, vMax = 1;
+  int id[4] = {}, h[4] = {}, v[4] = {};
+};
+
+JpegFrame jpegFrame(const unsigned char* p, size_t length) {
+  JpegFrame f;
+  if (length < 6) return f;
+  f.height = be16(p + 1);
+  f.width = be16(p + 3);
+  f.count = p[5];
+  if (f.count != 1 && f.count != 3 && f.count != 4) return f;
+  if (length != 6 + 3 * static_cast<size_t>(f.count) || f.width == 0 || f.height == 0) return f;
+  for (int i = 0; i < f.count; ++i) {
+    f.id[i] = p[6 + 3 * i];
+    f.h[i] = p[7 + 3 * i] >> 4;
+    f.v[i] = p[7 + 3 * i] & 15;
+    if (f.h[i] < 1 || f.h[i] > 4 || f.v[i] < 1 || f.v[i] > 4) return f;
+    f.hMax = f.h[i] > f.hMax ? f.h[i] : f.hMax;
+    f.vMax = f.v[i] > f.vMax ? f.v[i] : f.vMax;
+  }
+  for (int i = 0; i < f.count; ++i)
+    if (f.hMax % f.h[i] || f.vMax % f.v[i]) return f;
+  f.usable = true;
+  return f;
+}
+
+// What one scan costs the decoder, in steps of a few nanoseconds, from the
+// blocks the scan covers, the coefficients each may hold, and the data the
+// scan holds (measured on the decoder: a step is about one Huffman symbol on
+// its fast path in a sequential scan).
+// - A block: 16 steps in a sequential scan (its inverse transform), 8 in a
+//   progressive one.
+// - A symbol: a step; 2 in a progressive scan's first pass over AC
+//   coefficients (stored, not transformed at once). A block holds at most
+//   one a coefficient of the scan's band. Each takes a bit of the scan's data
+//   or more; past its end the decoder reads zeros, and every symbol is then
+//   the code of all zeros of its table, which decides how many a block takes
+//   (one when it ends the band). A refinement pass walks the whole band of
+//   every block, a step a coefficient, whatever its data.
+// - A symbol that misses the decoder's fast tables (10 bits or more with its
+//   extra bits): 3 steps more. From the scan's data there is at most one a
+//   10 bits it holds; past its end, every one when the code of all zeros is
+//   such a symbol.
+uint64_t jpegScanSteps(const unsigned char* p, bool progressive, const JpegFrame& frame, const JpegTables& tables,
+                       size_t dataBytes) {
+  if (!frame.usable) return 0; // the decoder refuses the frame
+  const int components = p[0];
+  const unsigned spectralStart = p[1 + 2 * components], spectralEnd = p[2 + 2 * components];
+  const unsigned approximationHigh = p[3 + 2 * components] >> 4;
+  if (progressive && spectralEnd < spectralStart) return 0; // the decoder refuses the scan
+  const bool refinement = progressive && approximationHigh != 0;
+  const bool usesDc = !progressive || (spectralStart == 0 && !refinement);
+  const bool usesAc = !progressive || spectralStart != 0;
+  const uint64_t band = !progressive ? 63 : spectralStart == 0 ? 0 : spectralEnd - spectralStart + 1;
+  const uint64_t symbolSteps = progressive && !refinement && spectralStart != 0 ? 2 : 1;
+  uint64_t blocks = 0, zerosPerBlock = 0, slowZerosPerBlock = 0;
+  for (int i = 0; i < components; ++i) {
+    int k = 0;
+    while (k < frame.count && frame.id[k] != p[1 + 2 * i]) ++k;
+    if (k == frame.count) return 0; // the decoder refuses the scan
+    const unsigned dc = p[2 + 2 * i] >> 4, ac = p[2 + 2 * i] & 15;
+    const unsigned acValue = tables.zeroValue[1][ac], acRun = acValue >> 4, acSize = acValue & 15;
+    // Past the data: a value of no size but the 16 zeros ends the band
+    // (after the bits of its run in a progressive scan); the 16 zeros move
+    // on by 16, any other value by its run and one.
+    const uint64_t acSymbols = acSize == 0 && acValue != 0xF0 ? 1 : acValue == 0xF0 ? (band + 15) / 16
+                                                                                    : (band + acRun) / (acRun + 1);
+    const bool dcSlow = tables.zeroLength[0][dc] + tables.zeroValue[0][dc] >= 10;
+    const bool acSlow = tables.zeroLength[1][ac] + (acSize ? acSize : acRun) >= 10;
+    const uint64_t zeros = (usesDc ? 1 : 0) + (usesAc ? acSymbols : 0);
+    const uint64_t slowZeros = (usesDc && dcSlow ? 1 : 0) + (usesAc && acSlow ? acSymbols : 0);
+    zerosPerBlock = zeros > zerosPerBlock ? zeros : zerosPerBlock;
+    slowZerosPerBlock = slowZeros > slowZerosPerBlock ? slowZeros : slowZerosPerBlock;
+    const uint64_t hMax = static_cast<uint64_t>(frame.hMax), vMax = static_cast<uint64_t>(frame.vMax);
+    const uint64_t h = static_cast<uint64_t>(frame.h[k]), v = static_cast<uint64_t>(frame.v[k]);
+    if (components == 1) {
+      // One component: its own blocks, row by row.
+      const uint64_t x = (frame.width * h + hMax - 1) / hMax, y = (frame.height * v + vMax - 1) / vMax;
+      blocks = ((x + 7) / 8) * ((y + 7) / 8);
+    } else {
+      // Interleaved: every unit of the largest sampling, h x v blocks each.
+      blocks += ((frame.width + 8 * hMax - 1) / (8 * hMax)) * ((frame.height + 8 * vMax - 1) / (8 * vMax)) * h * v;
+    }
+  }
+  const uint64_t dataBits = static_cast<uint64_t>(dataBytes) * 8;
+  const uint64_t most = blocks * ((usesDc ? 1 : 0) + band);
+  const auto atMost = [&](uint64_t a, uint64_t b) { return a < b ? a : b; };
+  const uint64_t symbols = refinement ? most : atMost(most, dataBits + 1 + blocks * zerosPerBlock);
+  const uint64_t slow = atMost(symbols, dataBits / 10 + 1 + blocks * slowZerosPerBlock);
+  return blocks * (progressive ? 8 : 16) + symbols * symbolSteps + slow * 3;
+}
+
+// The frame headers the decoder does not take: what kind of JPEG each
+// starts. Null for the ones it takes and for other markers.
+const char* jpegFrameNotRead(unsigned marker) {
+  switch (marker) {
+  case 0xC3: return "a lossless JPEG: not read (only baseline and progressive ones are)";
+  case 0xC5:
+  case 0xC6:
+  case 0xC7: return "a hierarchical JPEG: not read (only baseline and progressive ones are)";
+  case 0xC9:
+  case 0xCA:
+  case 0xCB:
+  case 0xCC: // arithmetic conditioning
+  case 0xCD:
+  case 0xCE:
+  case 0xCF: return "an arithmetic-coded JPEG: not read (only Huffman-coded ones are)";
+  default: return nullptr;
+  }
+}
+
 } // namespace
 
 size_t hvJpegStart(const unsigned char* d, size_t n) {
@@ -118,8 +257,11 @@ size_t hvJpegStart(const unsigned char* d, size_t n) {
   return at < n && d[at] == 0xD8 ? at + 1 : 0;
 }
 
-const char* hvJpegProblem(const unsigned char* d, size_t n, size_t at, char* text, size_t textSize) {
+const char* hvJpegProblem(const unsigned char* d, size_t n, size_t at, char* text, size_t textSize,
+                          uint64_t& decodeSteps) {
+  decodeSteps = 0;
   JpegTables defined;
+  JpegFrame frameHeader;
   bool frame = false, progressive = false;
   int scans = 0;
   // Before the frame header the decoder looks past anything but 0xFF for
@@ -144,6 +286,7 @@ const char* hvJpegProblem(const unsigned char* d, size_t n, size_t at, char* tex
       snprintf(text, textSize, "a JPEG marker 0x%02X out of place", marker);
       return text;
     }
+    if (const char* notRead = jpegFrameNotRead(marker)) return notRead;
     if (n - at < 2) return "a JPEG segment runs past the end of the file";
     const size_t length = be16(d + at);
     if (length < 2) return "a JPEG segment shorter than its length field";
@@ -166,22 +309,34 @@ const char* hvJpegProblem(const unsigned char* d, size_t n, size_t at, char* tex
     if (!frame && (marker == 0xC0 || marker == 0xC1 || marker == 0xC2)) {
       frame = true;
       progressive = marker == 0xC2;
+      frameHeader = jpegFrame(body, length - 2);
     }
     skipToMarker = !frame;
     at += length;
     if (marker != 0xDA) continue;
     // A scan's coded data: 0xFF is followed by a stuffed 0 or a restart
     // marker inside it; any other marker ends it (after any fill bytes).
+    const size_t dataStart = at;
+    bool lastScan = false;
     for (;;) {
       const void* ff = at < n ? memchr(d + at, 0xFF, n - at) : nullptr;
-      if (!ff) return nullptr; // the data runs to the end of the file
+      if (!ff) { // the data runs to the end of the file
+        at = n;
+        lastScan = true;
+        break;
+      }
       at = static_cast<size_t>(static_cast<const unsigned char*>(ff) - d);
       size_t k = at + 1;
       while (k < n && d[k] == 0xFF) ++k;
-      if (k >= n) return nullptr;
+      if (k >= n) {
+        lastScan = true;
+        break;
+      }
       if (d[k] != 0x00 && (d[k] < 0xD0 || d[k] > 0xD7)) break;
       at = k + 1;
     }
+    decodeSteps += jpegScanSteps(body, progressive, frameHeader, defined, at - dataStart);
+    if (lastScan) return nullptr;
   }
   return nullptr;
 }
@@ -213,6 +368,8 @@ uint64_t pngRowsSize(uint64_t width, uint64_t height, uint64_t samples, uint64_t
 const char* hvPngProblem(const unsigned char* d, size_t n, hvPngLayout& layout) {
   layout = hvPngLayout();
   size_t at = 8;
+  // The decoder takes the header chunk only first, after any CgBI chunks
+  // (some phone cameras write theirs before it).
   bool first = true;
   // The decoder reads chunks up to the end chunk and reads a chunk past the
   // file's end as zeros, which it refuses as a chunk it does not know.
@@ -228,8 +385,10 @@ const char* hvPngProblem(const unsigned char* d, size_t n, hvPngLayout& layout) 
       layout.colour = d[at + 9];
       layout.interlace = d[at + 12];
     }
-    first = false;
-    if (type == pngType('C', 'g', 'B', 'I')) layout.headerless = true;
+    if (type == pngType('C', 'g', 'B', 'I'))
+      layout.headerless = true;
+    else
+      first = false;
     if (type == pngType('I', 'D', 'A', 'T')) {
       if (length == 0 && layout.data.empty()) layout.emptyDataFirst = true;
       if (length > 0) layout.data.push_back({at, length});
@@ -278,6 +437,32 @@ std::vector<unsigned char> hvPngWithoutEmptyData(const unsigned char* d, size_t 
     at = end;
   }
   out.insert(out.end(), d + at, d + n);
+  return out;
+}
+
+// ---- BMP -------------------------------------------------------------------------
+// stb_image sizes the palette of an OS/2 BMP (a 12-byte header, 3 bytes an
+// entry) as if the header took 24 bytes: it reads 4 entries too few, none of
+// a palette of 4 or fewer, and the pixels that name the rest get entries it
+// never wrote. Twelve bytes between the palette and the pixels, with the
+// pixels' offset moved past them, make its count right; it skips them.
+
+std::vector<unsigned char> hvBmpWithOs2PaletteSized(const unsigned char* d, size_t n) {
+  if (n < 26 || d[0] != 'B' || d[1] != 'M') return {};
+  const auto le32 = [&](size_t at) {
+    return static_cast<uint32_t>(d[at]) | static_cast<uint32_t>(d[at + 1]) << 8 |
+           static_cast<uint32_t>(d[at + 2]) << 16 | static_cast<uint32_t>(d[at + 3]) << 24;
+  };
+  const uint32_t offset = le32(10), headerSize = le32(14);
+  const unsigned bits = static_cast<unsigned>(d[24]) | static_cast<unsigned>(d[25]) << 8;
+  // Only where the decoder reads a palette of entries (fewer than 16 bits a
+  // pixel) and there is one (an offset past the header, inside the file).
+  if (headerSize != 12 || bits >= 16 || offset <= 26 || offset > n || offset > 0x7FFFFFFFu - 12) return {};
+  std::vector<unsigned char> out(d, d + offset);
+  out.insert(out.end(), 12, 0);
+  out.insert(out.end(), d + offset, d + n);
+  const uint32_t moved = offset + 12;
+  for (int i = 0; i < 4; ++i) out[10 + i] = static_cast<unsigned char>(moved >> (8 * i));
   return out;
 }
 

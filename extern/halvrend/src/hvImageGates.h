@@ -19,6 +19,11 @@ enum class hvImageFormat { Jpeg, Png, Bmp, Hdr, Tga };
 // no signature and is what is left.
 hvImageFormat hvImageFormatOf(const unsigned char* d, size_t n);
 const char* hvImageFormatName(hvImageFormat format);
+// The name of a format the decoder is not built for (GIF, PSD, TIFF, WebP,
+// the Netpbm family) when the data starts with its signature, else null.
+// None of them can start a TGA file the decoder takes (its second byte is a
+// colour-map type of 0 or 1).
+const char* hvUnreadFormatName(const unsigned char* d, size_t n);
 
 // ---- JPEG ----------------------------------------------------------------------
 
@@ -28,20 +33,32 @@ const char* hvImageFormatName(hvImageFormat format);
 // files have one scan per component when sequential and 10 (colour) to 18
 // (four components) when progressive.
 constexpr int kHvMaxJpegScans = 32;
+// Most steps the decoder may take over all scans of one JPEG (a step is
+// about what one Huffman symbol costs it on its fast path: 200 million take
+// it some 0.6 s). The cap on scans bounds their number, not their cost: 32
+// scans at the pixel cap whose codes are 16 bits long, each without data,
+// took 5.8 s. A 2048 x 2048 progressive CMYK photo in the 18 scans of the
+// usual script comes to 53 million, one of 32 scans each refining a whole
+// band of one component to 150 million.
+constexpr uint64_t kHvMaxJpegDecodeSteps = 200000000;
 
 // Offset after a JPEG's start-of-image marker (0xFF, fill bytes, 0xD8), or 0
 // when the data does not start like a JPEG.
 size_t hvJpegStart(const unsigned char* d, size_t n);
 // Null when every segment after the start-of-image marker (at) is whole, its
-// tables fit, and every scan uses only Huffman tables defined before it;
-// otherwise why not (in text when the reason has numbers in it).
-const char* hvJpegProblem(const unsigned char* d, size_t n, size_t at, char* text, size_t textSize);
+// tables fit, every scan uses only Huffman tables defined before it, and the
+// frame is one the decoder reads; otherwise why not (in text when the reason
+// has numbers in it). decodeSteps: what the scans cost the decoder at most,
+// in the steps of kHvMaxJpegDecodeSteps, judged from the blocks each covers,
+// its band, its tables and the data it holds.
+const char* hvJpegProblem(const unsigned char* d, size_t n, size_t at, char* text, size_t textSize,
+                          uint64_t& decodeSteps);
 
 // ---- PNG -----------------------------------------------------------------------
 
 struct hvPngLayout {
-  // The header chunk as the decoder reads it (it must come first); valid
-  // only when header is true.
+  // The header chunk as the decoder reads it (first, or after CgBI chunks
+  // only); valid only when header is true.
   bool header = false;
   uint32_t width = 0, height = 0;
   int depth = 0, colour = 0, interlace = 0;
@@ -67,6 +84,13 @@ const char* hvPngProblem(const unsigned char* d, size_t n, hvPngLayout& layout);
 uint64_t hvPngInflatedSize(const hvPngLayout& layout);
 // The file without image-data chunks of no bytes.
 std::vector<unsigned char> hvPngWithoutEmptyData(const unsigned char* d, size_t n);
+
+// ---- BMP -------------------------------------------------------------------------
+
+// An OS/2 BMP with a palette (a 12-byte header) laid out so that the decoder
+// reads every entry of its palette; empty for any other data, which the
+// decoder reads as it is.
+std::vector<unsigned char> hvBmpWithOs2PaletteSized(const unsigned char* d, size_t n);
 
 // ---- Radiance HDR ----------------------------------------------------------------
 

@@ -4,6 +4,8 @@
 
 #include "hvImageGates.h"
 
+#include <cstdint>
+
 #define STBI_ONLY_JPEG
 #define STBI_ONLY_PNG
 #define STBI_ONLY_BMP
@@ -22,5 +24,18 @@ bool hvStbInfo(const unsigned char* d, int n, hvImageFormat format, int& width, 
 // Forgets the reason of an earlier failure: some of stb_image's checks fail
 // without setting one.
 void hvStbClearReason();
+
+// While one lives, the decoder's allocations on this thread hold at most
+// bytes at once: past that an allocation fails (and the decode with it),
+// whatever the layout of the file that asked for it. One at a time.
+class hvStbBudget {
+public:
+  explicit hvStbBudget(uint64_t bytes);
+  ~hvStbBudget();
+  hvStbBudget(const hvStbBudget&) = delete;
+  hvStbBudget& operator=(const hvStbBudget&) = delete;
+  // Whether an allocation was refused for the budget.
+  bool exceeded() const;
+};
 
 } // namespace Halvio_nsp

@@ -187,8 +187,8 @@ hvTexture* hvTextureMgr::createTexture2D(const char* path) {
   std::vector<unsigned char> bytes;
   std::string readError;
   if (!hvReadWholeFile(path, kHvMaxImageFileSize, bytes, readError) || bytes.empty()) {
-    hvTraceMgr::getInstance()->logTrace(HV_TRACE_ERROR, "texture \"%s\": file not found or unreadable",
-                                        path ? path : "");
+    hvTraceMgr::getInstance()->logTrace(HV_TRACE_ERROR, "texture \"%s\": %s", path ? path : "",
+                                        readError.empty() ? "empty file" : readError.c_str());
     return nullptr;
   }
   hvImage image;
