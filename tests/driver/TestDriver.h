@@ -160,6 +160,13 @@ inline int blue(uint32_t c) { return c & 0xFF; }
 // Lets the waiting program (and Wine) catch up; pumps this thread's messages.
 void pause(DWORD ms);
 
+// ---- CPU time --------------------------------------------------------------
+
+// The CPU time (kernel and user) a thread has spent, in milliseconds; -1 where
+// it cannot be read. Tests bound work by it, never by a clock on the wall, so
+// a busy machine gives the same answer as an idle one.
+int64_t threadCpuMs(HANDLE thread = GetCurrentThread());
+
 // ---- clipboard -------------------------------------------------------------
 
 // The clipboard's text ("" when it holds none).
