@@ -702,7 +702,7 @@ std::string dialogDrawnFaults(const Image& shot, HWND dlg) {
     IntersectRect(&inner, &inner, &part);
     if (!text.empty() && !showsOtherThan(shot, inner, commonest(shot, inner)))
       fault(ctl, "its text is not drawn");
-    // A list box: each row on screen that has text.
+    // A list box: each row wholly on screen that has text.
     if (className(ctl) == "ListBox") {
       const int count = listBoxCount(ctl);
       DWORD_PTR top = 0, rowHeight = 0;
@@ -712,8 +712,8 @@ std::string dialogDrawnFaults(const Image& shot, HWND dlg) {
       for (int i = int(top); i < count && rowHeight > 0; ++i) {
         RECT row = inner;
         row.top = inner.top + LONG((i - int(top)) * rowHeight);
-        row.bottom = std::min(row.top + LONG(rowHeight), inner.bottom);
-        if (row.top >= inner.bottom) break;
+        row.bottom = row.top + LONG(rowHeight);
+        if (row.bottom > inner.bottom) break;
         if (!listBoxText(ctl, i).empty() && !showsOtherThan(shot, row, fill))
           fault(ctl, "row " + std::to_string(i) + " shows no text");
       }

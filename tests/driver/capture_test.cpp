@@ -81,12 +81,27 @@ TEST_F(Capture, AWholeDialogHasNoFault) {
   EXPECT_EQ(testdrv::dialogDrawnFaults(shot, dlg_), "");
 }
 
-TEST_F(Capture, AControlThatDrewNothingIsNamed) {
-  HWND blank = addControl(dlg_, "CaptureTestBlank", "Not drawn", 0, kBlank, 230, 80, 100, 20);
-  const testdrv::Image shot = testdrv::captureWindow(dlg_, true);
-  EXPECT_EQ(testdrv::dialogDrawnFaults(shot, dlg_),
-            "control 105 (CaptureTestBlank \"Not drawn\"): nothing drawn where it lies\n");
-  DestroyWindow(blank);
+// Controls whose drawing is missing, each added alone: one that paints only
+// the background, and a list whose owner (this dialog) draws none of its rows.
+TEST_F(Capture, ControlsThatDrewNothingAreNamed) {
+  const struct {
+    const char* cls;
+    const char* text;
+    DWORD style;
+    const char* faults;
+  } cases[] = {
+      {"CaptureTestBlank", "Not drawn", 0, "control 105 (CaptureTestBlank \"Not drawn\"): nothing drawn where it lies\n"},
+      {"LISTBOX", "", WS_BORDER | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS,
+       "control 105 (ListBox \"\"): row 0 shows no text\ncontrol 105 (ListBox \"\"): row 1 shows no text\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cls);
+    HWND ctl = addControl(dlg_, c.cls, c.text, c.style, kBlank, 230, 80, 100, 60);
+    for (const char* row : {"first", "second"}) SendMessageA(ctl, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+    const testdrv::Image shot = testdrv::captureWindow(dlg_, true);
+    EXPECT_EQ(testdrv::dialogDrawnFaults(shot, dlg_), c.faults);
+    DestroyWindow(ctl);
+  }
 }
 
 // Captures that are not the dialog's drawing: each control is named, and
