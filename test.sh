@@ -2,15 +2,38 @@
 # ./test.sh [ctest options...]
 # Sets up the machine if needed, builds, and runs every test with CTest. A
 # failing build stops at once; the test steps all run whatever the earlier
-# ones gave, then a summary names the steps and tests that failed, ending as
-# CTest ends (its percentage line, the failed tests), and the exit code is
-# non-zero if any step failed.
+# ones gave, each with the options given here, then a summary names the steps
+# and tests that failed, ending as CTest ends (its percentage line, the failed
+# tests), and the exit code is non-zero if any step failed. Without options
+# that choose tests, a step that finds none fails; with them, the run fails
+# when no step finds any.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+ARCH="$("$ROOT/scripts/arch.sh")"
+
+# Options that choose tests. Label options are refused where the steps pick
+# their own labels: this CTest keeps only the last -L and the last -LE, so a
+# label given here would replace a step's own and run checks twice.
+filtered=0
+for arg in "$@"; do
+  case "$arg" in
+    -L | -LE | --label-regex | --label-exclude)
+      if [ "$ARCH" = win64 ]; then
+        echo "test.sh: $arg cannot be combined with the labels that pick each step's tests;" >&2
+        echo "test.sh: choose tests with -R or -E, or run ctest on one tree (see tests/README.md)" >&2
+        exit 2
+      fi
+      filtered=1 ;;
+    -R | -E | -I | --tests-regex | --exclude-regex | --tests-information | --rerun-failed)
+      filtered=1 ;;
+  esac
+done
+no_tests=--no-tests=error
+if [ "$filtered" = 1 ]; then no_tests=--no-tests=ignore; fi
+
 "$ROOT/scripts/setup.sh"
 "$ROOT/scripts/build.sh" win32
 
-ARCH="$("$ROOT/scripts/arch.sh")"
 TEST_BUILD="$ROOT/build"
 if [ "$ARCH" = win64 ]; then
   echo "test.sh: this machine cannot execute 32-bit x86 code; the tests run the"
@@ -42,9 +65,12 @@ step() {
 jobs=$(nproc)
 if [ "$jobs" -gt 4 ]; then jobs=4; fi
 if [ "$ARCH" = win64 ]; then
-  # Checks of the 32-bit deliverables themselves that need no Wine.
-  step "host checks of build/" ctest --test-dir "$ROOT/build" --output-on-failure -L host
-  step "Wine suite of build/win64" ctest --test-dir "$TEST_BUILD" --output-on-failure -j "$jobs" "$@"
+  # Checks of the 32-bit deliverables themselves that need no Wine. The x86-64
+  # tree registers the same checks of its own build: the Wine suite leaves
+  # them out, so each check runs once.
+  step "host checks of build/" ctest --test-dir "$ROOT/build" --output-on-failure "$no_tests" -L host "$@"
+  step "Wine suite of build/win64" \
+    ctest --test-dir "$TEST_BUILD" --output-on-failure "$no_tests" -LE host -j "$jobs" "$@"
   # The 32-bit deliverables themselves, under qemu-user (tests/deliverables32);
   # where i386 code runs natively the one run below has them. One emulated
   # program a core: they are CPU-bound, and a demo starved of its core draws
@@ -52,9 +78,9 @@ if [ "$ARCH" = win64 ]; then
   jobs32=$(nproc)
   if [ "$jobs32" -gt 6 ]; then jobs32=6; fi
   step "32-bit deliverables of build/ under the i386 emulator" \
-    ctest --test-dir "$ROOT/build" --output-on-failure -L deliverables32 -j "$jobs32" "$@"
+    ctest --test-dir "$ROOT/build" --output-on-failure "$no_tests" -L deliverables32 -j "$jobs32" "$@"
 else
-  step "all tests of build/" ctest --test-dir "$TEST_BUILD" --output-on-failure -j "$jobs" "$@"
+  step "all tests of build/" ctest --test-dir "$TEST_BUILD" --output-on-failure "$no_tests" -j "$jobs" "$@"
 fi
 "$ROOT/scripts/wine-stop.sh" "$TEST_BUILD" || echo "test.sh: wine-stop.sh failed"
 
@@ -78,26 +104,36 @@ for i in "${!steps[@]}"; do
   mapfile -t listed < <(awk '/^The following tests FAILED:/ { on = 1; next }
                              on && /^[[:space:]]+[0-9]+ - / { print; next }
                              on { on = 0 }' "$log")
+  why=""
   if [ "$rc" != 0 ] && [ "$step_failed" = 0 ]; then
-    # The step failed without naming a test (CTest itself could not run).
+    # The step failed without naming a test: it found none, or CTest itself
+    # could not run.
+    why="exit $rc, no test named"
+    if grep -q '^No tests were found!!!' "$log"; then why="found no test"; fi
     step_failed=1
     step_total=$((step_total + 1))
-    listed=("	  - ${steps[$i]} (exit $rc, no test named)")
+    listed=("	  - ${steps[$i]} ($why)")
   fi
   total=$((total + step_total))
   failed=$((failed + step_failed))
   failures+=("${listed[@]}")
   if [ "$rc" = 0 ]; then
     echo "test.sh: passed: ${steps[$i]} ($step_total tests)"
+  elif [ -n "$why" ]; then
+    echo "test.sh: FAILED: ${steps[$i]} ($why)"
   else
     echo "test.sh: FAILED: ${steps[$i]} ($step_failed of $step_total tests failed)"
   fi
 done
-percent=100
-if [ "$total" -gt 0 ]; then
-  percent=$(( (100 * (total - failed) + total / 2) / total ))
-  if [ "$failed" -gt 0 ] && [ "$percent" -gt 99 ]; then percent=99; fi
+if [ "$total" = 0 ]; then
+  # The options chose no test in any step: nothing was checked.
+  echo "test.sh: FAILED: no step found a test"
+  total=1
+  failed=1
+  failures+=("	  - no step found a test")
 fi
+percent=$(( (100 * (total - failed) + total / 2) / total ))
+if [ "$failed" -gt 0 ] && [ "$percent" -gt 99 ]; then percent=99; fi
 echo
 echo "$percent% tests passed, $failed tests failed out of $total"
 echo

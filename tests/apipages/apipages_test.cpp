@@ -104,8 +104,8 @@ public:
   }
 };
 
-// What a capture of a page must show: the page's size, and more than a
-// blank background (text, frames, edits).
+// What a capture of a page must show: the page's size, its background where
+// no control lies, and every text, frame and field drawn, whatever the fonts.
 void capturePage(HWND page, const char* file) {
   ASSERT_TRUE(IsWindowVisible(page));
   testdrv::Image shot = testdrv::captureWindow(page, true);
@@ -113,12 +113,7 @@ void capturePage(HWND page, const char* file) {
   GetClientRect(page, &client);
   ASSERT_EQ(shot.width, client.right);
   ASSERT_EQ(shot.height, client.bottom);
-  EXPECT_GE(shot.distinctColours(), 3u) << file;
-  // Dark pixels: the texts are drawn.
-  size_t dark = 0;
-  for (uint32_t c : shot.pixels)
-    if (testdrv::red(c) < 80 && testdrv::green(c) < 80 && testdrv::blue(c) < 80) ++dark;
-  EXPECT_GT(dark, 200u) << file;
+  EXPECT_EQ(testdrv::dialogDrawnFaults(shot, page), "") << file;
   testdrv::savePng(shot, testdrv::exeDir() + "\\" + file);
 }
 

@@ -207,7 +207,7 @@ TEST(SpectrineRun, MainDialogShowsSevenTabsAndOnePageAtATime) {
     EXPECT_EQ(visiblePages(), std::vector<int>{pages[i].dialogId});
     testdrv::Image shot = testdrv::captureWindow(dlg, true);
     ASSERT_FALSE(shot.empty());
-    EXPECT_GT(shot.distinctColours(), 2u);
+    EXPECT_EQ(testdrv::dialogDrawnFaults(shot, dlg), "");
     testdrv::savePng(shot, testdrv::exeDir() + "\\spectrine_tab_" + std::to_string(i) + ".png");
   }
   EXPECT_EQ(testdrv::children(tab).size(), 7u);

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -509,8 +511,34 @@ size_t Image::distinctColours() const {
   return colours.size();
 }
 
-Image captureWindow(HWND wnd, bool clientOnly) {
-  Image img;
+// A visible window above wnd, or above one of its ancestors, that covers
+// part of area (screen coordinates); null when none does.
+static HWND windowOver(HWND wnd, const RECT& area) {
+  const HWND desktop = GetDesktopWindow();
+  for (HWND w = wnd; w && w != desktop; w = GetAncestor(w, GA_PARENT))
+    for (HWND above = GetWindow(w, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
+      RECT r = {}, both = {};
+      if (IsWindowVisible(above) && GetWindowRect(above, &r) && IntersectRect(&both, &r, &area)) return above;
+    }
+  return nullptr;
+}
+
+static BOOL CALLBACK findPendingPaint(HWND child, LPARAM found) {
+  if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE)) {
+    *reinterpret_cast<bool*>(found) = true;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Whether wnd or one of its visible descendants has yet to paint a part.
+static bool paintPending(HWND wnd) {
+  bool found = GetUpdateRect(wnd, nullptr, FALSE) != FALSE;
+  if (!found) EnumChildWindows(wnd, findPendingPaint, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+static RECT captureArea(HWND wnd, bool clientOnly) {
   RECT r = {};
   if (clientOnly) {
     GetClientRect(wnd, &r);
@@ -518,10 +546,33 @@ Image captureWindow(HWND wnd, bool clientOnly) {
   } else {
     GetWindowRect(wnd, &r);
   }
+  return r;
+}
+
+Image captureWindow(HWND wnd, bool clientOnly) {
+  Image img;
+  // There is no compositor: the screen shows what the window drew where no
+  // other window lies over it (a message box that has just gone, a window
+  // of another program), once it has painted what was exposed and its
+  // process has put that on screen, which it does when it next waits.
+  RECT r = captureArea(wnd, clientOnly);
+  HWND over = windowOver(wnd, r);
+  for (int i = 0; i < 100 && (over || paintPending(wnd)); ++i) {
+    pause(50);
+    r = captureArea(wnd, clientOnly);
+    over = windowOver(wnd, r);
+  }
+  if (over) {
+    std::fprintf(stderr, "captureWindow: window \"%s\" (class %s) lies over the window\n", windowText(over).c_str(),
+                 className(over).c_str());
+    return img;
+  }
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutA(GetAncestor(wnd, GA_ROOT), WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+  pause(50);
   int w = r.right - r.left, h = r.bottom - r.top;
   if (w <= 0 || h <= 0) return img;
 
-  // There is no compositor: what the screen shows is what the window drew.
   HDC screen = GetDC(nullptr);
   HDC mem = CreateCompatibleDC(screen);
   BITMAPINFO bi = {};
@@ -548,6 +599,140 @@ Image captureWindow(HWND wnd, bool clientOnly) {
   DeleteDC(mem);
   ReleaseDC(nullptr, screen);
   return img;
+}
+
+// ---- judging a capture of a dialog -----------------------------------------
+
+// The rectangle of wnd (its client area when client) in dlg's client
+// coordinates.
+static RECT rectIn(HWND dlg, HWND wnd, bool client) {
+  RECT r = captureArea(wnd, client);
+  MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// The part of dlg's client area that can be on screen: inside the client
+// area of each ancestor and inside the screen (a page may reach past its
+// tab control).
+static RECT visiblePart(HWND dlg) {
+  RECT part = {};
+  GetClientRect(dlg, &part);
+  const HWND desktop = GetDesktopWindow();
+  for (HWND a = GetAncestor(dlg, GA_PARENT); a && a != desktop; a = GetAncestor(a, GA_PARENT)) {
+    const RECT r = rectIn(dlg, a, true);
+    IntersectRect(&part, &part, &r);
+  }
+  RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&screen), 2);
+  IntersectRect(&part, &part, &screen);
+  return part;
+}
+
+// Whether a pixel of r (clipped to the image) differs from colour.
+static bool showsOtherThan(const Image& img, const RECT& r, uint32_t colour) {
+  for (int y = std::max(0L, r.top); y < r.bottom && y < img.height; ++y)
+    for (int x = std::max(0L, r.left); x < r.right && x < img.width; ++x)
+      if (img.at(x, y) != colour) return true;
+  return false;
+}
+
+// The colour most pixels of r have.
+static uint32_t commonest(const Image& img, const RECT& r) {
+  std::map<uint32_t, size_t> counts;
+  for (int y = std::max(0L, r.top); y < r.bottom && y < img.height; ++y)
+    for (int x = std::max(0L, r.left); x < r.right && x < img.width; ++x) ++counts[img.at(x, y)];
+  uint32_t best = 0;
+  size_t most = 0;
+  for (const auto& c : counts)
+    if (c.second > most) {
+      best = c.first;
+      most = c.second;
+    }
+  return best;
+}
+
+// A static that shows text and has none draws nothing.
+static bool drawsNothing(HWND ctl, const std::string& text) {
+  if (className(ctl) != "Static" || text.find_first_not_of(" \t\r\n") != std::string::npos) return false;
+  switch (GetWindowLongA(ctl, GWL_STYLE) & SS_TYPEMASK) {
+  case SS_LEFT: case SS_CENTER: case SS_RIGHT: case SS_SIMPLE: case SS_LEFTNOWORDWRAP: return true;
+  default: return false;
+  }
+}
+
+struct DescendantList {
+  std::vector<HWND> windows;
+  static BOOL CALLBACK add(HWND w, LPARAM self) {
+    reinterpret_cast<DescendantList*>(self)->windows.push_back(w);
+    return TRUE;
+  }
+};
+
+std::string dialogDrawnFaults(const Image& shot, HWND dlg) {
+  std::string faults;
+  auto fault = [&faults](HWND ctl, const std::string& what) {
+    faults += "control " + std::to_string(GetDlgCtrlID(ctl)) + " (" + className(ctl) + " \"" +
+              windowText(ctl).substr(0, 40) + "\"): " + what + "\n";
+  };
+  const RECT part = visiblePart(dlg);
+  if (shot.empty() || IsRectEmpty(&part)) return "no part of the dialog is on screen\n";
+  // Where no control lies, the dialog shows what an empty dialog of its size
+  // shows: its background.
+  const uint32_t background = GetSysColor(COLOR_3DFACE);
+  const uint32_t emptyColour = (background & 0xFF) << 16 | (background & 0xFF00) | (background >> 16 & 0xFF);
+  std::vector<char> covered(size_t(shot.width) * shot.height, 0);
+
+  DescendantList all;
+  EnumChildWindows(dlg, DescendantList::add, reinterpret_cast<LPARAM>(&all));
+  for (HWND ctl : all.windows) {
+    if (!IsWindowVisible(ctl) || className(ctl) == "#32770") continue;  // pages hold controls, checked themselves
+    RECT r = rectIn(dlg, ctl, false), shown = {};
+    if (!IntersectRect(&shown, &r, &part)) continue;
+    for (int y = std::max(0L, shown.top); y < shown.bottom && y < shot.height; ++y)
+      for (int x = std::max(0L, shown.left); x < shown.right && x < shot.width; ++x)
+        covered[size_t(y) * shot.width + x] = 1;
+    const std::string text = windowText(ctl);
+    if (drawsNothing(ctl, text)) continue;
+    if (!showsOtherThan(shot, shown, emptyColour)) {
+      fault(ctl, "nothing drawn where it lies");
+      continue;
+    }
+    // Text: more than the fill of the control's own area.
+    RECT inner = rectIn(dlg, ctl, true);
+    IntersectRect(&inner, &inner, &part);
+    if (!text.empty() && !showsOtherThan(shot, inner, commonest(shot, inner)))
+      fault(ctl, "its text is not drawn");
+    // A list box: each row wholly on screen that has text.
+    if (className(ctl) == "ListBox") {
+      const int count = listBoxCount(ctl);
+      DWORD_PTR top = 0, rowHeight = 0;
+      SendMessageTimeoutA(ctl, LB_GETTOPINDEX, 0, 0, SMTO_NORMAL, 5000, &top);
+      SendMessageTimeoutA(ctl, LB_GETITEMHEIGHT, 0, 0, SMTO_NORMAL, 5000, &rowHeight);
+      const uint32_t fill = commonest(shot, inner);
+      for (int i = int(top); i < count && rowHeight > 0; ++i) {
+        RECT row = inner;
+        row.top = inner.top + LONG((i - int(top)) * rowHeight);
+        row.bottom = row.top + LONG(rowHeight);
+        if (row.bottom > inner.bottom) break;
+        if (!listBoxText(ctl, i).empty() && !showsOtherThan(shot, row, fill))
+          fault(ctl, "row " + std::to_string(i) + " shows no text");
+      }
+    }
+  }
+  size_t free = 0, plain = 0;
+  for (int y = std::max(0L, part.top); y < part.bottom && y < shot.height; ++y)
+    for (int x = std::max(0L, part.left); x < part.right && x < shot.width; ++x)
+      if (!covered[size_t(y) * shot.width + x]) {
+        ++free;
+        if (shot.at(x, y) == emptyColour) ++plain;
+      }
+  if (plain * 10 < free * 9) {
+    char line[160];
+    std::snprintf(line, sizeof(line), "only %zu of the %zu pixels where no control lies show the background %06X\n",
+                  plain, free, static_cast<unsigned>(emptyColour));
+    faults += line;
+  }
+  return faults;
 }
 
 bool savePng(const Image& img, const std::string& path) {

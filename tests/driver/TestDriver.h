@@ -149,8 +149,18 @@ struct Image {
   size_t distinctColours() const;
 };
 
-// Captures what the screen shows of a window (client area when clientOnly).
+// Captures what the screen shows of a window (client area when clientOnly),
+// once no other window lies over it and it has painted what was exposed
+// (waiting a few seconds at most). Empty when another window still lies
+// over it: the capture would not be the window's own drawing.
 Image captureWindow(HWND wnd, bool clientOnly = false);
+// What a capture of a dialog or page (captureWindow(dlg, true)) lacks, judged
+// without its fonts, on the part of it that is on screen: where no control
+// lies it must show the background an empty dialog shows, and every visible
+// control must have drawn there (a pixel that is not that background; text
+// over its own fill where it has text; in a list box, every row on screen
+// that has text). "" when nothing lacks, else one line per fault.
+std::string dialogDrawnFaults(const Image& shot, HWND dlg);
 bool savePng(const Image& img, const std::string& path);
 
 inline int red(uint32_t c) { return (c >> 16) & 0xFF; }
@@ -159,6 +169,13 @@ inline int blue(uint32_t c) { return c & 0xFF; }
 
 // Lets the waiting program (and Wine) catch up; pumps this thread's messages.
 void pause(DWORD ms);
+
+// ---- CPU time --------------------------------------------------------------
+
+// The CPU time (kernel and user) a thread has spent, in milliseconds; -1 where
+// it cannot be read. Tests bound work by it, never by a clock on the wall, so
+// a busy machine gives the same answer as an idle one.
+int64_t threadCpuMs(HANDLE thread = GetCurrentThread());
 
 // ---- clipboard -------------------------------------------------------------
 

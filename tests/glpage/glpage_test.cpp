@@ -270,16 +270,9 @@ TEST_F(GLPage, Capture) {
   const std::string path = testdrv::exeDir() + "\\glpage_plain_wine.png";
   EXPECT_TRUE(testdrv::savePng(shot, path));
   std::printf("capture: %s\n", path.c_str());
-  // Text in the summary and in the extension list, not a blank page.
-  EXPECT_GT(shot.distinctColours(), 8u);
-  RECT list = {};
-  GetWindowRect(GetDlgItem(page_, kExtensions), &list);
-  MapWindowPoints(nullptr, page_, reinterpret_cast<POINT*>(&list), 2);
-  int dark = 0;
-  for (int y = list.top + 2; y < list.bottom - 2 && y < shot.height; ++y)
-    for (int x = list.left + 2; x < list.right - 20 && x < shot.width; ++x)
-      if (testdrv::red(shot.at(x, y)) < 100 && testdrv::green(shot.at(x, y)) < 100) ++dark;
-  EXPECT_GT(dark, 500) << "the extension list shows no text";
+  // The summary's fields and every line of the extension list on screen
+  // drew, whatever the fonts.
+  EXPECT_EQ(testdrv::dialogDrawnFaults(shot, page_), "");
 }
 
 // Double-click on a line, read the detail dialog, close it.

@@ -120,7 +120,7 @@ TEST(GpuPageLive, CaptureOnPlainWine) {
   const std::string path = testdrv::exeDir() + "\\gpupage_plain_wine.png";
   ASSERT_TRUE(testdrv::savePng(shot, path));
   std::printf("capture of the GPU page: %s (%d x %d)\n", path.c_str(), shot.width, shot.height);
-  EXPECT_GT(shot.distinctColours(), 4u);
+  EXPECT_EQ(testdrv::dialogDrawnFaults(shot, run.page()), "");
   EXPECT_GT(countColour(shot, logoRect(run.page()), kOtherTile), 2000);
 }
 

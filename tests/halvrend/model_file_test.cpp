@@ -253,14 +253,6 @@ std::string manyParts(size_t materials, size_t meshes, bool lastNamed) {
   return modelOfParts(editor);
 }
 
-// CPU time of the calling thread, in milliseconds.
-uint64_t threadCpuMs() {
-  FILETIME created, exited, kernel, user;
-  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
-  const auto ticks = [](const FILETIME& t) { return static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime; };
-  return (ticks(kernel) + ticks(user)) / 10000;
-}
-
 // Parts up to the caps are read; past them the file is refused. Under the
 // size cap a file holds 800,001 materials and 80,000 meshes: the reader
 // stops at the first material past the cap instead of reading them all.
@@ -276,9 +268,10 @@ TEST(ModelFile, PartsAreCapped) {
   const std::string crowded = manyParts(800001, 80000, true);
   ASSERT_LT(crowded.size(), kHvMaxModelFileSize);
   ASSERT_GT(crowded.size(), 15u << 20);
-  const uint64_t start = threadCpuMs();
+  const int64_t start = testdrv::threadCpuMs();
+  ASSERT_GE(start, 0) << "no thread times";
   EXPECT_FALSE(parse(crowded, model, error));
-  EXPECT_LT(threadCpuMs() - start, 2000u) << "ms of CPU time";
+  EXPECT_LT(testdrv::threadCpuMs() - start, 2000) << "ms of CPU time";
   EXPECT_NE(error.find("more than 1024 materials"), std::string::npos) << error;
 }
 

@@ -135,8 +135,9 @@ TEST_F(DemosPage, Capture) {
   const std::string path = testdrv::exeDir() + "\\demospage_wine.png";
   EXPECT_TRUE(testdrv::savePng(shot, path));
   std::printf("capture: %s\n", path.c_str());
-  // Text and controls on the page, not a blank frame.
-  EXPECT_GT(shot.distinctColours(), 8u);
+  // Every list, button and text of the page drew, whatever the fonts; a box
+  // of an earlier case that has gone shows no more.
+  EXPECT_EQ(testdrv::dialogDrawnFaults(shot, page_), "");
 }
 
 } // namespace

@@ -211,8 +211,9 @@ TEST_F(ToolsPage, Capture) {
   const std::string path = testdrv::exeDir() + "\\toolspage_wine.png";
   EXPECT_TRUE(testdrv::savePng(shot, path));
   std::printf("capture: %s\n", path.c_str());
-  // Text and controls on the page, not a blank frame.
-  EXPECT_GT(shot.distinctColours(), 8u);
+  // Every field, button, link and the validation group drew, whatever the
+  // fonts.
+  EXPECT_EQ(testdrv::dialogDrawnFaults(shot, page_), "");
 }
 
 } // namespace

@@ -6,15 +6,19 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
+
+#include "TestDriver.h"
 
 class CpuBound {
 public:
   CpuBound(double seconds, const char* what)
-      : m_limit(static_cast<ULONGLONG>(seconds * 1e7)), m_what(what) {
+      : m_limitMs(static_cast<int64_t>(seconds * 1000)), m_what(what) {
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &m_watched,
                     THREAD_QUERY_INFORMATION, FALSE, 0);
-    m_counted = cpu_time(m_watched, &m_start);
+    m_startMs = testdrv::threadCpuMs(m_watched);
+    m_counted = m_startMs >= 0;
     m_done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     m_thread = CreateThread(nullptr, 0, &CpuBound::main, this, 0, nullptr);
   }
@@ -32,31 +36,21 @@ public:
   bool counted() const { return m_counted; }
 
 private:
-  static ULONGLONG ticks(const FILETIME& t) {
-    return (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-  }
-  static bool cpu_time(HANDLE thread, ULONGLONG* out) {
-    FILETIME created, exited, kernel, user;
-    if (!thread || !GetThreadTimes(thread, &created, &exited, &kernel, &user)) return false;
-    *out = ticks(kernel) + ticks(user);
-    return true;
-  }
   static DWORD WINAPI main(void* self) {
     const CpuBound* b = static_cast<CpuBound*>(self);
-    ULONGLONG now = 0;
     while (b->m_counted && WaitForSingleObject(b->m_done, 20) == WAIT_TIMEOUT)
-      if (cpu_time(b->m_watched, &now) && now - b->m_start > b->m_limit) {
+      if (testdrv::threadCpuMs(b->m_watched) - b->m_startMs > b->m_limitMs) {
         fprintf(stderr, "cpu bound: %s spent more than %.1f s of CPU time\n", b->m_what,
-                double(b->m_limit) / 1e7);
+                double(b->m_limitMs) / 1000);
         fflush(stderr);
         TerminateProcess(GetCurrentProcess(), 3);
       }
     return 0;
   }
-  ULONGLONG m_limit;
+  int64_t m_limitMs;
   const char* m_what;
   HANDLE m_watched = nullptr;
-  ULONGLONG m_start = 0;
+  int64_t m_startMs = -1;
   bool m_counted = false;
   HANDLE m_done = nullptr;
   HANDLE m_thread = nullptr;

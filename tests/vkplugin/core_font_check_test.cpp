@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "LogCapture.h"
+#include "TestDriver.h"
 #include <vorc/vorc.h>
 
 namespace {
@@ -389,17 +390,6 @@ std::vector<uint8_t> triangle_at(int x, int y) {
   return f.bytes();
 }
 
-// The CPU time of this thread, which bakes: the same on a busy machine.
-int64_t thread_cpu_ms() {
-  FILETIME created, exited, kernel, user;
-  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) {
-    ADD_FAILURE() << "no thread times";
-    return 0;
-  }
-  const auto ticks = [](const FILETIME& t) { return int64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime; };
-  return (ticks(kernel) + ticks(user)) / 10000;
-}
-
 std::vector<Point> swinging_points(int count) {
   std::vector<Point> points;
   for (int i = 0; i < count; ++i)
@@ -533,9 +523,11 @@ TEST(CoreFontCheck, FontsTheBakerCannotDrawSafelyOrQuicklyAreRefusedAtOnce) {
     ASSERT_TRUE(write_file(path, c.build()));
     LogCapture log;
     vorc::Font* font = new vorc::Font();
-    const int64_t start = thread_cpu_ms();
+    // The CPU time of this thread, which bakes: the same on a busy machine.
+    const int64_t start = testdrv::threadCpuMs();
+    ASSERT_GE(start, 0) << "no thread times";
     const bool loaded = font->stbttf_load_font_texture(nullptr, path.c_str(), c.size, 512, 512);
-    EXPECT_LT(thread_cpu_ms() - start, 2000);
+    EXPECT_LT(testdrv::threadCpuMs() - start, 2000);
     if (c.reason) {
       EXPECT_FALSE(loaded);
       EXPECT_TRUE(log.has(std::string("font ") + path + " refused: " + c.reason, vorc::LOG_ERROR))
