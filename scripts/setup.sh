@@ -29,6 +29,7 @@ COMMON_PACKAGES=(
   mesa-utils:i386 vulkan-tools:i386 clinfo:i386 vulkan-validationlayers:i386
   googletest x11-utils xz-utils opencl-c-headers file pci.ids python3
   clang libclang-rt-dev
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation
 )
 # win32: the kernel runs 32-bit x86 code and the deliverables themselves are
 # tested, with the i386 drivers above and pocl for i386.

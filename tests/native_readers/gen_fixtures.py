@@ -172,6 +172,15 @@ def hostile_fonts():
         'composite_scale.ttf': font_with(
             composite_glyph([(2, 0, 0, 0x7FFF)]),
             more=[simple_glyph([[(-30000, -30000, 1), (30000, -30000, 1), (30000, 30000, 1)]])]),
+        # A box 13,107 units wide, 65,535 high, whose right side is met by 20
+        # pairs of edges leaning one unit over the whole height. At 8,000
+        # pixels (the table test bakes it there; here it is small) the side
+        # falls on a whole pixel, each edge's running x moves less a scanline
+        # than a float's step and stays on the side, past the box, and the
+        # rasteriser clips it against every column of every row: seconds.
+        'side_edges.ttf': font_with(
+            simple_glyph([[(0, -32768, 1), (0, 32767, 1)] + [(13107, 32767, 1), (13106, -32768, 1)] * 20]),
+            ascent=32767, descent=-32768),
     }
 
 

@@ -3,7 +3,8 @@
 // file and loaded; every one fails with its reason in the log, and the
 // intact copy still bakes. Small fonts built here from outlines hold what
 // the baker cannot draw safely or quickly at its size; each is refused
-// at once.
+// at once. The machine's DejaVu and Liberation fonts pass the gate at every
+// size from 12 to 400 pixels whose glyphs fit the texture, and bake.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -18,7 +19,17 @@
 
 #include "LogCapture.h"
 #include "TestDriver.h"
+#include "font_check.h"
 #include <vorc/vorc.h>
+
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STBTT_STATIC
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include "stb_truetype.h"
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -74,9 +85,9 @@ struct FontBytes {
   }
 };
 
-FontBytes dejavu() {
+FontBytes read_font(const char* path) {
   FontBytes f;
-  FILE* file = std::fopen(kDejaVu, "rb");
+  FILE* file = std::fopen(path, "rb");
   if (!file) return f;
   std::fseek(file, 0, SEEK_END);
   f.b.resize(size_t(std::ftell(file)));
@@ -85,6 +96,8 @@ FontBytes dejavu() {
   std::fclose(file);
   return f;
 }
+
+FontBytes dejavu() { return read_font(kDejaVu); }
 
 std::string temp_font_path() {
   char dir[MAX_PATH];
@@ -365,8 +378,9 @@ namespace {
 struct CostlyFont {
   const char* what;
   std::function<std::vector<uint8_t>()> build;
-  float size;         // baked into 512 by 512
+  float size;
   const char* reason; // the log line's end; null when the font bakes
+  int side = 512;     // of the square texture
 };
 
 // Every character a composite of copies of one glyph of points, all in
@@ -387,6 +401,28 @@ std::vector<uint8_t> triangle_at(int x, int y) {
   f.descent = 4;
   f.charGlyph['A' - 32] =
       f.add(simple_glyph({x, y, x + 3, y + 3}, {2}, {{x, y, true}, {x + 3, y, true}, {x + 1, y + 3, true}}));
+  return f.bytes();
+}
+
+// 'A' a box 1,600 pixels wide and 8,000 high at 8,000 pixels, in a font
+// 65,535 units high, whose right side (at a whole pixel there) is met by
+// pairs of edges that lean one unit over the whole height, inset units
+// inside it. On the side itself each edge's running x moves less a
+// scanline than a float's step there, so it stays on the side, which float
+// rounding puts outside the box: the rasteriser clips it against every
+// column of every row.
+std::vector<uint8_t> edges_along_the_side(int pairs, int inset) {
+  const int side = 13107; // 1,600 pixels at 8,000 / 65,535 a unit
+  TinyFont f;
+  f.ascent = 32767;
+  f.descent = -32768;
+  std::vector<Point> points = {{0, -32768, true}, {0, 32767, true}};
+  for (int i = 0; i < pairs; ++i) {
+    points.push_back({side - inset, 32767, true});
+    points.push_back({side - inset - 1, -32768, true});
+  }
+  f.charGlyph['A' - 32] =
+      f.add(simple_glyph({0, -32768, side, 32767}, {int(points.size()) - 1}, points));
   return f.bytes();
 }
 
@@ -515,6 +551,10 @@ TEST(CoreFontCheck, FontsTheBakerCannotDrawSafelyOrQuicklyAreRefusedAtOnce) {
        "a glyph at this size lies too far from its origin"},
       {"a box 327,640 pixels right of the origin", [] { return triangle_at(32764, 0); }, 20,
        "a glyph at this size lies too far from its origin"},
+      {"20 pairs of edges leaning one unit on a box's side, 8,000 pixels high",
+       [] { return edges_along_the_side(20, 0); }, 8000, slow, 8192},
+      {"the same edges 200 units inside the side", [] { return edges_along_the_side(20, 200); }, 8000,
+       nullptr, 8192},
   };
 
   const std::string path = temp_font_path();
@@ -526,7 +566,7 @@ TEST(CoreFontCheck, FontsTheBakerCannotDrawSafelyOrQuicklyAreRefusedAtOnce) {
     // The CPU time of this thread, which bakes: the same on a busy machine.
     const int64_t start = testdrv::threadCpuMs();
     ASSERT_GE(start, 0) << "no thread times";
-    const bool loaded = font->stbttf_load_font_texture(nullptr, path.c_str(), c.size, 512, 512);
+    const bool loaded = font->stbttf_load_font_texture(nullptr, path.c_str(), c.size, c.side, c.side);
     EXPECT_LT(testdrv::threadCpuMs() - start, 2000);
     if (c.reason) {
       EXPECT_FALSE(loaded);
@@ -538,4 +578,131 @@ TEST(CoreFontCheck, FontsTheBakerCannotDrawSafelyOrQuicklyAreRefusedAtOnce) {
     font->release(nullptr, nullptr);
   }
   DeleteFileA(path.c_str());
+}
+
+namespace {
+
+// The fonts of Debian's fonts-dejavu-core, fonts-dejavu-extra and
+// fonts-liberation packages (scripts/setup.sh installs them).
+const char* const kInstalledFonts[] = {
+    "dejavu\\DejaVuMathTeXGyre.ttf",
+    "dejavu\\DejaVuSans-Bold.ttf",
+    "dejavu\\DejaVuSans-BoldOblique.ttf",
+    "dejavu\\DejaVuSans-ExtraLight.ttf",
+    "dejavu\\DejaVuSans-Oblique.ttf",
+    "dejavu\\DejaVuSans.ttf",
+    "dejavu\\DejaVuSansCondensed-Bold.ttf",
+    "dejavu\\DejaVuSansCondensed-BoldOblique.ttf",
+    "dejavu\\DejaVuSansCondensed-Oblique.ttf",
+    "dejavu\\DejaVuSansCondensed.ttf",
+    "dejavu\\DejaVuSansMono-Bold.ttf",
+    "dejavu\\DejaVuSansMono-BoldOblique.ttf",
+    "dejavu\\DejaVuSansMono-Oblique.ttf",
+    "dejavu\\DejaVuSansMono.ttf",
+    "dejavu\\DejaVuSerif-Bold.ttf",
+    "dejavu\\DejaVuSerif-BoldItalic.ttf",
+    "dejavu\\DejaVuSerif-Italic.ttf",
+    "dejavu\\DejaVuSerif.ttf",
+    "dejavu\\DejaVuSerifCondensed-Bold.ttf",
+    "dejavu\\DejaVuSerifCondensed-BoldItalic.ttf",
+    "dejavu\\DejaVuSerifCondensed-Italic.ttf",
+    "dejavu\\DejaVuSerifCondensed.ttf",
+    "liberation\\LiberationMono-Bold.ttf",
+    "liberation\\LiberationMono-BoldItalic.ttf",
+    "liberation\\LiberationMono-Italic.ttf",
+    "liberation\\LiberationMono-Regular.ttf",
+    "liberation\\LiberationSans-Bold.ttf",
+    "liberation\\LiberationSans-BoldItalic.ttf",
+    "liberation\\LiberationSans-Italic.ttf",
+    "liberation\\LiberationSans-Regular.ttf",
+    "liberation\\LiberationSansNarrow-Bold.ttf",
+    "liberation\\LiberationSansNarrow-BoldItalic.ttf",
+    "liberation\\LiberationSansNarrow-Italic.ttf",
+    "liberation\\LiberationSansNarrow-Regular.ttf",
+    "liberation\\LiberationSerif-Bold.ttf",
+    "liberation\\LiberationSerif-BoldItalic.ttf",
+    "liberation\\LiberationSerif-Italic.ttf",
+    "liberation\\LiberationSerif-Regular.ttf",
+};
+
+std::string installed_font_path(const char* name) {
+  return std::string("Z:\\usr\\share\\fonts\\truetype\\") + name;
+}
+
+// Whether the baker's rows hold the printable ASCII at size in a square
+// texture of side: its layout (stbtt_BakeFontBitmap), without drawing.
+bool glyphs_fit(const stbtt_fontinfo& info, float size, int side) {
+  const float scale = stbtt_ScaleForPixelHeight(&info, size);
+  int x = 1, y = 1, bottom = 1;
+  for (int c = 32; c < 127; ++c) {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    stbtt_GetCodepointBitmapBox(&info, c, scale, scale, &x0, &y0, &x1, &y1);
+    const int width = x1 - x0, height = y1 - y0;
+    if (x + width + 1 >= side) y = bottom, x = 1;
+    if (y + height + 1 >= side) return false;
+    x += width + 1;
+    bottom = std::max(bottom, y + height + 1);
+  }
+  return true;
+}
+
+const int kTextureSides[] = {512, 1024, 2048, 4096, 8192};
+
+} // namespace
+
+TEST(CoreFontCheck, InstalledFontsPassAtEverySizeWhoseGlyphsFit) {
+  // Each font at every fifth size from 12 to 400 pixels, and at 400, into
+  // the smallest texture its glyphs fit.
+  int checked = 0;
+  std::string refused;
+  for (const char* name : kInstalledFonts) {
+    const FontBytes font = read_font(installed_font_path(name).c_str());
+    ASSERT_FALSE(font.b.empty()) << name << " is missing: scripts/setup.sh installs it";
+    stbtt_fontinfo info;
+    ASSERT_TRUE(stbtt_InitFont(&info, font.b.data(), 0)) << name;
+    for (int size = 12; size <= 400; size = size == 397 ? 400 : size + 5) {
+      const int* side = std::find_if(std::begin(kTextureSides), std::end(kTextureSides),
+                                     [&](int s) { return glyphs_fit(info, float(size), s); });
+      ASSERT_NE(side, std::end(kTextureSides)) << name << " at " << size;
+      const vorc::FontBake bake = {32, 95, float(size), *side, *side};
+      const char* problem = vorc::font_file_problem(font.b.data(), font.b.size(), bake);
+      ++checked;
+      if (problem && std::count(refused.begin(), refused.end(), '\n') < 20)
+        refused += std::string(name) + " at " + std::to_string(size) + " into " + std::to_string(*side) +
+                   ": " + problem + "\n";
+    }
+  }
+  EXPECT_EQ(checked, 38 * 79);
+  EXPECT_EQ(refused, "");
+}
+
+TEST(CoreFontCheck, InstalledFontsBakeAtLargeSizes) {
+  // A title font at 256 to 400 pixels, as the host may ask: where the
+  // glyphs fit the texture the font bakes, elsewhere it does not fit; the
+  // gate refuses none. Within the readers' bound of CPU time each.
+  const struct {
+    float size;
+    int side;
+  } cases[] = {{20, 512}, {100, 1024}, {256, 2048}, {300, 2048}, {400, 2048}, {300, 4096}, {400, 4096}};
+  const std::string refused = "refused:";
+  for (const char* name : kInstalledFonts) {
+    const std::string path = installed_font_path(name);
+    const FontBytes bytes = read_font(path.c_str());
+    ASSERT_FALSE(bytes.b.empty()) << name << " is missing: scripts/setup.sh installs it";
+    stbtt_fontinfo info;
+    ASSERT_TRUE(stbtt_InitFont(&info, bytes.b.data(), 0)) << name;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(name) + " at " + std::to_string(int(c.size)) + " into " +
+                   std::to_string(c.side));
+      LogCapture log;
+      vorc::Font* font = new vorc::Font();
+      const int64_t start = testdrv::threadCpuMs();
+      const bool loaded = font->stbttf_load_font_texture(nullptr, path.c_str(), c.size, c.side, c.side);
+      EXPECT_LT(testdrv::threadCpuMs() - start, 2000);
+      const std::string last = log.lines.empty() ? std::string() : log.lines.back().text;
+      EXPECT_EQ(loaded, glyphs_fit(info, c.size, c.side)) << last;
+      EXPECT_EQ(last.find(refused), std::string::npos) << last;
+      font->release(nullptr, nullptr);
+    }
+  }
 }

@@ -50,9 +50,10 @@ const int kMaxComponentParts = 64;
 const int kMaxComponentDepth = 8;
 // The points one glyph's curves are flattened to, and the steps of the
 // whole bake (calls, vertices copied, flattened points, edges met on a
-// scanline). DejaVu's ASCII takes 3 to 15 million steps at the sizes that
-// fit 512 by 512 texels, under 100 million at 200 pixels in 2048 by 2048;
-// the costliest fonts within the limit bake in under half a second.
+// scanline, the pixels of each glyph's box). A step is about a nanosecond
+// of the rasteriser's time: the ASCII of DejaVu and Liberation takes under
+// a million steps at 12 to 64 pixels, under 7 million at 400; the
+// costliest fonts within the limit bake in a few tenths of a second.
 const int64_t kMaxFlatPoints = 1 << 20;
 const int64_t kMaxBakeWork = int64_t(1) << 27;
 // Building an outline writes each vertex into memory just allocated: one
@@ -63,6 +64,15 @@ const int64_t kMaxBakeWork = int64_t(1) << 27;
 // counts 4 steps.
 const int64_t kVertexBytes = 14; // the baker's vertex: six shorts, two bytes
 const int64_t kNewByteSteps = 4;
+// The rasteriser's steps, against those above: a flattened point (two
+// passes, then an edge), an edge met on a scanline (found, kept or dropped
+// from the active list, drawn into the row: about 10 ns), a column it
+// crosses (1.5 ns, as a pixel of the box), and a column of a row where it
+// clips the edge against every pixel (7 ns).
+const double kFlattenSteps = 4;
+const double kVisitSteps = 8;
+const double kColumnSteps = 1;
+const double kClippedSteps = 5;
 // A glyph's coordinates are shorts in the baker.
 const double kMaxCoordinate = 32767.0;
 // The rasteriser works in pixels from the glyph's origin, in floats, and
@@ -104,6 +114,29 @@ struct Outline {
   Box ink;              // what the outline draws: its curves' extent
   Box values;           // every coordinate stored: the points, and the
                         // (0, 0) a line's unused control point holds
+};
+
+// A part of a composite glyph: the glyph, its flags, and where it goes:
+// x' = |(a, b)| (a x + c y + e), y' = |(c, d)| (b x + d y + f) for the
+// matrix (a, b, c, d, e, f), in floats as the baker computes it.
+struct Part {
+  uint32_t flags = 0, glyph = 0;
+  float matrix[6] = {1, 0, 0, 1, 0, 0};
+};
+
+// The baker's vertex (stbtt_vertex): a move, a line or a curve to (x, y),
+// the curve's control point (cx, cy); shorts.
+enum : uint8_t { kMove = 1, kLine = 2, kCurve = 3 };
+struct Vertex {
+  int32_t x, y, cx, cy;
+  uint8_t type;
+};
+
+// A simple glyph's points as the baker reads them.
+struct Points {
+  std::vector<int64_t> ends;      // each contour's last point
+  std::vector<uint8_t> flags;     // bit 0: on the curve
+  std::vector<int32_t> xy[2];     // shorts
 };
 
 class FontCheck {
@@ -302,23 +335,27 @@ private:
 
   bool within(int64_t at, int64_t bytes, int64_t end) { return at >= 0 && at + bytes <= end; }
 
-  const char* check_simple(int64_t begin, int64_t end, int64_t contours, Outline* out) {
+  // A simple glyph's points, read as the baker reads them; null, or why
+  // they cannot be.
+  const char* read_points(int64_t begin, int64_t end, int64_t contours, Points* p) {
     const char* const past = "a glyph's outline runs past its end";
     const int64_t endPts = begin + 10;
     if (!within(endPts, contours * 2 + 2, end)) return past;
     // Contours end in increasing order: the baker sizes its arrays by the
     // last end point alone.
+    p->ends.clear();
     int64_t previousEnd = -1;
     for (int64_t k = 0; k < contours; ++k) {
       const int64_t last = r.u16(endPts + 2 * k);
       if (last <= previousEnd) return "a glyph's contours are out of order";
+      p->ends.push_back(last);
       previousEnd = last;
     }
     const int64_t points = previousEnd + 1;
     int64_t at = endPts + contours * 2 + 2 + r.u16(endPts + contours * 2);
     // Flags, each possibly repeated; then one or two bytes (or none) per
     // coordinate, as the flags say.
-    std::vector<uint8_t> flags(size_t(points), 0);
+    p->flags.assign(size_t(points), 0);
     uint32_t flag = 0, repeat = 0;
     for (int64_t i = 0; i < points; ++i) {
       if (repeat == 0) {
@@ -331,36 +368,26 @@ private:
       } else {
         --repeat;
       }
-      flags[size_t(i)] = uint8_t(flag);
+      p->flags[size_t(i)] = uint8_t(flag);
     }
     int64_t coordinateBytes = 0;
     for (int axis = 0; axis < 2; ++axis) {
       const uint32_t shortBit = axis ? 4 : 2, sameBit = axis ? 32 : 16;
       for (int64_t i = 0; i < points; ++i) {
-        const uint32_t f = flags[size_t(i)];
+        const uint32_t f = p->flags[size_t(i)];
         coordinateBytes += (f & shortBit) ? 1 : ((f & sameBit) ? 0 : 2);
       }
     }
     if (at + coordinateBytes > end) return past;
-    // A contour of a single point lies on the curve: the baker looks one
-    // point past an off-curve start, which past the last point is outside
-    // its array.
-    previousEnd = -1;
-    for (int64_t k = 0; k < contours; ++k) {
-      const int64_t last = r.u16(endPts + 2 * k);
-      if (last == previousEnd + 1 && !(flags[size_t(last)] & 1))
-        return "a glyph has a contour of one point off the curve";
-      previousEnd = last;
-    }
     // The points, summed as the baker sums them: in 32 bits, each kept as
     // a short.
-    std::vector<int32_t> xy[2] = {std::vector<int32_t>(size_t(points)),
-                                  std::vector<int32_t>(size_t(points))};
     for (int axis = 0; axis < 2; ++axis) {
+      std::vector<int32_t>& xy = p->xy[axis];
+      xy.assign(size_t(points), 0);
       const uint32_t shortBit = axis ? 4 : 2, sameBit = axis ? 32 : 16;
       int32_t v = 0;
       for (int64_t i = 0; i < points; ++i) {
-        const uint32_t f = flags[size_t(i)];
+        const uint32_t f = p->flags[size_t(i)];
         if (f & shortBit) {
           const int32_t d = int32_t(r.u8(at++));
           v += (f & sameBit) ? d : -d;
@@ -368,14 +395,31 @@ private:
           v += r.s16(at);
           at += 2;
         }
-        xy[axis][size_t(i)] = int16_t(v);
+        xy[size_t(i)] = int16_t(v);
       }
+    }
+    return nullptr;
+  }
+
+  const char* check_simple(int64_t begin, int64_t end, int64_t contours, Outline* out) {
+    Points p;
+    if (const char* problem = read_points(begin, end, contours, &p)) return problem;
+    const std::vector<uint8_t>& flags = p.flags;
+    const std::vector<int32_t>* const xy = p.xy;
+    const int64_t points = int64_t(flags.size());
+    // A contour of a single point lies on the curve: the baker looks one
+    // point past an off-curve start, which past the last point is outside
+    // its array.
+    int64_t previousEnd = -1;
+    for (int64_t last : p.ends) {
+      if (last == previousEnd + 1 && !(flags[size_t(last)] & 1))
+        return "a glyph has a contour of one point off the curve";
+      previousEnd = last;
     }
     // The curves between them: two points off the curve in a row have one
     // on it halfway, rounded down.
     int64_t first = 0;
-    for (int64_t k = 0; k < contours; ++k) {
-      const int64_t last = r.u16(endPts + 2 * k);
+    for (int64_t last : p.ends) {
       for (int64_t i = first; i <= last; ++i) {
         const size_t at1 = size_t(i);
         out->points.add(xy[0][at1], xy[1][at1]);
@@ -426,47 +470,57 @@ private:
     return problem;
   }
 
+  // One part of a composite at *at, as the baker reads it; false when it
+  // runs past end. Moves *at past it.
+  bool read_part(int64_t* at, int64_t end, Part* part) {
+    if (!within(*at, 4, end)) return false;
+    part->flags = r.u16(*at);
+    part->glyph = r.u16(*at + 2);
+    *at += 4;
+    const int64_t offsets = *at;
+    *at += (part->flags & 1) ? 4 : 2;
+    const int64_t scales = *at;
+    if (part->flags & 8) *at += 2;
+    else if (part->flags & 64) *at += 4;
+    else if (part->flags & 128) *at += 8;
+    if (*at > end) return false;
+    float* const m = part->matrix;
+    m[0] = m[3] = 1, m[1] = m[2] = 0;
+    if (part->flags & 1) {
+      m[4] = float(r.s16(offsets));
+      m[5] = float(r.s16(offsets + 2));
+    } else {
+      m[4] = float(int8_t(uint8_t(r.u8(offsets))));
+      m[5] = float(int8_t(uint8_t(r.u8(offsets + 1))));
+    }
+    // Each 2.14 value is exact in a float, as the baker divides it.
+    if (part->flags & 8) {
+      m[0] = m[3] = float(r.s16(scales)) / 16384.0f;
+    } else if (part->flags & 64) {
+      m[0] = float(r.s16(scales)) / 16384.0f;
+      m[3] = float(r.s16(scales + 2)) / 16384.0f;
+    } else if (part->flags & 128) {
+      for (int k = 0; k < 4; ++k) m[k] = float(r.s16(scales + 2 * k)) / 16384.0f;
+    }
+    return true;
+  }
+
   const char* check_components(int64_t begin, int64_t end, Outline* out) {
     const char* const past = "a composite glyph runs past its end";
     int64_t at = begin + 10;
     int parts = 0;
     bool more = true;
     while (more) {
-      if (!within(at, 4, end)) return past;
-      const uint32_t flags = r.u16(at);
-      const uint32_t component = r.u16(at + 2);
-      at += 4;
+      Part placed;
+      if (!read_part(&at, end, &placed)) return past;
+      const uint32_t flags = placed.flags, component = placed.glyph;
       // Components placed by matching points are not laid out by the baker.
       if (!(flags & 2)) return "a composite glyph places a part by its points";
       if (++parts > kMaxComponentParts) return "a composite glyph has too many parts";
       // The part's place and scale: a matrix (a c; b d) and an offset (e, f),
       // in the baker's units.
-      double e = 0, f = 0, a = 1, b = 0, c = 0, d = 1;
-      const int64_t offsets = at;
-      at += (flags & 1) ? 4 : 2;
-      const int64_t scales = at;
-      if (flags & 8) at += 2;
-      else if (flags & 64) at += 4;
-      else if (flags & 128) at += 8;
-      if (at > end) return past;
-      if (flags & 1) {
-        e = r.s16(offsets);
-        f = r.s16(offsets + 2);
-      } else {
-        e = int8_t(uint8_t(r.u8(offsets)));
-        f = int8_t(uint8_t(r.u8(offsets + 1)));
-      }
-      if (flags & 8) {
-        a = d = r.s16(scales) / 16384.0;
-      } else if (flags & 64) {
-        a = r.s16(scales) / 16384.0;
-        d = r.s16(scales + 2) / 16384.0;
-      } else if (flags & 128) {
-        a = r.s16(scales) / 16384.0;
-        b = r.s16(scales + 2) / 16384.0;
-        c = r.s16(scales + 4) / 16384.0;
-        d = r.s16(scales + 6) / 16384.0;
-      }
+      const float* const mtx = placed.matrix;
+      const double a = mtx[0], b = mtx[1], c = mtx[2], d = mtx[3], e = mtx[4], f = mtx[5];
       more = (flags & 32) != 0;
       const char* problem = check_glyph(component);
       if (problem) return problem;
@@ -541,29 +595,255 @@ private:
     const double spanY = (o.points.y1 - o.points.y0) * scale;
     if (spanX > bake.textureWidth || spanY > bake.textureHeight)
       return "a glyph's outline at this size spreads past the glyph texture";
-    // The rasteriser halves each curve until it lies within 0.35 pixels of
-    // a line, 4 times closer each time, from at most half the outline's
-    // diagonal.
-    double bend = std::sqrt(spanX * spanX + spanY * spanY) / 2.0;
-    int64_t pieces = 1;
-    while (bend > 0.35 && pieces < (1 << 17)) bend /= 4.0, pieces *= 2;
-    const int64_t flat = o.vertices * pieces;
-    if (flat > kMaxFlatPoints) return "a glyph's outline has too many points at this size";
+    // The baker's own outline of the glyph, flattened and rasterised as it
+    // does it (stbtt_Rasterize): first the points it flattens the curves
+    // to, then what each edge between them costs.
+    bool transformed = false;
+    build_shape(g, &m_shape, &transformed);
+    const double flatness = 0.35 / scale; // in font units
+    int64_t flat = 0;
+    bool uncertain = false;
+    {
+      int32_t x = 0, y = 0;
+      for (const Vertex& v : m_shape) {
+        flat += v.type == kCurve ? int64_t(1) << splits(x, y, v, flatness, &uncertain) : 1;
+        x = v.x, y = v.y;
+        if (flat > kMaxFlatPoints) return "a glyph's outline has too many points at this size";
+      }
+    }
     // It walks the curves twice, sorts the edges (in square time at
-    // worst), clears and sums every row, and meets each edge on the
-    // scanlines it crosses: an edge inside the box costs the rows and
-    // columns it crosses, and a whole row at each end, where rounding may
-    // put it on the box's side; one outside the box costs a whole row on
-    // every scanline.
-    const bool inside = !o.ink.empty && o.ink.x0 >= r.s16(begin + 2) && o.ink.x1 <= r.s16(begin + 6);
-    const double rows = double(height + 1), columns = double(width + 1);
-    const double perEdge = inside ? rows + 3 * columns : rows * columns;
-    const double steps = 4.0 * flat + double(flat) * flat / 2 + rows * columns + flat * perEdge;
+    // worst), and clears and sums every row of the box.
+    const double rows = double(height), columns = double(width);
+    const double start = double(*work) + kFlattenSteps * double(flat) + double(flat) * double(flat) / 2 +
+                         (rows + 1) * (columns + 1);
+    if (start > double(kMaxBakeWork)) return slow;
+    EdgeCost cost;
+    cost.scale = scale;
+    cost.ix0 = double(ix0), cost.iy0 = double(iy0);
+    cost.rows = rows, cost.columns = columns;
+    cost.far = std::max(std::fabs(fx0), std::fabs(fx1)) + spanX;
+    // Where this arithmetic may differ from the baker's floats by a unit
+    // at each level of scaled parts, or by a curve's flatness (a split
+    // count near its limit), an edge may lie that much closer to a side.
+    cost.slack = (transformed ? double(o.depth) : 0.0) + (uncertain ? 0.7 / scale : 0.0);
+    cost.exact = !transformed;
+    walk_edges(m_shape, flatness, &cost);
+    const double steps = start - double(*work) + kVisitSteps * cost.visits + kColumnSteps * cost.crossed +
+                         kClippedSteps * cost.clipped;
     if (double(*work) + steps > double(kMaxBakeWork)) return slow;
     *work += int64_t(steps);
     return nullptr;
   }
 
+  // ---- the outline as the baker builds it (stbtt_GetGlyphShape) ---------
+
+  // Glyph g's outline, as the baker builds it; transformed is set when a
+  // part's matrix is not the identity, where the baker's float arithmetic
+  // may cut a coordinate one unit away from this one's.
+  void build_shape(uint32_t g, std::vector<Vertex>* out, bool* transformed) {
+    out->clear();
+    int64_t begin = 0, end = 0;
+    if (g >= numGlyphs || !glyph_range(g, &begin, &end)) return;
+    const int64_t contours = r.s16(begin);
+    if (contours > 0) simple_shape(begin, end, contours, out);
+    if (contours < 0) composite_shape(begin, end, out, transformed);
+  }
+
+  static int32_t half(int32_t v) { return int32_t(std::floor(v / 2.0)); } // the baker's >> 1
+
+  // stbtt__GetGlyphShapeTT for a simple glyph, step for step: a contour
+  // that starts off the curve starts at the next point, or halfway to it.
+  void simple_shape(int64_t begin, int64_t end, int64_t contours, std::vector<Vertex>* out) {
+    Points p;
+    if (read_points(begin, end, contours, &p)) return; // checked before
+    const std::vector<int32_t>& px = p.xy[0];
+    const std::vector<int32_t>& py = p.xy[1];
+    const int64_t n = int64_t(p.flags.size());
+    int64_t next = 0;
+    size_t contour = 0;
+    bool wasOff = false, startOff = false;
+    int32_t sx = 0, sy = 0, cx = 0, cy = 0, scx = 0, scy = 0;
+    for (int64_t i = 0; i < n; ++i) {
+      const bool on = p.flags[size_t(i)] & 1;
+      const int32_t x = px[size_t(i)], y = py[size_t(i)];
+      if (next == i) {
+        if (i != 0) close_shape(out, wasOff, startOff, sx, sy, scx, scy, cx, cy);
+        startOff = !on;
+        if (startOff) {
+          scx = x, scy = y;
+          const size_t at = size_t(i + 1); // inside: one-point contours are refused
+          if (!(p.flags[at] & 1)) {
+            sx = half(x + px[at]), sy = half(y + py[at]);
+          } else {
+            sx = px[at], sy = py[at];
+            ++i;
+          }
+        } else {
+          sx = x, sy = y;
+        }
+        out->push_back({sx, sy, 0, 0, kMove});
+        wasOff = false;
+        if (contour < p.ends.size()) next = 1 + p.ends[contour++];
+      } else if (!on) {
+        if (wasOff) out->push_back({half(cx + x), half(cy + y), cx, cy, kCurve});
+        cx = x, cy = y;
+        wasOff = true;
+      } else {
+        out->push_back(wasOff ? Vertex{x, y, cx, cy, kCurve} : Vertex{x, y, 0, 0, kLine});
+        wasOff = false;
+      }
+    }
+    close_shape(out, wasOff, startOff, sx, sy, scx, scy, cx, cy);
+  }
+
+  static void close_shape(std::vector<Vertex>* out, bool wasOff, bool startOff, int32_t sx, int32_t sy,
+                          int32_t scx, int32_t scy, int32_t cx, int32_t cy) {
+    if (startOff) {
+      if (wasOff) out->push_back({half(cx + scx), half(cy + scy), cx, cy, kCurve});
+      out->push_back({sx, sy, scx, scy, kCurve});
+    } else {
+      out->push_back(wasOff ? Vertex{sx, sy, cx, cy, kCurve} : Vertex{sx, sy, 0, 0, kLine});
+    }
+  }
+
+  // Each part's outline placed as the baker places it, in floats, each
+  // coordinate cut to a short; then appended.
+  void composite_shape(int64_t begin, int64_t end, std::vector<Vertex>* out, bool* transformed) {
+    int64_t at = begin + 10;
+    std::vector<Vertex> part;
+    for (bool more = true; more;) {
+      Part placed;
+      if (!read_part(&at, end, &placed)) return; // checked before
+      more = (placed.flags & 32) != 0;
+      build_shape(placed.glyph, &part, transformed);
+      const float* const t = placed.matrix;
+      if (t[0] != 1 || t[1] != 0 || t[2] != 0 || t[3] != 1) *transformed = true;
+      const float m = float(std::sqrt(t[0] * t[0] + t[1] * t[1]));
+      const float n = float(std::sqrt(t[2] * t[2] + t[3] * t[3]));
+      for (Vertex& v : part) {
+        place(m, n, t, &v.x, &v.y);
+        place(m, n, t, &v.cx, &v.cy);
+      }
+      out->insert(out->end(), part.begin(), part.end());
+    }
+  }
+
+  // Within a short: the composite check keeps every placed value there.
+  static void place(float m, float n, const float* t, int32_t* x, int32_t* y) {
+    const float fx = float(*x), fy = float(*y);
+    const float nx = m * (t[0] * fx + t[2] * fy + t[4]), ny = n * (t[1] * fx + t[3] * fy + t[5]);
+    *x = int16_t(int32_t(nx));
+    *y = int16_t(int32_t(ny));
+  }
+
+  // ---- what the rasteriser does with it (stbtt_Rasterize) ---------------
+
+  // How often the baker halves the curve from (x, y) through v's control
+  // point to v: until the curve's middle lies within the flatness of its
+  // chord, 4 times closer with each halving, 17 halvings at most. Its
+  // halves are computed in floats, which may move the middle by a few of
+  // their steps: where that decides, the larger count is taken and
+  // uncertain set.
+  static int splits(int32_t x, int32_t y, const Vertex& v, double flatness, bool* uncertain) {
+    const double mx = (x - 2.0 * v.cx + v.x) / 4, my = (y - 2.0 * v.cy + v.y) / 4;
+    double bend = std::sqrt(mx * mx + my * my);
+    const double largest = std::max({std::abs(x), std::abs(y), std::abs(v.cx), std::abs(v.cy), std::abs(v.x),
+                                     std::abs(v.y)});
+    const double error = largest / (1 << 18);
+    int k = 0;
+    while (bend + error > flatness && k < 17) {
+      if (bend - error > flatness) {
+        bend /= 4, ++k;
+        continue;
+      }
+      *uncertain = true;
+      bend /= 4, ++k;
+    }
+    return k;
+  }
+
+  // The box and what the edges cost in it, in steps of the rasteriser:
+  // each scanline an edge is met on, each column it crosses, and each
+  // column of a row it clips.
+  struct EdgeCost {
+    double scale = 0, ix0 = 0, iy0 = 0, rows = 0, columns = 0;
+    double far = 0;    // how far from the origin, in pixels, the outline reaches
+    double slack = 0;  // in font units, see check_bake
+    bool exact = true; // straight and level edges are as the baker has them
+    double visits = 0, crossed = 0, clipped = 0;
+  };
+
+  // The flattened outline's edges, each contour closed, as the baker
+  // makes them; the curve's points are those of its halvings.
+  void walk_edges(const std::vector<Vertex>& shape, double flatness, EdgeCost* cost) {
+    int32_t x = 0, y = 0, sx = 0, sy = 0;
+    bool open = false;
+    for (const Vertex& v : shape) {
+      if (v.type == kMove) {
+        if (open) edge(x, y, sx, sy, x == sx, y == sy, cost);
+        sx = x = v.x, sy = y = v.y;
+        open = true;
+        continue;
+      }
+      if (v.type == kLine) {
+        edge(x, y, v.x, v.y, x == v.x, y == v.y, cost);
+      } else {
+        bool ignored = false;
+        const int64_t pieces = int64_t(1) << splits(x, y, v, flatness, &ignored);
+        const bool vertical = x == v.cx && v.cx == v.x, level = y == v.cy && v.cy == v.y;
+        double ax = x, ay = y;
+        for (int64_t i = 1; i <= pieces; ++i) {
+          const double t = double(i) / double(pieces), u = 1 - t;
+          const double bx = u * u * x + 2 * t * u * v.cx + t * t * v.x;
+          const double by = u * u * y + 2 * t * u * v.cy + t * t * v.y;
+          edge(ax, ay, bx, by, vertical, level, cost);
+          ax = bx, ay = by;
+        }
+      }
+      x = v.x, y = v.y;
+    }
+    if (open) edge(x, y, sx, sy, x == sx, y == sy, cost);
+  }
+
+  // One edge from (ax, ay) to (bx, by) in font units. The rasteriser meets
+  // it on every scanline it touches and crosses its columns; where it lies
+  // outside the box, or so near a side that a float's rounding may put it
+  // outside, it clips the edge against every column of the row. Its
+  // running x gains up to half a float's step each scanline, and more where
+  // it extrapolates a nearly level edge: that, with the slack, is how near.
+  void edge(double ax, double ay, double bx, double by, bool vertical, bool level, EdgeCost* c) {
+    if (level && c->exact) return; // skipped
+    double x0 = ax * c->scale - c->ix0, y0 = -ay * c->scale - c->iy0;
+    double x1 = bx * c->scale - c->ix0, y1 = -by * c->scale - c->iy0;
+    if (y0 > y1) std::swap(x0, x1), std::swap(y0, y1);
+    // Below the box: never met (floats may put an edge just below the last
+    // scanline that this puts just beyond it).
+    if (y0 > c->rows + 1.0 / 64) return;
+    if (y1 < 0) {
+      // Above the box: met once, on the first scanline, where its line's x
+      // there may lie anywhere.
+      c->visits += 1;
+      c->crossed += c->columns + 1;
+      c->clipped += c->columns;
+      return;
+    }
+    const double first = std::max(0.0, std::floor(y0) - 1);
+    const double last = std::min(c->rows - 1, std::max(0.0, std::ceil(y1)));
+    const double visits = std::max(1.0, last - first + 1);
+    const double dx = std::fabs(x1 - x0), dy = y1 - y0;
+    c->visits += visits;
+    c->crossed += std::min(dx + visits, visits * (c->columns + 1));
+    if (vertical && c->exact) return; // met column by column, never clipped
+    const double steep = dy > 0 ? std::min(dx / dy, 1e9) : 1e9;
+    const double near = (c->far + dx + steep + visits * (c->columns + 2)) / (1 << 20) + c->slack * c->scale;
+    double rowsNear = 0;
+    const double lo = std::min(x0, x1), hi = std::max(x0, x1);
+    const double span = hi - lo;
+    if (lo < near) rowsNear += (hi <= near ? dy : dy * (near - lo) / span) + 3;
+    if (hi > c->columns - near)
+      rowsNear += (lo >= c->columns - near ? dy : dy * (hi - (c->columns - near)) / span) + 3;
+    c->clipped += std::min(rowsNear, visits) * c->columns;
+  }
   Reader r;
   size_t m_size;
   Table cmap, head, hhea, hmtx, loca, glyf, maxp;
@@ -571,6 +851,7 @@ private:
   int64_t map = -1;
   float scale = 0.0f;
   int m_level = 0;
+  std::vector<Vertex> m_shape; // the outline being costed
   std::vector<uint8_t> state; // 0 unchecked, 1 being checked, 2 good
   std::vector<Outline> outlines;
 };
