@@ -590,7 +590,7 @@ inline std::string bmpRle8(int width, int height) {
 // A BMP: a header of 40, 108 or 124 bytes (masks: BITFIELDS) or an OS/2
 // one of 12 (palette entries of 3 bytes); rows (top first) of pixel bytes as
 // they stand, padded to 4 bytes; topDown: a negative height.
-struct BmpSpec {
+struct BmpShape {
   int width, height, bits;
   int header = 40;
   std::vector<uint32_t> palette; // 0xRRGGBB
@@ -599,7 +599,7 @@ struct BmpSpec {
   std::vector<uint32_t> masks;   // red, green, blue, alpha
 };
 
-inline std::string bmpOf(const BmpSpec& b) {
+inline std::string bmpOf(const BmpShape& b) {
   std::vector<std::string> rows = b.rows;
   if (rows.empty()) {
     for (int y = 0; y < b.height; ++y) {

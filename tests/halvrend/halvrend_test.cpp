@@ -702,7 +702,7 @@ TEST_F(Engine, TopDownBmpsDecodeAsTheirBottomUpTwins) {
   const std::vector<uint32_t> argb{0xFF0000, 0xFF00, 0xFF, 0xFF000000};
   const struct {
     const char* name;
-    hostile::BmpSpec spec;
+    hostile::BmpShape shape;
   } cases[] = {
       {"1 bit", {9, 2, 1, 40, hostile::bmpPalette(2)}},
       {"4 bits", {5, 3, 4, 40, hostile::bmpPalette(16)}},
@@ -718,11 +718,11 @@ TEST_F(Engine, TopDownBmpsDecodeAsTheirBottomUpTwins) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    hostile::BmpSpec down = c.spec;
+    hostile::BmpShape down = c.shape;
     down.topDown = true;
-    const std::vector<float> up = texelsAfterStack(hostile::bmpOf(c.spec), 0);
+    const std::vector<float> up = texelsAfterStack(hostile::bmpOf(c.shape), 0);
     const std::vector<float> topDown = texelsAfterStack(hostile::bmpOf(down), 0);
-    ASSERT_EQ(up.size(), static_cast<size_t>(4 * c.spec.width * c.spec.height));
+    ASSERT_EQ(up.size(), static_cast<size_t>(4 * c.shape.width * c.shape.height));
     EXPECT_TRUE(topDown == up);
   }
 }
